@@ -1,0 +1,74 @@
+// Failures of a run: their numbers, their texts and the report that ends a run.
+#ifndef RAMPARO_RUNTIME_RUN_TIME_ERROR_H_
+#define RAMPARO_RUNTIME_RUN_TIME_ERROR_H_
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace ramparo {
+
+/// Error numbers of the tool's failures; reported as ErrorNumber 0x1000 + n.
+enum ErrorCode : uint8_t {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kDivisionByZero = 11,
+  kTypeMismatch = 13,
+  kDeviceFault = 25,
+  kFileNotFound = 53,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kBadRecordNumber = 63,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+/// The class of failures of the tool's operations.
+constexpr uint16_t kToolFailureClass = 0x1000;
+
+/// Identifies the place in the code that raised a failure; printed as
+/// "AAAA:PPPP" in the report. `area` names the source unit, `place` the call.
+struct FailSite {
+  uint16_t area;
+  uint16_t place;
+};
+
+/// The one way a failure travels from where it happens to the end of the run.
+class RunTimeError : public std::exception {
+ public:
+  RunTimeError(uint16_t error_number, FailSite site)
+      : error_number_(error_number), site_(site) {}
+
+  /// The full ErrorNumber (class in the high byte).
+  uint16_t error_number() const { return error_number_; }
+  FailSite site() const { return site_; }
+  const char* what() const noexcept override;
+
+ private:
+  uint16_t error_number_;
+  FailSite site_;
+};
+
+/// Ends the current operation with tool failure `code` (thrown, never returns).
+[[noreturn]] void RaiseRunTimeError(ErrorCode code, FailSite site);
+
+/// The MessageTable: the text of `error_number`, or "Unprintable error".
+std::string_view MessageText(uint16_t error_number);
+
+/// The ErrorReport exactly as written to standard output, CR LF included.
+std::string FormatErrorReport(uint16_t error_number, FailSite site);
+
+/// The module name of the report: eight characters.
+inline constexpr std::string_view kModuleName = "RAMPARO ";
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_RUNTIME_RUN_TIME_ERROR_H_

@@ -1,0 +1,29 @@
+// A whole run of the tool on a given platform.
+#ifndef RAMPARO_TOOL_RAMPARO_MAIN_H_
+#define RAMPARO_TOOL_RAMPARO_MAIN_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/clock.h"
+#include "runtime/console_device.h"
+#include "runtime/file_system.h"
+
+namespace ramparo {
+
+struct Platform {
+  ConsoleDevice& console;
+  FileSystem& files;
+  Clock& clock;
+  /// The environment: the value of a variable, or null when unset.
+  std::function<const char*(const char*)> get_env;
+};
+
+/// Runs the tool with `arguments` (without the program name) and returns
+/// the exit status. Every failure ends here.
+int RunRamparo(const std::vector<std::string>& arguments, Platform& platform);
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_TOOL_RAMPARO_MAIN_H_

@@ -1,0 +1,39 @@
+// The random generator and the two draws made from it, bit-exact.
+#ifndef RAMPARO_TOOL_RANDOM_CHOICES_H_
+#define RAMPARO_TOOL_RANDOM_CHOICES_H_
+
+#include <cstdint>
+
+#include "runtime/clock.h"
+
+namespace ramparo {
+
+/// The 24-bit generator state; 327680 when the process starts.
+struct RandomState {
+  uint32_t value = 327680;
+};
+
+/// n hundredths of a second since midnight as seconds, rounded once to the
+/// nearest single-precision number.
+float HundredthsToSeconds(uint32_t hundredths);
+
+/// The time value of `time`: seconds since midnight in single precision.
+float TimeOfDay(const LocalTime& time);
+float TimeOfDay(Clock& clock);
+
+/// Replaces bits 8-23 of the state with bits 48-63 XOR 32-47 of `value`.
+void SeedRandom(RandomState& state, double value);
+
+/// Steps the state and returns it divided by 2^24.
+float NextRandom(RandomState& state);
+
+/// A sector from 1 to 1000 (500 for a draw of 0).
+int DrawSectorNumber(RandomState& state);
+
+/// floor(r * limit) with the product rounded to a 64-bit significand.
+/// Raises 6 "Overflow" when the count does not fit in 16 bits.
+int16_t DrawFighterCount(RandomState& state, double fighter_limit);
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_TOOL_RANDOM_CHOICES_H_

@@ -1,0 +1,205 @@
+#include "runtime/console.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/run_time_error.h"
+#include "support/fake_platform.h"
+
+namespace ramparo {
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  Console MakeConsole(ScreenStyle style = ScreenStyle::kAnsi) {
+    return Console(device_, style);
+  }
+  FakeConsoleDevice device_;
+};
+
+TEST_F(ConsoleTest, FitRuleStartsATextThatDoesNotFitOnANewLine) {
+  Console console = MakeConsole();
+  console.ClearScreen();
+  console.PrintText(std::string(77, 'a'), false);  // cursor at column 78
+  console.PrintText("bbbbb", false);
+  EXPECT_EQ(console.cursor_row(), 2);
+  EXPECT_EQ(console.cursor_column(), 6);
+
+  console.ClearScreen();
+  console.PrintText(std::string(75, 'a'), false);  // cursor at column 76
+  console.PrintText("bbbbb", false);               // ends in column 80
+  EXPECT_EQ(console.cursor_row(), 1);
+  EXPECT_EQ(console.cursor_column(), 81);
+  console.PrintText("c", false);  // the next character goes to the next line
+  EXPECT_EQ(console.cursor_row(), 2);
+  EXPECT_EQ(console.cursor_column(), 2);
+
+  // At column 1 a long text is written unchanged and runs on.
+  console.ClearScreen();
+  console.PrintText(std::string(300, 'x'), true);
+  EXPECT_EQ(console.cursor_row(), 5);
+  // Elsewhere a text of 256 or more always starts a new line.
+  console.PrintText("x", false);
+  console.PrintText(std::string(256, 'y'), false);
+  EXPECT_EQ(console.cursor_row(), 9);
+}
+
+TEST_F(ConsoleTest, ALineOfExactlyTheWidthMovesDownOneRow) {
+  Console console = MakeConsole();
+  console.ClearScreen();
+  console.PrintText(std::string(80, 'a'), true);
+  EXPECT_EQ(console.cursor_row(), 2);
+  EXPECT_EQ(console.cursor_column(), 1);
+}
+
+TEST_F(ConsoleTest, LineBreakOnTheLastTextRowScrollsAndStays) {
+  Console console = MakeConsole();
+  console.ClearScreen();
+  for (int i = 0; i < 30; ++i) console.PrintText("line", true);
+  EXPECT_EQ(console.cursor_row(), 24);
+  console.Flush();
+  // The text area is rows 1 to 24 of 25: row 25 never scrolls.
+  EXPECT_NE(device_.screen_bytes.find("\x1b[1;24r"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, SetColourAttributesAndErrors) {
+  Console console = MakeConsole();
+  console.SetColour(28);
+  EXPECT_EQ(console.attribute(), 0x8C);  // blinking light red on black
+  console.SetColour(12);
+  EXPECT_EQ(console.attribute(), 0x0C);
+  console.SetColour(std::nullopt, 9);  // background 9 shows as 1
+  EXPECT_EQ(console.attribute(), 0x1C);
+
+  struct Bad {
+    std::optional<int> fg, bg, border;
+  };
+  for (const Bad& b : {Bad{32, {}, {}}, Bad{-1, {}, {}}, Bad{1, 16, {}},
+                       Bad{1, {}, 16}, Bad{{}, {}, {}}}) {
+    try {
+      console.SetColour(b.fg, b.bg, b.border);
+      ADD_FAILURE() << "accepted";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.error_number(), 0x1000 + kIllegalFunctionCall);
+    }
+  }
+  EXPECT_EQ(console.attribute(), 0x1C);  // a refused call changes nothing
+}
+
+TEST_F(ConsoleTest, ColoursAsControlSequences) {
+  struct Case {
+    ScreenStyle style;
+    int foreground;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {ScreenStyle::kAnsi, 28, "\x1b[0;5;91;40mX"},
+      {ScreenStyle::kAnsi, 3, "\x1b[0;36;40mX"},
+      {ScreenStyle::kAnsi, 8, "\x1b[0;90;40mX"},
+      {ScreenStyle::kAnsi, 6, "\x1b[0;33;40mX"},
+      {ScreenStyle::kTrueColour, 6,
+       "\x1b[0;38;2;170;85;0;48;2;0;0;0mX"},
+      {ScreenStyle::kMonochrome, 28, "\x1b[0;5mX"},
+      {ScreenStyle::kMonochrome, 12, "\x1b[0mX"},
+      {ScreenStyle::kPlain, 12, "X"},
+  };
+  for (const Case& c : cases) {
+    FakeConsoleDevice device;
+    Console console(device, c.style);
+    console.SetColour(c.foreground);
+    console.PrintText("X", false);
+    console.Flush();
+    EXPECT_EQ(device.screen_bytes, c.expected) << c.foreground;
+  }
+}
+
+TEST_F(ConsoleTest, PlainAndMonochromeScreensCarryNoColour) {
+  for (ScreenStyle style : {ScreenStyle::kPlain, ScreenStyle::kMonochrome}) {
+    FakeConsoleDevice device;
+    Console console(device, style);
+    console.ClearScreen();
+    console.SetColour(12);
+    console.PrintText("a", true);
+    console.Restore();
+    const std::string& out = device.screen_bytes;
+    if (style == ScreenStyle::kPlain) {
+      EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.find("91"), std::string::npos) << out;
+    EXPECT_EQ(out.find("40"), std::string::npos) << out;
+  }
+}
+
+TEST_F(ConsoleTest, RedirectedTextsArePlainBytesWithCrLf) {
+  device_.stdout_console = false;
+  Console console = MakeConsole();
+  console.ClearScreen();  // still clears the terminal
+  console.SetColour(11);
+  console.PrintInteger(57, false);
+  console.PrintText(" Fighters Defending Port ", false);
+  console.PrintInteger(12, true);
+  console.PrintText("a\nb", true);
+  console.Flush();
+  EXPECT_EQ(device_.stdout_bytes,
+            " 57  Fighters Defending Port  12 \r\na\r\nb\r\n");
+  EXPECT_NE(device_.screen_bytes.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(device_.screen_bytes.find("Fighters"), std::string::npos);
+
+  // The fit rule counts the columns written to standard output.
+  console.PrintText(std::string(78, 'a'), false);
+  console.PrintText("bbb", false);
+  console.Flush();
+  EXPECT_EQ(console.stdout_column(), 4);
+}
+
+TEST_F(ConsoleTest, AWholeScreenGoesOutInOneWrite) {
+  Console console = MakeConsole();
+  console.ClearScreen();
+  for (int i = 0; i < 10; ++i) {
+    console.SetColour(i);
+    console.PrintText("text", true);
+  }
+  EXPECT_EQ(device_.screen_writes, 0);
+  console.Restore();
+  EXPECT_EQ(device_.screen_writes, 1);
+}
+
+TEST_F(ConsoleTest, RestorePutsTheTerminalBackOnlyIfTouched) {
+  {
+    Console console = MakeConsole();
+    console.Restore();
+    EXPECT_EQ(device_.screen_bytes, "");
+  }
+  Console console = MakeConsole();
+  console.ClearScreen();
+  EXPECT_FALSE(device_.emergency_restore.empty());
+  console.Restore();
+  const std::string& out = device_.screen_bytes;
+  EXPECT_TRUE(out.ends_with("\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h")) << out;
+  EXPECT_TRUE(device_.emergency_restore.empty());
+}
+
+TEST_F(ConsoleTest, NoScreenDropsScreenOperations) {
+  device_.has_screen = false;
+  device_.stdout_console = false;
+  Console console = MakeConsole(ScreenStyle::kNone);
+  console.ClearScreen();
+  console.PrintText("x", true);
+  console.Restore();
+  EXPECT_EQ(device_.screen_bytes, "");
+  EXPECT_EQ(device_.stdout_bytes, "x\r\n");
+}
+
+TEST(ScreenStyleTest, FromEnvironment) {
+  EXPECT_EQ(ChooseScreenStyle(false, "xterm", nullptr, nullptr),
+            ScreenStyle::kNone);
+  EXPECT_EQ(ChooseScreenStyle(true, "dumb", "1", "truecolor"),
+            ScreenStyle::kPlain);
+  EXPECT_EQ(ChooseScreenStyle(true, "xterm", "1", "truecolor"),
+            ScreenStyle::kMonochrome);
+  EXPECT_EQ(ChooseScreenStyle(true, "xterm", "", nullptr), ScreenStyle::kAnsi);
+  EXPECT_EQ(ChooseScreenStyle(true, nullptr, nullptr, "24bit"),
+            ScreenStyle::kTrueColour);
+}
+
+}  // namespace
+}  // namespace ramparo

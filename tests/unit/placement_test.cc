@@ -1,0 +1,206 @@
+#include "tool/placement.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_platform.h"
+#include "tool/ramparo_main.h"
+#include "universe.h"
+
+namespace ramparo {
+namespace {
+
+/// A run on in-memory devices, standard output redirected.
+class PlacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console_.stdout_console = false;
+    console_.stdin_console = false;
+    console_.has_screen = false;
+    data() = universe::MakeBareUniverse(11);
+    // At midnight the search draws 764, 358, then 106.
+    universe::SetSector(data(), 764, 40, 5);  // defended
+    universe::SetSector(data(), 358, 0, 0);   // no port
+    universe::SetSector(data(), 106, 31617, 0);
+  }
+  universe::Bytes& data() { return files_.Data(); }
+
+  int Run(std::vector<std::string> arguments) {
+    Platform platform{console_, files_, clock_,
+                      [this](const char* name) -> const char* {
+                        auto it = env_.find(name);
+                        return it == env_.end() ? nullptr : it->second.c_str();
+                      }};
+    return RunRamparo(arguments, platform);
+  }
+  /// The output after the start-up screen.
+  std::string Report() const {
+    const std::string& out = console_.stdout_bytes;
+    const std::size_t at = out.find("Opening");
+    return at == std::string::npos ? out : out.substr(at);
+  }
+  int Writes() const {
+    int n = 0;
+    for (const auto& call : files_.calls) n += call.rfind("write", 0) == 0;
+    return n;
+  }
+
+  FakeConsoleDevice console_;
+  FakeFileSystem files_;
+  FakeClock clock_;
+  std::map<std::string, std::string> env_;
+};
+
+TEST_F(PlacementTest, MidnightTakesThreePassesAndPlacesSector106) {
+  const universe::Bytes before = data();
+  EXPECT_EQ(Run({"/F250"}), 0);
+  // The second seeding keeps the low byte 0x55 of state 1792853; the next
+  // state, 14365124, gives floor(250 * 14365124 / 2^24) = 214.
+  EXPECT_EQ(Report(),
+            "Opening Twdata.Dat for input/output...\r\n"
+            "Sector  106 Targetted for Port Toll Fighters\r\n"
+            " 214  Fighters Defending Port  31617 \r\n"
+            "\r\n"
+            "Done! \r\n");
+  const universe::Bytes& after = data();
+  ASSERT_EQ(after.size(), before.size());
+  const std::size_t record = universe::RecordOffset(106);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const std::size_t in_record = i - record;
+    const bool field = i >= record && (in_record == 104 || in_record == 105 ||
+                                       in_record == 110 || in_record == 111 ||
+                                       in_record == 118 || in_record == 119);
+    if (!field) {
+      ASSERT_EQ(after[i], before[i]) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(universe::GetField(after, 106, 104), 214);
+  EXPECT_EQ(universe::GetField(after, 106, 110), -32768);  // wraps in 16 bits
+  EXPECT_EQ(universe::GetField(after, 106, 118), 1);
+  EXPECT_EQ(Writes(), 1);
+  EXPECT_EQ(files_.open_handles, 0);
+  EXPECT_EQ(clock_.reads, 2);
+}
+
+TEST_F(PlacementTest, EachRejectedCandidateIsOpenReadClose) {
+  EXPECT_EQ(Run({"/F250"}), 0);
+  const std::vector<std::string> first_pass(files_.calls.begin() + 1,
+                                            files_.calls.begin() + 4);
+  EXPECT_EQ(first_pass, (std::vector<std::string>{"open RW /game/twdata.dat",
+                                                  "read /game/twdata.dat",
+                                                  "close /game/twdata.dat"}));
+  // Sector 106 is read, locked and read again before it is written.
+  const auto lock = std::find(files_.calls.begin(), files_.calls.end(),
+                              "lock exclusive /game/twdata.dat");
+  ASSERT_NE(lock, files_.calls.end());
+  EXPECT_EQ(*(lock - 1), "read /game/twdata.dat");
+  EXPECT_EQ(*(lock + 1), "read /game/twdata.dat");
+}
+
+TEST_F(PlacementTest, LimitsThatFailWriteNothing) {
+  struct Case {
+    const char* argument;
+    int status;
+    const char* message;
+  };
+  for (const Case& c : {Case{"/F1.5%", 13, "Type mismatch"},
+                        Case{"/F9E9", 6, "Overflow"}}) {
+    SetUp();
+    console_.stdout_bytes.clear();
+    files_.calls.clear();
+    const universe::Bytes before = data();
+    EXPECT_EQ(Run({c.argument}), c.status);
+    const std::string report = Report();
+    const std::string sector_line =
+        "Sector  106 Targetted for Port Toll Fighters\r\n";
+    const std::size_t at = report.find(sector_line);
+    ASSERT_NE(at, std::string::npos) << report;
+    EXPECT_EQ(report.substr(at + sector_line.size(),
+                            2 + std::string(c.message).size()),
+              "\r\n" + std::string(c.message));
+    EXPECT_EQ(data(), before);
+    EXPECT_EQ(Writes(), 0);
+    EXPECT_EQ(files_.open_handles, 0);
+  }
+}
+
+TEST_F(PlacementTest, LimitOfLettersPlacesZeroFighters) {
+  EXPECT_EQ(Run({"/FABC"}), 0);
+  EXPECT_NE(Report().find(" 0  Fighters Defending Port  31617 "),
+            std::string::npos);
+  EXPECT_EQ(universe::GetField(data(), 106, 104), 0);
+  EXPECT_EQ(universe::GetField(data(), 106, 118), 1);
+}
+
+TEST_F(PlacementTest, NoQualifyingSectorGivesUp) {
+  data() = universe::MakeBareUniverse(12);
+  EXPECT_EQ(Run({"/F250"}), 1);
+  EXPECT_EQ(Report(),
+            "Opening Twdata.Dat for input/output...\r\n"
+            "No sector with a port and no fighters was found.\r\n");
+  EXPECT_EQ(Writes(), 0);
+  EXPECT_EQ(files_.open_handles, 0);
+  // Every sector was drawn before giving up.
+  EXPECT_GE(std::count(files_.calls.begin(), files_.calls.end(),
+                       "read /game/twdata.dat"),
+            1000);
+}
+
+TEST_F(PlacementTest, ASectorClaimedBeforeTheLockIsPassedOver) {
+  // Another writer defends sector 106 between the first read and the lock.
+  files_.fault_hook = [this](const std::string& call, const std::string&) {
+    if (call == "lock exclusive") universe::SetSector(data(), 106, 31617, 3);
+    return IoFault::kNone;
+  };
+  EXPECT_EQ(Run({"/F250"}), 1);
+  EXPECT_EQ(universe::GetField(data(), 106, 104), 3);
+  EXPECT_EQ(Writes(), 0);
+}
+
+TEST_F(PlacementTest, FailureDuringTheSearchEndsWithTheReport) {
+  files_.fault_hook = [](const std::string& call, const std::string&) {
+    return call == "read" ? IoFault::kNotReady : IoFault::kNone;
+  };
+  EXPECT_EQ(Run({"/F250"}), 71);
+  EXPECT_EQ(Report(),
+            "Opening Twdata.Dat for input/output...\r\n"
+            "\r\nDisk not ready in module RAMPARO  at address 0011:0007\r\n");
+  EXPECT_EQ(files_.open_handles, 0);
+  EXPECT_EQ(console_.key_waits, 0);  // output is redirected
+}
+
+TEST_F(PlacementTest, CommandLinesWithoutALimitTouchNoFile) {
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {}, {"/F"}, {"/F", "50"}}) {
+    console_.stdout_bytes.clear();
+    files_.calls.clear();
+    EXPECT_EQ(Run(arguments), 2);
+    EXPECT_EQ(console_.stdout_bytes, "Invalid command line parameters!\r\n");
+    EXPECT_TRUE(files_.calls.empty());
+  }
+}
+
+TEST_F(PlacementTest, HelpAndVersionTouchNoFile) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(console_.stdout_bytes.find("Usage: ramparo /F<limit>"),
+            std::string::npos);
+  console_.stdout_bytes.clear();
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(console_.stdout_bytes, "ramparo 1.00\n");
+  EXPECT_TRUE(files_.calls.empty());
+  // Anything else is a limit text as usual.
+  EXPECT_EQ(Run({"--250"}), 0);
+}
+
+TEST_F(PlacementTest, No87ValueComesFirst) {
+  env_["NO87"] = "  coprocessor off";
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_EQ(console_.stdout_bytes,
+            "coprocessor off\r\nInvalid command line parameters!\r\n");
+  env_["NO87"] = "   ";
+  console_.stdout_bytes.clear();
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_EQ(console_.stdout_bytes, "Invalid command line parameters!\r\n");
+}
+
+}  // namespace
+}  // namespace ramparo

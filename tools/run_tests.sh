@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds ramparo and runs every test. Installs the Debian packages the tests
+# need when they are missing and this runs as root; otherwise names them.
+#
+#   tools/run_tests.sh             the native build, warnings as errors
+#   tools/run_tests.sh --sanitize  the same under ASan and UBSan
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+mode=${1:-plain}
+
+# package:file that shows it is there
+needed=(
+  "cmake:/usr/bin/cmake"
+  "g++:/usr/bin/g++"
+  "googletest:/usr/src/googletest/CMakeLists.txt"
+  "libgtest-dev:/usr/include/gtest/gtest.h"
+  "libgmock-dev:/usr/include/gmock/gmock.h"
+  "libvterm-dev:/usr/include/vterm.h"
+  "faketime:/usr/bin/faketime"
+  "util-linux:/usr/bin/setpriv"
+)
+missing=()
+for entry in "${needed[@]}"; do
+  [ -e "${entry#*:}" ] || missing+=("${entry%%:*}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    echo "Installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "The tests need these Debian packages: ${missing[*]}" >&2
+    echo "Install them (sudo apt-get install ${missing[*]}) and run again." >&2
+    exit 1
+  fi
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+case "$mode" in
+  plain)
+    build="$top/build"
+    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_E2E=ON)
+    ;;
+  --sanitize)
+    build="$top/build/sanitize"
+    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_E2E=ON
+           -DCMAKE_BUILD_TYPE=Debug
+           "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+           "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
+    ;;
+  *)
+    echo "usage: $0 [--sanitize]" >&2
+    exit 2
+    ;;
+esac
+
+cmake -S "$top" -B "$build" "${flags[@]}"
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
