@@ -1,0 +1,186 @@
+#include "tool/sector_file.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "support/sector_file_errors.h"
+#include "universe.h"
+
+namespace ramparo {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr int32_t kSector1 = RecordPosition(1);
+constexpr int32_t kSector1000 = RecordPosition(1000);
+
+// The same operations against the real file system and real faults.
+class RealSectorFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ramparo-file-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  std::string DataPath() const { return dir_ + "/twdata.dat"; }
+
+  /// Runs `body` in a child process and returns its exit status.
+  static int InChild(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string dir_;
+  fs::path previous_;
+  std::unique_ptr<FileSystem> real_ = MakeRealFileSystem();
+};
+
+TEST_F(RealSectorFileTest, MissingFileIsCreatedEmptyAndStays) {
+  {
+    SectorFile file(*real_);
+    file.OpenSectorFile();
+    SectorRecord record;
+    record.bytes.fill(1);
+    file.ReadSectorRecord(kSector1000, record);
+    for (uint8_t b : record.bytes) ASSERT_EQ(b, 0);
+    file.CloseSectorFile();
+  }
+  ASSERT_TRUE(fs::exists(DataPath()));
+  EXPECT_EQ(fs::file_size(DataPath()), 0u);
+}
+
+TEST_F(RealSectorFileTest, UnchangedWriteBackLeavesTheFileAsItWas) {
+  universe::Bytes data = universe::MakeSampleUniverse(3);
+  ASSERT_TRUE(universe::WriteFile(DataPath(), data));
+  SectorFile file(*real_);
+  file.OpenSectorFile();
+  SectorRecord record;
+  file.ReadSectorRecord(kSector1000, record);
+  file.LockSectorRecord(kSector1000);
+  file.WriteSectorRecord(kSector1000, record, record);
+  file.CloseSectorFile();
+  EXPECT_EQ(universe::ReadFile(DataPath()), data);
+}
+
+TEST_F(RealSectorFileTest, NameInOtherCaseIsUsed) {
+  ASSERT_TRUE(universe::WriteFile(dir_ + "/TWDATA.DAT", {1, 2, 3}));
+  SectorFile file(*real_);
+  file.OpenSectorFile();
+  file.CloseSectorFile();
+  EXPECT_EQ(file.path(), dir_ + "/TWDATA.DAT");
+  EXPECT_FALSE(fs::exists(DataPath()));
+}
+
+TEST_F(RealSectorFileTest, DirectoryOfThatName) {
+  fs::create_directory(DataPath());
+  SectorFile file(*real_);
+  EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), 75);
+}
+
+TEST_F(RealSectorFileTest, DeletedCurrentDirectory) {
+  const std::string doomed = dir_ + "/doomed";
+  fs::create_directory(doomed);
+  EXPECT_EQ(InChild([&] {
+              if (chdir(doomed.c_str()) != 0 || rmdir(doomed.c_str()) != 0)
+                return 100;
+              auto real = MakeRealFileSystem();
+              SectorFile file(*real);
+              return ErrorOf([&] { file.OpenSectorFile(); });
+            }),
+            68);
+}
+
+TEST_F(RealSectorFileTest, ReadOnlyFileForAnUnprivilegedUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
+  universe::Bytes data = universe::MakeSampleUniverse(4);
+  universe::SetSector(data, 1, 77, 0);
+  ASSERT_TRUE(universe::WriteFile(DataPath(), data));
+  chmod(dir_.c_str(), 0755);
+  chmod(DataPath().c_str(), 0444);
+  EXPECT_EQ(InChild([&] {
+              if (setgid(65534) != 0 || setuid(65534) != 0) return 100;
+              auto real = MakeRealFileSystem();
+              SectorFile file(*real);
+              file.OpenSectorFile();
+              if (file.access() != FileAccess::kReadOnly) return 101;
+              SectorRecord record;
+              file.ReadSectorRecord(kSector1, record);
+              if (record.PortNumber() != 77) return 102;
+              file.LockSectorRecord(kSector1);
+              SectorRecord changed = record;
+              changed.SetField(kFighterCountOffset, 5);
+              return ErrorOf(
+                  [&] { file.WriteSectorRecord(kSector1, changed, record); });
+            }),
+            75);
+  EXPECT_EQ(universe::ReadFile(DataPath()), data);
+}
+
+TEST_F(RealSectorFileTest, SizeLimitBelowTheEndOfACutShortRecord) {
+  // The record ends after its FighterCount, 20 bytes short.
+  universe::Bytes data =
+      universe::MakeBareUniverse(5, RecordPosition(1) - 1 + 106);
+  universe::SetSector(data, 1, 9, 0);
+  ASSERT_TRUE(universe::WriteFile(DataPath(), data));
+  EXPECT_EQ(InChild([&] {
+              signal(SIGXFSZ, SIG_IGN);
+              rlimit limit{};
+              limit.rlim_cur = limit.rlim_max = data.size() + 10;
+              if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+              auto real = MakeRealFileSystem();
+              SectorFile file(*real);
+              file.OpenSectorFile();
+              SectorRecord record;
+              file.ReadSectorRecord(kSector1, record);
+              SectorRecord changed = record;
+              changed.SetField(kFighterCountOffset, 5);
+              const int error = ErrorOf(
+                  [&] { file.WriteSectorRecord(kSector1, changed, record); });
+              return file.is_open() ? 101 : error;
+            }),
+            61);
+  EXPECT_EQ(universe::ReadFile(DataPath()), data);
+}
+
+TEST_F(RealSectorFileTest, RecordLockedByAnotherOpenFile) {
+  ASSERT_TRUE(universe::WriteFile(DataPath(), universe::MakeSampleUniverse(6)));
+  const int other = open(DataPath().c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = RecordPosition(1) - 1;
+  lock.l_len = kRecordSize;
+  ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
+
+  SectorFile file(*real_, milliseconds(50));
+  file.OpenSectorFile();
+  EXPECT_EQ(ErrorOf([&] { file.LockSectorRecord(kSector1); }), 70);
+  // A neighbouring record is free.
+  EXPECT_EQ(ErrorOf([&] { file.LockSectorRecord(RecordPosition(2)); }), 0);
+  file.CloseSectorFile();
+  close(other);
+}
+
+}  // namespace
+}  // namespace ramparo
