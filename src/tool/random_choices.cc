@@ -43,8 +43,9 @@ UInt128 Multiply(uint64_t a, uint64_t b) {
   const uint64_t high_high = a_high * b_high;
   const uint64_t middle =
       (low_low >> 32) + (low_high & 0xFFFFFFFF) + (high_low & 0xFFFFFFFF);
-  return UInt128{high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
-                 (middle << 32) | (low_low & 0xFFFFFFFF)};
+  return UInt128{
+      high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
+      (middle << 32) | (low_low & 0xFFFFFFFF)};
 }
 
 /// The number of significant bits of `v` (0 for 0).
@@ -152,8 +153,8 @@ int16_t DrawFighterCount(RandomState& state, double fighter_limit) {
   }
 
   // r × |limit| exactly, then as the 64-bit significand holds it.
-  const Scaled product = RoundTo64Bits(Multiply(drawn, significand),
-                                       exponent - kStateBits);
+  const Scaled product =
+      RoundTo64Bits(Multiply(drawn, significand), exponent - kStateBits);
 
   // The integer part of the magnitude, and whether a fraction is left over.
   uint64_t whole = 0;
