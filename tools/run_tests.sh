@@ -17,6 +17,7 @@ needed=(
   "libgtest-dev:/usr/include/gtest/gtest.h"
   "libgmock-dev:/usr/include/gmock/gmock.h"
   "libvterm-dev:/usr/include/vterm.h"
+  "pkg-config:/usr/bin/pkg-config"
   "faketime:/usr/bin/faketime"
   "util-linux:/usr/bin/setpriv"
 )

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run_process.h"
+#include "e2e/run_process.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -106,6 +106,8 @@ struct PtyResult {
   ExitStatus status;
   std::string output;  ///< every byte the terminal received
   Screen screen;
+  /// How many of the key presses were typed while the program still ran.
+  std::size_t keys_typed = 0;
 };
 
 PtyResult RunInPty(const PtyOptions& options);

@@ -1,4 +1,4 @@
-#include "run_process.h"
+#include "e2e/run_process.h"
 
 #include <errno.h>
 #include <fcntl.h>
