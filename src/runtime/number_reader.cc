@@ -182,8 +182,8 @@ Scan ReadDecimalNumber(std::string_view text, std::size_t pos) {
 
   if (!scan.has_digit) return scan;
   if (dropped_nonzero) {
-    // A nonzero digit below the kept ones only breaks a tie; one more
-    // digit stands for all of them.
+    // Digits below the kept ones can only tip a value that sits on a
+    // halfway point; one nonzero digit stands for all of them.
     digits += '1';
     --exponent;
   }
