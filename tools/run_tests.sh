@@ -50,6 +50,9 @@ case "$mode" in
            -DCMAKE_BUILD_TYPE=Debug
            "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
            "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
+    # libfaketime is preloaded ahead of the ASan runtime in the frozen-clock
+    # tests; that order is harmless here.
+    export ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
     ;;
   *)
     echo "usage: $0 [--sanitize]" >&2

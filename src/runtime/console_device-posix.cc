@@ -96,7 +96,7 @@ class RealConsoleDevice : public ConsoleDevice {
   void SetEmergencyRestore(std::string_view bytes) override {
     g_emergency.restore_length = 0;
     const std::size_t n = std::min(bytes.size(), sizeof g_emergency.restore);
-    std::memcpy(g_emergency.restore, bytes.data(), n);
+    if (n > 0) std::memcpy(g_emergency.restore, bytes.data(), n);
     g_emergency.restore_length = static_cast<sig_atomic_t>(n);
   }
 
