@@ -9,34 +9,16 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-plain}
 
-# package:file that shows it is there
-needed=(
-  "cmake:/usr/bin/cmake"
-  "g++:/usr/bin/g++"
-  "googletest:/usr/src/googletest/CMakeLists.txt"
-  "libgtest-dev:/usr/include/gtest/gtest.h"
-  "libgmock-dev:/usr/include/gmock/gmock.h"
-  "libvterm-dev:/usr/include/vterm.h"
-  "pkg-config:/usr/bin/pkg-config"
-  "faketime:/usr/bin/faketime"
-  "util-linux:/usr/bin/setpriv"
-)
-missing=()
-for entry in "${needed[@]}"; do
-  [ -e "${entry#*:}" ] || missing+=("${entry%%:*}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-    echo "Installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  else
-    echo "The tests need these Debian packages: ${missing[*]}" >&2
-    echo "Install them (sudo apt-get install ${missing[*]}) and run again." >&2
-    exit 1
-  fi
-fi
+"$top/tools/require_packages.sh" \
+  cmake:/usr/bin/cmake \
+  g++:/usr/bin/g++ \
+  googletest:/usr/src/googletest/CMakeLists.txt \
+  libgtest-dev:/usr/include/gtest/gtest.h \
+  libgmock-dev:/usr/include/gmock/gmock.h \
+  libvterm-dev:/usr/include/vterm.h \
+  pkg-config:/usr/bin/pkg-config \
+  faketime:/usr/bin/faketime \
+  util-linux:/usr/bin/setpriv
 
 jobs=$(nproc 2>/dev/null || echo 2)
 case "$mode" in
