@@ -150,8 +150,29 @@ void Console::PrintItem(std::string_view text, bool line_break) {
   const std::size_t n = text.size();
   const std::size_t room = static_cast<std::size_t>(size_.columns - (c - 1));
   if (c > 1 && (n >= kLongText || n > room)) OutputChar('\r');
-  for (char ch : text) OutputChar(static_cast<unsigned char>(ch));
+  if (!AppendWhole(text))
+    for (char ch : text) OutputChar(static_cast<unsigned char>(ch));
   if (line_break) OutputChar('\r');
+}
+
+bool Console::AppendWhole(std::string_view text) {
+  if (text.empty()) return true;
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) < 32) return false;
+  const auto n = static_cast<int>(text.size());
+  if (to_stdout_) {
+    stdout_buffer_ += text;
+    stdout_column_ += n;
+    return true;
+  }
+  if (style_ == ScreenStyle::kNone) return true;
+  // Only a text that stays on the current line goes in in one step.
+  if (column_ + n - 1 > size_.columns) return false;
+  Touch();
+  EmitAttribute();
+  screen_buffer_ += text;
+  column_ += n;
+  return true;
 }
 
 void Console::OutputChar(unsigned char c) {

@@ -56,6 +56,9 @@ class Console {
 
  private:
   void PrintItem(std::string_view text, bool line_break);
+  /// Writes a text with no control character in one step where it can;
+  /// false when it must go character by character.
+  bool AppendWhole(std::string_view text);
   void OutputChar(unsigned char c);
   void ScreenChar(unsigned char c);
   void ScreenLineBreak();

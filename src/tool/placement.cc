@@ -30,6 +30,7 @@ PlacementResult PlacePortFighters(std::string_view limit_text,
   // The search gives up once every sector has been drawn and rejected, so a
   // file with no candidate ends instead of running for ever.
   std::bitset<kSectorCount + 1> rejected;
+  int rejected_count = 0;
   SectorRecord record;
   int sector = 0;
   int32_t position = 0;
@@ -46,8 +47,11 @@ PlacementResult PlacePortFighters(std::string_view limit_text,
       if (Qualifies(record)) break;
     }
     file.CloseSectorFile();
-    rejected.set(static_cast<std::size_t>(sector));
-    if (rejected.count() == kSectorCount) {
+    if (!rejected[static_cast<std::size_t>(sector)]) {
+      rejected.set(static_cast<std::size_t>(sector));
+      ++rejected_count;
+    }
+    if (rejected_count == kSectorCount) {
       console.SetColour(12);
       console.PrintText("No sector with a port and no fighters was found.",
                         true);

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "runtime/run_time_error.h"
 
@@ -92,9 +91,12 @@ float HundredthsToSeconds(uint32_t hundredths) {
       static_cast<float>(static_cast<double>(hundredths) / 100.0);
   float best = candidate;
   double best_distance = DistanceTimes100(candidate, hundredths);
-  const float neighbours[] = {
-      std::nextafter(candidate, -std::numeric_limits<float>::infinity()),
-      std::nextafter(candidate, std::numeric_limits<float>::infinity())};
+  // The candidate is positive here, so its neighbours are one step of its
+  // bit pattern away.
+  if (hundredths == 0) return 0.0f;
+  const uint32_t bits = std::bit_cast<uint32_t>(candidate);
+  const float neighbours[] = {std::bit_cast<float>(bits - 1),
+                              std::bit_cast<float>(bits + 1)};
   for (float neighbour : neighbours) {
     const double distance = DistanceTimes100(neighbour, hundredths);
     const bool even = (std::bit_cast<uint32_t>(neighbour) & 1) == 0;
@@ -125,7 +127,8 @@ void SeedRandom(RandomState& state, double value) {
 float NextRandom(RandomState& state) {
   // Unsigned 32-bit wrap-around keeps the low 24 bits of the full product.
   state.value = (kMultiplier * state.value + kIncrement) & kStateMask;
-  return std::ldexp(static_cast<float>(state.value), -kStateBits);
+  // Exact: the state has 24 bits and the factor is a power of two.
+  return static_cast<float>(state.value) * 0x1p-24f;
 }
 
 int DrawSectorNumber(RandomState& state) {
