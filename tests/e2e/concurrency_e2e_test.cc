@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/expected_output.h"
 #include "e2e/run_process.h"
 #include "universe.h"
 
@@ -34,13 +35,6 @@ constexpr std::size_t kFighterMode = 118;
 
 constexpr int kRuns = 40;
 constexpr int kQualifying = 60;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct Child {
   pid_t pid = -1;

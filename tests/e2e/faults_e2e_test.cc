@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/pty_screen.h"
+#include "e2e/expected_output.h"
 #include "e2e/run_process.h"
 #include "universe.h"
 
@@ -30,33 +31,12 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
 
-constexpr char kTitle[] = "Ramparo v1.00 - A TW2002 Port Fighters Generator.";
-constexpr char kDonation[] =
-    "If you find this program useful, please make a donation to the author.";
-constexpr char kOpening[] = "Opening Twdata.Dat for input/output...";
 constexpr char kKeyPrompt[] = "Hit any key to return to system";
 constexpr char kNoSector[] = "No sector with a port and no fighters was found.";
 constexpr char kMidnight[] = "2026-12-22 00:00:00.005";
 constexpr char kNoon[] = "2026-12-22 12:00:00.005";
 /// The two numbers that name the failing place.
 constexpr char kAddressPattern[] = "[0-9A-F]{4}:[0-9A-F]{4}";
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-/// The notice line (the second) of redirected output; its texts are the
-/// binary's own, only its shape is fixed.
-std::string NoticeLine(const std::string& output) {
-  const std::size_t start = output.find("\r\n");
-  if (start == std::string::npos) return {};
-  const std::size_t end = output.find("\r\n", start + 2);
-  if (end == std::string::npos) return {};
-  return output.substr(start + 2, end - start - 2);
-}
 
 /// The start-up screen as redirected bytes, with the run's own notice line.
 std::string StartupBytes(const std::string& output) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/pty_screen.h"
+#include "e2e/expected_output.h"
 #include "e2e/run_process.h"
 #include "universe.h"
 
@@ -24,27 +25,6 @@ constexpr std::size_t kFighterCount = 104;
 constexpr std::size_t kFighterOwner = 110;
 constexpr std::size_t kFighterMode = 118;
 
-constexpr char kTitle[] = "Ramparo v1.00 - A TW2002 Port Fighters Generator.";
-constexpr char kDonation[] =
-    "If you find this program useful, please make a donation to the author.";
-constexpr char kOpening[] = "Opening Twdata.Dat for input/output...";
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-/// The second line of redirected output: the notice line, whose texts are
-/// the binary's own; only its shape is fixed.
-std::string NoticeLine(const std::string& output) {
-  const std::size_t start = output.find("\r\n");
-  if (start == std::string::npos) return {};
-  const std::size_t end = output.find("\r\n", start + 2);
-  if (end == std::string::npos) return {};
-  return output.substr(start + 2, end - start - 2);
-}
 
 /// "" when equal, else the size or the first differing offsets, readably.
 std::string Differences(const universe::Bytes& actual,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/pty_screen.h"
+#include "e2e/expected_output.h"
 #include "e2e/run_process.h"
 
 namespace ramparo::e2e {
@@ -21,10 +22,6 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr char kInvalidMessage[] = "Invalid command line parameters!";
-constexpr char kTitle[] = "Ramparo v1.00 - A TW2002 Port Fighters Generator.";
-constexpr char kDonation[] =
-    "If you find this program useful, please make a donation to the author.";
-constexpr char kOpening[] = "Opening Twdata.Dat for input/output...";
 /// The error report line; the address identifies the failing place.
 constexpr char kReportPattern[] =
     "Path/File access error in module RAMPARO  at address "
