@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# End-to-end tests of ramparo.exe under Wine, with standard output
+# redirected to a file: the exact bytes it writes, its exit status, and
+# what it does to twdata.dat.
+#
+#   tests/windows/run_e2e.sh BUILD_DIR WORK_DIR
+#
+# BUILD_DIR is the cross build (ramparo.exe, tests/windows/
+# ramparo_wine_fixture.exe); WORK_DIR is emptied and used for the runs.
+# WINE names the loader (default: wine); WINEPREFIX and the rest of Wine's
+# environment come from the caller.
+set -uo pipefail
+
+build=${1:?usage: run_e2e.sh BUILD_DIR WORK_DIR}
+work=${2:?usage: run_e2e.sh BUILD_DIR WORK_DIR}
+wine=${WINE:-wine}
+ramparo=$build/ramparo.exe
+fixture=$build/tests/windows/ramparo_wine_fixture.exe
+for exe in "$ramparo" "$fixture"; do
+  [ -f "$exe" ] || { echo "missing $exe" >&2; exit 1; }
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+failures=0
+count=0
+
+pass() { count=$((count + 1)); echo "ok $count - $1"; }
+fail() {
+  count=$((count + 1)); failures=$((failures + 1))
+  echo "not ok $count - $1"
+  shift
+  for line in "$@"; do echo "#   $line"; done
+}
+
+# Runs ramparo.exe in directory $1 with the remaining arguments, standard
+# input from the null device and standard output into $1/out; sets $status.
+run_ramparo() {
+  local dir=$1
+  shift
+  (cd "$dir" && "$wine" "$ramparo" "$@" </dev/null >out 2>err)
+  status=$?
+}
+
+# The 16-bit little-endian field at byte offset $2 of file $1, signed.
+field() { od -An --endian=little -t d2 -j "$2" -N 2 "$1" | tr -d ' '; }
+
+# The report line of a failure: message, module name and a location.
+report_pattern() {
+  printf '^%s in module RAMPARO  at address [0-9A-F]{4}:[0-9A-F]{4}\r$' "$1"
+}
+
+# The start-up screen as redirected output shows it.
+startup_text() {
+  printf '%s\r\n' \
+    'Ramparo v1.00 - A TW2002 Port Fighters Generator.' \
+    'Help and updates: see the README | Free software for TW2002 sysops' \
+    'If you find this program useful, please make a donation to the author.' \
+    '' \
+    'Opening Twdata.Dat for input/output...'
+}
+
+test_invalid_command_line() {
+  local dir=$work/invalid
+  mkdir -p "$dir"
+  run_ramparo "$dir"
+  if [ "$status" != 2 ]; then
+    fail "invalid command line" "exit status $status, expected 2"
+  elif ! printf 'Invalid command line parameters!\r\n' | cmp -s - "$dir/out"; then
+    fail "invalid command line" "output: $(od -c "$dir/out" | head -5)"
+  else
+    pass "invalid command line: exact bytes, exit status 2"
+  fi
+}
+
+test_whole_run() {
+  local dir=$work/whole sector=700 port=31617
+  mkdir -p "$dir"
+  (cd "$dir" && "$wine" "$fixture" universe twdata.dat "$sector" "$port") ||
+    { fail "whole run" "the fixture could not write the universe"; return; }
+  cp "$dir/twdata.dat" "$dir/before.dat"
+  run_ramparo "$dir" /F250
+  if [ "$status" != 0 ]; then
+    fail "whole run" "exit status $status, expected 0" "$(cat "$dir/out")"
+    return
+  fi
+  # The only free count: the fighters, below the limit of 250.
+  local line fighters
+  line=$(sed -n '7p' "$dir/out" | tr -d '\r')
+  fighters=$(printf '%s' "$line" |
+             sed -n 's/^ \([0-9]\{1,3\}\)  Fighters Defending Port  31617 $/\1/p')
+  if [ -z "$fighters" ] || [ "$fighters" -ge 250 ]; then
+    fail "whole run" "no fighter line with a count below 250: '$line'"
+    return
+  fi
+  if ! { startup_text
+         printf '%s\r\n' "Sector  $sector Targetted for Port Toll Fighters" \
+           " $fighters  Fighters Defending Port  $port " '' 'Done! '
+       } | cmp -s - "$dir/out"; then
+    fail "whole run" "output differs:" "$(od -c "$dir/out" | head -40)"
+    return
+  fi
+  # The record of the sector at (S + 151) * 126; only its three fighter
+  # fields may have changed.
+  local record=$(( (sector + 151) * 126 )) offset old new
+  local allowed=" $((record + 105)) $((record + 106)) $((record + 111))"
+  allowed+=" $((record + 112)) $((record + 119)) $((record + 120)) "
+  if [ "$(stat -c %s "$dir/twdata.dat")" != "$(stat -c %s "$dir/before.dat")" ]; then
+    fail "whole run" "the file changed its size"
+    return
+  fi
+  while read -r offset old new; do
+    if [[ $allowed != *" $offset "* ]]; then
+      fail "whole run" "byte $offset (1-based) changed from $old to $new (octal)"
+      return
+    fi
+  done < <(cmp -l "$dir/before.dat" "$dir/twdata.dat")
+  local got_count got_owner got_mode got_port
+  got_count=$(field "$dir/twdata.dat" $((record + 104)))
+  got_owner=$(field "$dir/twdata.dat" $((record + 110)))
+  got_mode=$(field "$dir/twdata.dat" $((record + 118)))
+  got_port=$(field "$dir/twdata.dat" $((record + 96)))
+  if [ "$got_count" != "$fighters" ] || [ "$got_owner" != -32768 ] ||
+     [ "$got_mode" != 1 ] || [ "$got_port" != "$port" ]; then
+    fail "whole run" "record holds count $got_count owner $got_owner" \
+      "mode $got_mode port $got_port; expected $fighters -32768 1 $port"
+    return
+  fi
+  pass "whole run: sector $sector, $fighters fighters, only the fighter fields changed"
+}
+
+test_directory_of_that_name() {
+  local dir=$work/directory
+  mkdir -p "$dir/twdata.dat"
+  run_ramparo "$dir" /F250
+  if [ "$status" != 75 ]; then
+    fail "directory named twdata.dat" "exit status $status, expected 75"
+  elif ! { startup_text; printf '\r\n'; } | cmp -s -n "$(( $(startup_text | wc -c) + 2 ))" - "$dir/out"; then
+    fail "directory named twdata.dat" "the report does not follow the start-up text"
+  elif ! tail -n 1 "$dir/out" | LC_ALL=C grep -Eq "$(report_pattern 'Path/File access error')"; then
+    fail "directory named twdata.dat" "report: $(tail -n 1 "$dir/out")"
+  elif [ ! -d "$dir/twdata.dat" ]; then
+    fail "directory named twdata.dat" "the directory went away"
+  else
+    pass "directory named twdata.dat: 75 Path/File access error"
+  fi
+}
+
+test_file_held_without_sharing() {
+  local dir=$work/held
+  mkdir -p "$dir"
+  (cd "$dir" && "$wine" "$fixture" universe twdata.dat 10 77) ||
+    { fail "file held without sharing" "the fixture could not write the universe"; return; }
+  cp "$dir/twdata.dat" "$dir/before.dat"
+  (cd "$dir" && exec "$wine" "$fixture" hold twdata.dat ready release) &
+  local holder=$!
+  local i
+  for ((i = 0; i < 600; i++)); do
+    [ -e "$dir/ready" ] && break
+    sleep 0.1
+  done
+  if [ ! -e "$dir/ready" ]; then
+    touch "$dir/release"
+    wait "$holder"
+    fail "file held without sharing" "the holder did not open the file"
+    return
+  fi
+  run_ramparo "$dir" /F250
+  touch "$dir/release"
+  wait "$holder"
+  if [ "$status" != 70 ]; then
+    fail "file held without sharing" "exit status $status, expected 70" "$(cat "$dir/out")"
+  elif ! tail -n 1 "$dir/out" | LC_ALL=C grep -Eq "$(report_pattern 'Permission denied')"; then
+    fail "file held without sharing" "report: $(tail -n 1 "$dir/out")"
+  elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+    fail "file held without sharing" "twdata.dat changed"
+  else
+    pass "file held without sharing: 70 Permission denied"
+  fi
+}
+
+test_invalid_command_line
+test_whole_run
+test_directory_of_that_name
+test_file_held_without_sharing
+
+echo "# $((count - failures)) of $count end-to-end tests passed under Wine"
+[ "$failures" = 0 ]

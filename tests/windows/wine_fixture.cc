@@ -1,0 +1,71 @@
+// ramparo_wine_fixture: what the end-to-end tests under Wine need done by a
+// Windows program of their own.
+//
+//   ramparo_wine_fixture universe FILE SECTOR PORT
+//       writes a universe in which only SECTOR has a port (PORT) and no
+//       fighters; every other record has neither a port nor fighters.
+//   ramparo_wine_fixture hold FILE READY RELEASE
+//       opens FILE allowing no sharing at all, creates READY, and keeps the
+//       file open until RELEASE exists (a minute at most).
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "universe.h"
+
+namespace {
+
+int MakeUniverse(const std::string& path, int sector, int port) {
+  ramparo::universe::Bytes data = ramparo::universe::MakeBareUniverse(2002);
+  ramparo::universe::SetSector(data, sector, static_cast<int16_t>(port), 0);
+  if (!ramparo::universe::WriteFile(path, data)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int Hold(const std::string& path, const std::string& ready,
+         const std::string& release) {
+  const HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "cannot open %s: error %lu\n", path.c_str(),
+                 GetLastError());
+    return 1;
+  }
+  const HANDLE marker =
+      CreateFileA(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
+  // Polled: the test may take as long as Wine needs to start the tool.
+  for (int i = 0; i < 600 && !Exists(release); ++i) Sleep(100);
+  CloseHandle(file);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "universe" && argc == 5)
+    return MakeUniverse(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (command == "hold" && argc == 5) return Hold(argv[2], argv[3], argv[4]);
+  std::fprintf(stderr,
+               "usage: ramparo_wine_fixture universe FILE SECTOR PORT\n"
+               "       ramparo_wine_fixture hold FILE READY RELEASE\n");
+  return 2;
+}
