@@ -79,6 +79,22 @@ ErrorCode ErrorCodeFor(IoFault fault, FileOperation operation) {
 /// How long to wait between attempts on a record lock held elsewhere.
 constexpr std::chrono::milliseconds kLockRetryStep(10);
 
+/// Repeats `attempt` while another process holds the range, for at most
+/// `patience`. Where locks are mandatory (Windows) a read of a record that
+/// another run has locked meets this too.
+template <typename Attempt>
+IoFault WhileHeldElsewhere(std::chrono::milliseconds patience,
+                           Attempt attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    const IoFault fault = attempt();
+    if (fault != IoFault::kSharingViolation ||
+        std::chrono::steady_clock::now() >= deadline)
+      return fault;
+    std::this_thread::sleep_for(kLockRetryStep);
+  }
+}
+
 }  // namespace
 
 int16_t SectorRecord::Field(std::size_t offset) const {
@@ -175,9 +191,10 @@ void SectorFile::ReadSectorRecord(int32_t position, SectorRecord& record) {
   if (!open_)
     RaiseRunTimeError(kPathFileAccessError, FailSite{kArea, kPlaceNotOpen});
   std::size_t done = 0;
-  const IoFault fault = file_system_.ReadAt(handle_, position - 1,
-                                            record.bytes.data(), kRecordSize,
-                                            &done);
+  const IoFault fault = WhileHeldElsewhere(lock_patience_, [&] {
+    return file_system_.ReadAt(handle_, position - 1, record.bytes.data(),
+                               kRecordSize, &done);
+  });
   if (fault != IoFault::kNone)
     Raise(fault, FileOperation::kTransfer, kPlaceRead);
   // The part of the record beyond the end of the file reads as zeros.
@@ -250,18 +267,16 @@ void SectorFile::LockSectorRecord(int32_t position) {
   if (!open_)
     RaiseRunTimeError(kPathFileAccessError, FailSite{kArea, kPlaceNotOpen});
   const bool exclusive = access_ != FileAccess::kReadOnly;
-  const auto deadline = std::chrono::steady_clock::now() + lock_patience_;
-  for (;;) {
-    const IoFault fault = file_system_.TryLockRange(
-        handle_, position - 1, static_cast<int64_t>(kRecordSize), exclusive);
-    // Where the file system has no record locks the run goes on unguarded.
-    if (fault == IoFault::kNone || fault == IoFault::kNotSupported) return;
-    if (fault != IoFault::kSharingViolation)
-      Raise(fault, FileOperation::kTransfer, kPlaceLock);
-    if (std::chrono::steady_clock::now() >= deadline)
-      RaiseRunTimeError(kPermissionDenied, FailSite{kArea, kPlaceLockHeld});
-    std::this_thread::sleep_for(kLockRetryStep);
-  }
+  const IoFault fault = WhileHeldElsewhere(lock_patience_, [&] {
+    return file_system_.TryLockRange(handle_, position - 1,
+                                     static_cast<int64_t>(kRecordSize),
+                                     exclusive);
+  });
+  // Where the file system has no record locks the run goes on unguarded.
+  if (fault == IoFault::kNone || fault == IoFault::kNotSupported) return;
+  if (fault == IoFault::kSharingViolation)
+    RaiseRunTimeError(kPermissionDenied, FailSite{kArea, kPlaceLockHeld});
+  Raise(fault, FileOperation::kTransfer, kPlaceLock);
 }
 
 }  // namespace ramparo

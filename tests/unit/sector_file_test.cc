@@ -92,7 +92,7 @@ TEST_F(FakeSectorFileTest, EachFaultRaisesItsErrorNumber) {
     files.fault_hook = [&c](const std::string& call, const std::string&) {
       return call == c.call ? c.fault : IoFault::kNone;
     };
-    SectorFile file(files);
+    SectorFile file(files, milliseconds(30));
     EXPECT_EQ(ErrorOf([&] {
                 file.OpenSectorFile();
                 SectorRecord record;
@@ -282,6 +282,16 @@ TEST_F(FakeSectorFileTest, LockWaitsBoundedThenPermissionDenied) {
               file_.LockSectorRecord(kSector1);
             }),
             0);
+  file_.CloseSectorFile();
+  EXPECT_EQ(refusals, -1);
+
+  // A read of a record locked elsewhere (mandatory locks) waits as well.
+  refusals = 2;
+  files_.fault_hook = [&](const std::string& call, const std::string&) {
+    if (call != "read") return IoFault::kNone;
+    return refusals-- > 0 ? IoFault::kSharingViolation : IoFault::kNone;
+  };
+  EXPECT_EQ(OpenAndRead(), 0);
   file_.CloseSectorFile();
   EXPECT_EQ(refusals, -1);
 
