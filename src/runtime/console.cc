@@ -26,8 +26,8 @@ constexpr char kRestore[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h";
 
 constexpr FailSite kSiteSetColour{0x0001, 0x0001};
 
-/// Characters of a text that the fit rule measures; a line's worth at most
-/// is written into the screen at once.
+/// A text of this length or more starts on a new line unless the cursor
+/// stands at column 1.
 constexpr std::size_t kLongText = 256;
 
 void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
