@@ -2,13 +2,7 @@
 // with virtual-terminal sequences, and the console input buffer.
 #include "runtime/console_device.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "runtime/windows_api.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,13 +2,7 @@
 // through OVERLAPPED offsets, and byte-range locks with LockFileEx.
 #include "runtime/file_system.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "runtime/windows_api.h"
 // The A/W macro would rename the interface's member in this file alone.
 #undef GetCurrentDirectory
 

@@ -3,13 +3,7 @@
 #ifndef RAMPARO_TESTS_WINDOWS_SCRATCH_H_
 #define RAMPARO_TESTS_WINDOWS_SCRATCH_H_
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "runtime/windows_api.h"
 #undef GetCurrentDirectory
 
 #include <cstdint>

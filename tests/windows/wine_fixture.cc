@@ -7,13 +7,7 @@
 //   ramparo_wine_fixture hold FILE READY RELEASE
 //       opens FILE allowing no sharing at all, creates READY, and keeps the
 //       file open until RELEASE exists (a minute at most).
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "runtime/windows_api.h"
 
 #include <cstdio>
 #include <cstdlib>
