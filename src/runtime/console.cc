@@ -45,10 +45,12 @@ void AppendRgb(std::string& out, int selector, uint32_t rgb) {
 
 }  // namespace
 
-ScreenStyle ChooseScreenStyle(bool has_screen, const char* term,
-                              const char* no_color, const char* colorterm) {
+ScreenStyle ChooseScreenStyle(bool has_screen, bool takes_control_sequences,
+                              const char* term, const char* no_color,
+                              const char* colorterm) {
   if (!has_screen) return ScreenStyle::kNone;
-  if (term != nullptr && std::strcmp(term, "dumb") == 0)
+  if (!takes_control_sequences ||
+      (term != nullptr && std::strcmp(term, "dumb") == 0))
     return ScreenStyle::kPlain;
   if (no_color != nullptr && no_color[0] != '\0')
     return ScreenStyle::kMonochrome;

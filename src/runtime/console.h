@@ -21,9 +21,11 @@ enum class ScreenStyle : uint8_t {
   kTrueColour,   ///< COLORTERM=truecolor: the exact PC palette as RGB
 };
 
-/// Picks the style from the environment values (null when unset).
-ScreenStyle ChooseScreenStyle(bool has_screen, const char* term,
-                              const char* no_color, const char* colorterm);
+/// Picks the style from what the terminal takes and the environment values
+/// (null when unset).
+ScreenStyle ChooseScreenStyle(bool has_screen, bool takes_control_sequences,
+                              const char* term, const char* no_color,
+                              const char* colorterm);
 
 /// ColourAttribute: bits 0-3 foreground, 4-6 background, 7 blink.
 uint8_t ColourAttribute(int foreground, int background);

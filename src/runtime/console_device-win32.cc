@@ -105,16 +105,19 @@ class RealConsoleDevice : public ConsoleDevice {
                            OPEN_EXISTING, 0, nullptr);
       owns_screen_ = screen != INVALID_HANDLE_VALUE;
     }
-    // The renderer speaks VT; a console that cannot take it counts as no
-    // screen, and the screen operations are dropped.
+    // The renderer speaks VT; a console that cannot take it (before
+    // Windows 10) gets plain text.
     DWORD mode = 0;
-    if (screen != INVALID_HANDLE_VALUE && GetConsoleMode(screen, &mode) &&
-        SetConsoleMode(screen, mode | ENABLE_PROCESSED_OUTPUT |
-                                   ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    if (screen != INVALID_HANDLE_VALUE && GetConsoleMode(screen, &mode)) {
       screen_ = screen;
-      g_emergency.screen_mode = mode;
-      g_emergency.screen_mode_set = true;
-      g_emergency.screen = screen_;
+      takes_control_sequences_ =
+          SetConsoleMode(screen, mode | ENABLE_PROCESSED_OUTPUT |
+                                     ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+      if (takes_control_sequences_) {
+        g_emergency.screen_mode = mode;
+        g_emergency.screen_mode_set = true;
+        g_emergency.screen = screen_;
+      }
     } else if (owns_screen_) {
       CloseHandle(screen);
       owns_screen_ = false;
@@ -144,6 +147,9 @@ class RealConsoleDevice : public ConsoleDevice {
   }
 
   bool HasScreen() const override { return screen_ != INVALID_HANDLE_VALUE; }
+  bool ScreenTakesControlSequences() const override {
+    return takes_control_sequences_;
+  }
 
   /// The visible window, not the scroll-back buffer behind it.
   ScreenSize GetScreenSize() const override {
@@ -207,6 +213,7 @@ class RealConsoleDevice : public ConsoleDevice {
   bool stdout_console_;
   HANDLE screen_ = INVALID_HANDLE_VALUE;
   bool owns_screen_ = false;
+  bool takes_control_sequences_ = false;
 };
 
 }  // namespace

@@ -27,6 +27,9 @@ class ConsoleDevice {
   /// Whether a terminal can be driven: standard output itself, or else the
   /// controlling terminal. Without one, screen operations are dropped.
   virtual bool HasScreen() const = 0;
+  /// Whether the terminal understands VT/ANSI control sequences; one that
+  /// does not gets plain text only.
+  virtual bool ScreenTakesControlSequences() const { return true; }
   /// The terminal's size; 80 x 25 when it cannot be learnt.
   virtual ScreenSize GetScreenSize() const = 0;
   /// Control sequences and text for the terminal.

@@ -42,11 +42,13 @@ int RunRamparo(const std::vector<std::string>& arguments, Platform& platform) {
     return kExitDone;
   }
 
-  Console console(platform.console,
-                  ChooseScreenStyle(platform.console.HasScreen(),
-                                    platform.get_env("TERM"),
-                                    platform.get_env("NO_COLOR"),
-                                    platform.get_env("COLORTERM")));
+  ConsoleDevice& device = platform.console;
+  Console console(device, ChooseScreenStyle(
+                              device.HasScreen(),
+                              device.ScreenTakesControlSequences(),
+                              platform.get_env("TERM"),
+                              platform.get_env("NO_COLOR"),
+                              platform.get_env("COLORTERM")));
   try {
     try {
       console.ClearScreen();

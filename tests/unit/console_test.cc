@@ -190,15 +190,18 @@ TEST_F(ConsoleTest, NoScreenDropsScreenOperations) {
 }
 
 TEST(ScreenStyleTest, FromEnvironment) {
-  EXPECT_EQ(ChooseScreenStyle(false, "xterm", nullptr, nullptr),
+  EXPECT_EQ(ChooseScreenStyle(false, true, "xterm", nullptr, nullptr),
             ScreenStyle::kNone);
-  EXPECT_EQ(ChooseScreenStyle(true, "dumb", "1", "truecolor"),
+  EXPECT_EQ(ChooseScreenStyle(true, true, "dumb", "1", "truecolor"),
             ScreenStyle::kPlain);
-  EXPECT_EQ(ChooseScreenStyle(true, "xterm", "1", "truecolor"),
+  EXPECT_EQ(ChooseScreenStyle(true, true, "xterm", "1", "truecolor"),
             ScreenStyle::kMonochrome);
-  EXPECT_EQ(ChooseScreenStyle(true, "xterm", "", nullptr), ScreenStyle::kAnsi);
-  EXPECT_EQ(ChooseScreenStyle(true, nullptr, nullptr, "24bit"),
+  EXPECT_EQ(ChooseScreenStyle(true, true, "xterm", "", nullptr), ScreenStyle::kAnsi);
+  EXPECT_EQ(ChooseScreenStyle(true, true, nullptr, nullptr, "24bit"),
             ScreenStyle::kTrueColour);
+  // A console without VT support gets text only, whatever TERM says.
+  EXPECT_EQ(ChooseScreenStyle(true, false, "xterm", nullptr, "truecolor"),
+            ScreenStyle::kPlain);
 }
 
 }  // namespace
