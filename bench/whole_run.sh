@@ -123,16 +123,19 @@ process_calls() {
 # The callgrind total of file $1.
 instructions() { sed -n 's/^summary: //p' "$1"; }
 
-# Calls of pread in callgrind file $1: the candidates, plus one for the
-# second read of the accepted record.
-pread_calls() {
-  awk '
+# Callgrind compresses names to "(id) name" once, then "(id)": the name.
+callgrind_name='
     function Name(s,   id, rest) {
       if (!match(s, /^\([0-9]+\)/)) return s
       id = substr(s, 1, RLENGTH); rest = substr(s, RLENGTH + 2)
       if (rest != "") names[id] = rest
       return names[id]
-    }
+    }'
+
+# Calls of pread in callgrind file $1: the candidates, plus one for the
+# second read of the accepted record.
+pread_calls() {
+  awk "$callgrind_name"'
     /^fn=/ { Name(substr($0, 4)); next }
     /^cfn=/ { callee = Name(substr($0, 5)); next }
     /^calls=/ { if (callee ~ /^(__libc_)?pread(64)?$/) total += substr($1, 7) }
@@ -142,13 +145,7 @@ pread_calls() {
 # Instructions of callgrind file $1 by loaded object: ld.so, libc, libm,
 # the program, the rest.
 by_object() {
-  awk '
-    function Name(s,   id, rest) {
-      if (!match(s, /^\([0-9]+\)/)) return s
-      id = substr(s, 1, RLENGTH); rest = substr(s, RLENGTH + 2)
-      if (rest != "") names[id] = rest
-      return names[id]
-    }
+  awk "$callgrind_name"'
     /^ob=/ { object = Name(substr($0, 4)); next }
     /^cob=/ { Name(substr($0, 5)); next }
     /^calls=/ { skip = 1; next }

@@ -63,6 +63,15 @@ class Win32ConsoleDeviceTest : public ::testing::Test {
     return GetConsoleMode(Console(L"CONOUT$"), &mode) &&
            GetConsoleMode(Console(L"CONIN$"), &mode);
   }
+  /// Takes VT processing off `screen` and returns the mode set; the mode
+  /// found is kept in `*original` for the test to put back.
+  DWORD SetModeWithoutVt(HANDLE screen, DWORD* original) {
+    EXPECT_TRUE(GetConsoleMode(screen, original));
+    const DWORD plain =
+        *original & ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    EXPECT_TRUE(SetConsoleMode(screen, plain));
+    return plain;
+  }
 
   ScratchDirectory dir_;
   std::vector<std::unique_ptr<UniqueHandle>> files_;
@@ -152,10 +161,8 @@ TEST_F(Win32ConsoleDeviceTest, ConsoleIsInVirtualTerminalModeWhileInUse) {
   if (!HaveConsole()) GTEST_SKIP() << "no console attached";
   HANDLE screen = Console(L"CONOUT$");
   DWORD original = 0;
-  ASSERT_TRUE(GetConsoleMode(screen, &original));
-  const DWORD plain =
-      original & ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  ASSERT_TRUE(SetConsoleMode(screen, plain));
+  const DWORD plain = SetModeWithoutVt(screen, &original);
+  if (HasFailure()) return;
   CONSOLE_SCREEN_BUFFER_INFO info{};
   ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
 
@@ -184,10 +191,8 @@ TEST_F(Win32ConsoleDeviceTest, CtrlCPutsTheConsoleBack) {
   if (!HaveConsole()) GTEST_SKIP() << "no console attached";
   HANDLE screen = Console(L"CONOUT$");
   DWORD original = 0;
-  ASSERT_TRUE(GetConsoleMode(screen, &original));
-  const DWORD plain =
-      original & ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  ASSERT_TRUE(SetConsoleMode(screen, plain));
+  const DWORD plain = SetModeWithoutVt(screen, &original);
+  if (HasFailure()) return;
   // Ctrl-C reaches every process of the console: this one lets it pass,
   // the child that takes it is ended by it.
   SetConsoleCtrlHandler(nullptr, TRUE);
