@@ -7,12 +7,6 @@ namespace ramparo::universe {
 
 namespace {
 
-constexpr std::size_t kPort = 96;
-constexpr std::size_t kFighters = 104;
-constexpr std::size_t kOwner = 110;
-constexpr std::size_t kMode = 118;
-constexpr std::size_t kRecord = 126;
-
 /// A small generator of our own, so that a seed gives the same file on
 /// every platform.
 class SplitMix {
@@ -32,17 +26,14 @@ class SplitMix {
 
 }  // namespace
 
-std::size_t RecordOffset(int sector) {
-  return static_cast<std::size_t>(sector + 151) * kRecord;
-}
-
 Bytes MakeBareUniverse(uint32_t seed, std::size_t size) {
   SplitMix random(seed);
   Bytes data(size);
   for (uint8_t& byte : data) byte = static_cast<uint8_t>(random.Next() >> 56);
   for (int sector = 1; sector <= 1000; ++sector) {
     if (RecordOffset(sector) >= size) break;
-    for (std::size_t field : {kPort, kFighters, kOwner, kMode}) {
+    for (std::size_t field : {kPortNumberOffset, kFighterCountOffset,
+                              kFighterOwnerOffset, kFighterModeOffset}) {
       for (std::size_t i = 0; i < 2; ++i) {
         const std::size_t at = RecordOffset(sector) + field + i;
         if (at < size) data[at] = 0;
@@ -68,24 +59,24 @@ Bytes MakeSampleUniverse(uint32_t seed) {
 
 int16_t GetField(const Bytes& data, int sector, std::size_t field_offset) {
   const std::size_t at = RecordOffset(sector) + field_offset;
-  return static_cast<int16_t>(
-      static_cast<uint16_t>(data.at(at) | (data.at(at + 1) << 8)));
+  static_cast<void>(data.at(at + 1));  // both bytes must be in the file
+  return ReadField(data.data() + at);
 }
 
 void SetField(Bytes& data, int sector, std::size_t field_offset,
               int16_t value) {
   const std::size_t at = RecordOffset(sector) + field_offset;
-  const auto bits = static_cast<uint16_t>(value);
-  data.at(at) = static_cast<uint8_t>(bits & 0xFF);
-  data.at(at + 1) = static_cast<uint8_t>(bits >> 8);
+  static_cast<void>(data.at(at + 1));
+  WriteField(data.data() + at, value);
 }
 
 void SetSector(Bytes& data, int sector, int16_t port, int16_t fighters) {
-  SetField(data, sector, kPort, port);
-  SetField(data, sector, kFighters, fighters);
+  SetField(data, sector, kPortNumberOffset, port);
+  SetField(data, sector, kFighterCountOffset, fighters);
   if (fighters != 0) {
-    SetField(data, sector, kOwner, static_cast<int16_t>(1 + sector % 200));
-    SetField(data, sector, kMode, 2);
+    SetField(data, sector, kFighterOwnerOffset,
+             static_cast<int16_t>(1 + sector % 200));
+    SetField(data, sector, kFighterModeOffset, 2);
   }
 }
 

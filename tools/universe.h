@@ -8,22 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "tool/sector_record.h"
+
 namespace ramparo::universe {
 
 using Bytes = std::vector<uint8_t>;
 
-/// The size of a file that holds all 1000 sector records.
-inline constexpr std::size_t kFullSize = 145152;
-
 /// `size` bytes of filler from `seed` in which no sector has a port or
 /// fighters.
-Bytes MakeBareUniverse(uint32_t seed, std::size_t size = kFullSize);
+Bytes MakeBareUniverse(uint32_t seed, std::size_t size = kFullFileSize);
 
 /// A realistic universe: a few hundred ports, some already defended.
 Bytes MakeSampleUniverse(uint32_t seed);
-
-/// The 0-based offset of `sector`'s record.
-std::size_t RecordOffset(int sector);
 
 int16_t GetField(const Bytes& data, int sector, std::size_t field_offset);
 void SetField(Bytes& data, int sector, std::size_t field_offset, int16_t value);

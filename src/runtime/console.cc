@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "runtime/fail_places.h"
 #include "runtime/number_text.h"
 #include "runtime/run_time_error.h"
 
@@ -24,11 +25,9 @@ constexpr std::array<uint32_t, 16> kPcPalette = {
 /// saved and put back around it), cursor shown.
 constexpr char kRestore[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h";
 
-constexpr FailSite kSiteSetColour{0x0001, 0x0001};
-
 /// A text of this length or more starts on a new line unless the cursor
 /// stands at column 1.
-constexpr std::size_t kLongText = 256;
+constexpr int64_t kLongText = 256;
 
 void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
 
@@ -132,7 +131,8 @@ void Console::SetColour(std::optional<int> foreground,
   if (!any || (foreground && (*foreground < 0 || *foreground > 31)) ||
       (background && (*background < 0 || *background > 15)) ||
       (border && (*border < 0 || *border > 15)))
-    RaiseRunTimeError(kIllegalFunctionCall, kSiteSetColour);
+    RaiseRunTimeError(kIllegalFunctionCall,
+                      runtime_places::kSetColourOutOfRange);
   if (foreground) foreground_ = *foreground;
   if (background) background_ = *background;
   if (border) border_ = *border;
@@ -148,9 +148,11 @@ void Console::PrintInteger(int16_t value, bool line_break) {
 }
 
 void Console::PrintItem(std::string_view text, bool line_break) {
-  const int c = to_stdout_ ? stdout_column_ : column_;
-  const std::size_t n = text.size();
-  const std::size_t room = static_cast<std::size_t>(size_.columns - (c - 1));
+  // Signed: redirected output has no line end of its own, so the column
+  // can stand beyond the screen's width and the room become negative.
+  const int64_t c = to_stdout_ ? stdout_column_ : column_;
+  const auto n = static_cast<int64_t>(text.size());
+  const int64_t room = size_.columns - (c - 1);
   if (c > 1 && (n >= kLongText || n > room)) OutputChar('\r');
   if (!AppendWhole(text))
     for (char ch : text) OutputChar(static_cast<unsigned char>(ch));
@@ -239,7 +241,6 @@ void Console::Flush() {
 
 void Console::Restore() {
   if (touched_ && style_ != ScreenStyle::kPlain) {
-    // DECSTBM homes the cursor, so it is saved and put back around it.
     screen_buffer_ += kRestore;
     emitted_attribute_ = -1;
   }

@@ -5,46 +5,48 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "runtime/console_device.h"
+#include "runtime/emergency_restore.h"
+#include "runtime/process_signals.h"
+#include "runtime/write_all.h"
 
 namespace ramparo {
 
 namespace {
 
-/// State the signal handler needs; plain data, set before it can run.
-struct EmergencyState {
-  int screen_fd = -1;
-  char restore[128] = {};
-  volatile sig_atomic_t restore_length = 0;
+/// What the termination hook needs; each field is published before the
+/// flag or descriptor that lets the hook use it.
+struct TerminalState {
+  std::atomic<int> screen_fd{-1};
+  EmergencyRestore restore;
   termios saved_mode{};
-  volatile sig_atomic_t raw_mode = 0;
+  std::atomic<bool> raw_mode{false};
 };
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-EmergencyState g_emergency;
+TerminalState g_terminal;
 
-void WriteAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a failed write to the console is ignored
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
+void WriteAllTo(int fd, const char* data, std::size_t length) {
+  WriteAll(data, length, [fd](const char* bytes, std::size_t n) {
+    ssize_t written;
+    do written = write(fd, bytes, n);
+    while (written < 0 && errno == EINTR);
+    return written;
+  });
 }
 
-/// Puts the terminal back, then lets the signal have its usual effect.
-void OnTerminatingSignal(int signal_number) {
-  if (g_emergency.raw_mode) tcsetattr(STDIN_FILENO, TCSANOW, &g_emergency.saved_mode);
-  if (g_emergency.screen_fd >= 0 && g_emergency.restore_length > 0)
-    WriteAll(g_emergency.screen_fd, g_emergency.restore,
-             static_cast<std::size_t>(g_emergency.restore_length));
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
+/// Runs from a signal handler: only async-signal-safe calls.
+void RestoreTerminalNow() {
+  if (g_terminal.raw_mode.load(std::memory_order_acquire))
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.saved_mode);
+  const int fd = g_terminal.screen_fd.load(std::memory_order_acquire);
+  const std::string_view bytes = g_terminal.restore.Get();
+  if (fd >= 0 && !bytes.empty()) WriteAllTo(fd, bytes.data(), bytes.size());
 }
 
 class RealConsoleDevice : public ConsoleDevice {
@@ -55,28 +57,28 @@ class RealConsoleDevice : public ConsoleDevice {
     screen_fd_ = stdout_console_
                      ? STDOUT_FILENO
                      : open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    g_emergency.screen_fd = screen_fd_;
-    // A closed pipe or a size limit must come back as an error, not kill.
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-      struct sigaction action {};
-      action.sa_handler = OnTerminatingSignal;
-      sigemptyset(&action.sa_mask);
-      sigaction(s, &action, nullptr);
-    }
+    g_terminal.screen_fd.store(screen_fd_, std::memory_order_release);
+    SetTerminationHook(RestoreTerminalNow);
   }
 
   ~RealConsoleDevice() override {
-    g_emergency.screen_fd = -1;
+    SetTerminationHook(nullptr);
+    g_terminal.screen_fd.store(-1, std::memory_order_release);
     if (screen_fd_ > STDERR_FILENO) close(screen_fd_);
   }
+
+  RealConsoleDevice(const RealConsoleDevice&) = delete;
+  RealConsoleDevice& operator=(const RealConsoleDevice&) = delete;
 
   bool StdinIsConsole() const override { return stdin_console_; }
   bool StdoutIsConsole() const override { return stdout_console_; }
 
   void WriteStdout(std::string_view bytes) override {
-    WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+    WriteAllTo(STDOUT_FILENO, bytes.data(), bytes.size());
+  }
+
+  void WriteStderr(std::string_view bytes) override {
+    WriteAllTo(STDERR_FILENO, bytes.data(), bytes.size());
   }
 
   bool HasScreen() const override { return screen_fd_ >= 0; }
@@ -90,14 +92,11 @@ class RealConsoleDevice : public ConsoleDevice {
   }
 
   void WriteScreen(std::string_view bytes) override {
-    if (screen_fd_ >= 0) WriteAll(screen_fd_, bytes.data(), bytes.size());
+    if (screen_fd_ >= 0) WriteAllTo(screen_fd_, bytes.data(), bytes.size());
   }
 
   void SetEmergencyRestore(std::string_view bytes) override {
-    g_emergency.restore_length = 0;
-    const std::size_t n = std::min(bytes.size(), sizeof g_emergency.restore);
-    if (n > 0) std::memcpy(g_emergency.restore, bytes.data(), n);
-    g_emergency.restore_length = static_cast<sig_atomic_t>(n);
+    g_terminal.restore.Set(bytes);
   }
 
   void WaitForKey() override {
@@ -105,13 +104,13 @@ class RealConsoleDevice : public ConsoleDevice {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     termios mode{};
     if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
-    g_emergency.saved_mode = mode;
+    g_terminal.saved_mode = mode;
     termios raw = mode;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
     raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    g_emergency.raw_mode = 1;
+    g_terminal.raw_mode.store(true, std::memory_order_release);
     // TCSAFLUSH discards the keys typed ahead.
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) {
       char key = 0;
@@ -121,7 +120,7 @@ class RealConsoleDevice : public ConsoleDevice {
       tcflush(STDIN_FILENO, TCIFLUSH);
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-    g_emergency.raw_mode = 0;
+    g_terminal.raw_mode.store(false, std::memory_order_release);
   }
 
  private:

@@ -5,8 +5,10 @@
 #include "runtime/windows_api.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
+
+#include "runtime/emergency_restore.h"
+#include "runtime/process_signals.h"
+#include "runtime/write_all.h"
 
 // Older SDKs do not know the virtual-terminal mode of Windows 10.
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
@@ -17,52 +19,63 @@ namespace ramparo {
 
 namespace {
 
-/// What the control handler needs to put the console back. The handler
-/// runs on a thread of its own, so the fields it reads are atomic.
-struct EmergencyState {
-  std::atomic<HANDLE> screen{INVALID_HANDLE_VALUE};
-  char restore[128] = {};
-  std::atomic<DWORD> restore_length{0};
+/// What the termination hook needs to put the console back. The hook runs
+/// on the control thread, so it takes `lock` while it uses the handles, and
+/// the device takes it before it lets a handle go.
+struct ConsoleState {
+  SRWLOCK lock = SRWLOCK_INIT;
+  HANDLE screen = INVALID_HANDLE_VALUE;
+  EmergencyRestore restore;
   /// The screen's mode as found; put back while `screen_mode_set`.
   DWORD screen_mode = 0;
-  std::atomic<bool> screen_mode_set{false};
+  bool screen_mode_set = false;
   /// The input's mode before the key wait; put back while `input_mode_set`.
   HANDLE input = INVALID_HANDLE_VALUE;
   DWORD input_mode = 0;
-  std::atomic<bool> input_mode_set{false};
+  bool input_mode_set = false;
 };
 
-EmergencyState g_emergency;
+ConsoleState g_console;
+
+/// Holds `g_console.lock` for a scope.
+class ConsoleLock {
+ public:
+  ConsoleLock() { AcquireSRWLockExclusive(&g_console.lock); }
+  ~ConsoleLock() { ReleaseSRWLockExclusive(&g_console.lock); }
+  ConsoleLock(const ConsoleLock&) = delete;
+  ConsoleLock& operator=(const ConsoleLock&) = delete;
+};
 
 /// One console write stays well below what old consoles accept at once.
 constexpr DWORD kWriteChunk = 8192;
 
-void WriteAll(HANDLE handle, const char* data, std::size_t length) {
+void WriteAllTo(HANDLE handle, const char* data, std::size_t length) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  while (length > 0) {
+  WriteAll(data, length, [handle](const char* bytes, std::size_t n) {
     const DWORD chunk =
-        static_cast<DWORD>(std::min<std::size_t>(length, kWriteChunk));
+        static_cast<DWORD>(std::min<std::size_t>(n, kWriteChunk));
     DWORD written = 0;
     // A failed write to the console or to redirected output is ignored.
-    if (!WriteFile(handle, data, chunk, &written, nullptr) || written == 0)
-      return;
-    data += written;
-    length -= written;
-  }
+    if (!WriteFile(handle, bytes, chunk, &written, nullptr)) return DWORD{0};
+    return written;
+  });
 }
 
 /// Puts the console back when it is closed or Ctrl-C / Ctrl-Break ends the
-/// process, then lets the default handler end it.
-BOOL WINAPI OnConsoleControl(DWORD /*event*/) {
-  if (g_emergency.input_mode_set.exchange(false))
-    SetConsoleMode(g_emergency.input, g_emergency.input_mode);
-  const HANDLE screen = g_emergency.screen.load();
-  if (screen != INVALID_HANDLE_VALUE) {
-    WriteAll(screen, g_emergency.restore, g_emergency.restore_length.load());
-    if (g_emergency.screen_mode_set.exchange(false))
-      SetConsoleMode(screen, g_emergency.screen_mode);
+/// process; the default handler then ends it.
+void RestoreConsoleNow() {
+  ConsoleLock hold;
+  if (g_console.input_mode_set) {
+    SetConsoleMode(g_console.input, g_console.input_mode);
+    g_console.input_mode_set = false;
   }
-  return FALSE;
+  if (g_console.screen == INVALID_HANDLE_VALUE) return;
+  const std::string_view bytes = g_console.restore.Get();
+  WriteAllTo(g_console.screen, bytes.data(), bytes.size());
+  if (g_console.screen_mode_set) {
+    SetConsoleMode(g_console.screen, g_console.screen_mode);
+    g_console.screen_mode_set = false;
+  }
 }
 
 /// A console handle, as opposed to a file, a pipe or a device such as NUL.
@@ -114,24 +127,30 @@ class RealConsoleDevice : public ConsoleDevice {
           SetConsoleMode(screen, mode | ENABLE_PROCESSED_OUTPUT |
                                      ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
       if (takes_control_sequences_) {
-        g_emergency.screen_mode = mode;
-        g_emergency.screen_mode_set = true;
-        g_emergency.screen = screen_;
+        ConsoleLock hold;
+        g_console.screen_mode = mode;
+        g_console.screen_mode_set = true;
+        g_console.screen = screen_;
       }
     } else if (owns_screen_) {
       CloseHandle(screen);
       owns_screen_ = false;
     }
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    SetTerminationHook(RestoreConsoleNow);
   }
 
   ~RealConsoleDevice() override {
-    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
-    g_emergency.screen = INVALID_HANDLE_VALUE;
-    g_emergency.restore_length = 0;
-    if (screen_ == INVALID_HANDLE_VALUE) return;
-    if (g_emergency.screen_mode_set.exchange(false))
-      SetConsoleMode(screen_, g_emergency.screen_mode);
+    SetTerminationHook(nullptr);
+    {
+      // The hook may be running on the control thread: the handle is let
+      // go only once it is done with it.
+      ConsoleLock hold;
+      g_console.screen = INVALID_HANDLE_VALUE;
+      g_console.restore.Set({});
+      if (g_console.screen_mode_set && screen_ != INVALID_HANDLE_VALUE)
+        SetConsoleMode(screen_, g_console.screen_mode);
+      g_console.screen_mode_set = false;
+    }
     if (owns_screen_) CloseHandle(screen_);
   }
 
@@ -143,7 +162,11 @@ class RealConsoleDevice : public ConsoleDevice {
 
   /// Straight to the handle: no C run-time text mode turns \n into \r\n.
   void WriteStdout(std::string_view bytes) override {
-    WriteAll(stdout_, bytes.data(), bytes.size());
+    WriteAllTo(stdout_, bytes.data(), bytes.size());
+  }
+
+  void WriteStderr(std::string_view bytes) override {
+    WriteAllTo(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), bytes.size());
   }
 
   bool HasScreen() const override { return screen_ != INVALID_HANDLE_VALUE; }
@@ -165,14 +188,12 @@ class RealConsoleDevice : public ConsoleDevice {
 
   void WriteScreen(std::string_view bytes) override {
     if (screen_ != INVALID_HANDLE_VALUE)
-      WriteAll(screen_, bytes.data(), bytes.size());
+      WriteAllTo(screen_, bytes.data(), bytes.size());
   }
 
   void SetEmergencyRestore(std::string_view bytes) override {
-    g_emergency.restore_length = 0;
-    const std::size_t n = std::min(bytes.size(), sizeof g_emergency.restore);
-    std::memcpy(g_emergency.restore, bytes.data(), n);
-    g_emergency.restore_length = static_cast<DWORD>(n);
+    ConsoleLock hold;
+    g_console.restore.Set(bytes);
   }
 
   void WaitForKey() override {
@@ -180,9 +201,12 @@ class RealConsoleDevice : public ConsoleDevice {
     Sleep(250);
     DWORD mode = 0;
     if (!stdin_console_ || !GetConsoleMode(stdin_, &mode)) return;
-    g_emergency.input = stdin_;
-    g_emergency.input_mode = mode;
-    g_emergency.input_mode_set = true;
+    {
+      ConsoleLock hold;
+      g_console.input = stdin_;
+      g_console.input_mode = mode;
+      g_console.input_mode_set = true;
+    }
     // No echo, no line editing, and Ctrl-C is a key like any other.
     const DWORD raw =
         mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
@@ -202,8 +226,9 @@ class RealConsoleDevice : public ConsoleDevice {
       // reach the shell.
       FlushConsoleInputBuffer(stdin_);
     }
-    if (g_emergency.input_mode_set.exchange(false))
-      SetConsoleMode(stdin_, mode);
+    ConsoleLock hold;
+    if (g_console.input_mode_set) SetConsoleMode(stdin_, mode);
+    g_console.input_mode_set = false;
   }
 
  private:

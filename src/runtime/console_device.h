@@ -23,6 +23,8 @@ class ConsoleDevice {
 
   /// Plain bytes to standard output. A failed or short write is ignored.
   virtual void WriteStdout(std::string_view bytes) = 0;
+  /// Plain bytes to standard error, for messages beside the run's output.
+  virtual void WriteStderr(std::string_view bytes) = 0;
 
   /// Whether a terminal can be driven: standard output itself, or else the
   /// controlling terminal. Without one, screen operations are dropped.
@@ -34,8 +36,8 @@ class ConsoleDevice {
   virtual ScreenSize GetScreenSize() const = 0;
   /// Control sequences and text for the terminal.
   virtual void WriteScreen(std::string_view bytes) = 0;
-  /// Bytes that put the terminal back when the process is stopped by a
-  /// signal; kept by the device and written from its signal handler.
+  /// Bytes that put the terminal back when a signal ends the process;
+  /// kept by the device and written by its termination hook.
   virtual void SetEmergencyRestore(std::string_view bytes) = 0;
 
   /// A brief pause, type-ahead discarded, then one key read with no echo;
@@ -43,7 +45,8 @@ class ConsoleDevice {
   virtual void WaitForKey() = 0;
 };
 
-/// The real device of this OS, with its signal handling installed.
+/// The real device of this OS. It puts the terminal back when a signal
+/// ends the process, through the hook of ProcessSignals.
 std::unique_ptr<ConsoleDevice> MakeRealConsoleDevice();
 
 }  // namespace ramparo

@@ -5,103 +5,70 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <climits>
-#include <vector>
+#include <string>
 
 #include "runtime/file_system.h"
+#include "runtime/os_error_faults.h"
 
 namespace ramparo {
 
 namespace {
 
-/// The calls whose errors are read differently.
-enum class Call { kAny, kCreate, kLock, kReserve, kSync };
-
-struct ErrnoFault {
-  int error;
-  Call call;
-  IoFault fault;
-};
-
-/// Every errno the file layer can meet, sorted into the program's faults.
-/// Entries for a specific call come first and win over kAny.
-const std::array kErrnoTable = {
-    // A lock held by another process.
-    ErrnoFault{EAGAIN, Call::kLock, IoFault::kSharingViolation},
-    ErrnoFault{EACCES, Call::kLock, IoFault::kSharingViolation},
-    ErrnoFault{EINVAL, Call::kLock, IoFault::kNotSupported},
-    ErrnoFault{ENOLCK, Call::kLock, IoFault::kNotSupported},
-    ErrnoFault{EOPNOTSUPP, Call::kLock, IoFault::kNotSupported},
-    // File systems without fallocate, or files that are not regular.
-    ErrnoFault{EOPNOTSUPP, Call::kReserve, IoFault::kNotSupported},
-    ErrnoFault{EINVAL, Call::kReserve, IoFault::kNotSupported},
-    ErrnoFault{ENODEV, Call::kReserve, IoFault::kNotSupported},
-    ErrnoFault{ESPIPE, Call::kReserve, IoFault::kNotSupported},
-    // Files that cannot be synchronised.
-    ErrnoFault{EINVAL, Call::kSync, IoFault::kNotSupported},
-    ErrnoFault{EROFS, Call::kSync, IoFault::kNotSupported},
-    // A creation whose directory is gone.
-    ErrnoFault{ENOENT, Call::kCreate, IoFault::kPathNotFound},
-    ErrnoFault{EACCES, Call::kAny, IoFault::kAccessDenied},
-    ErrnoFault{EPERM, Call::kAny, IoFault::kAccessDenied},
-    ErrnoFault{EROFS, Call::kAny, IoFault::kWriteProtected},
-    ErrnoFault{ETXTBSY, Call::kAny, IoFault::kSharingViolation},
-    ErrnoFault{EAGAIN, Call::kAny, IoFault::kSharingViolation},
-    ErrnoFault{ENOSPC, Call::kAny, IoFault::kNoSpace},
-    ErrnoFault{EDQUOT, Call::kAny, IoFault::kNoSpace},
-    ErrnoFault{EFBIG, Call::kAny, IoFault::kNoSpace},
-    ErrnoFault{EIO, Call::kAny, IoFault::kDeviceError},
-    ErrnoFault{ENXIO, Call::kAny, IoFault::kNoDevice},
-    ErrnoFault{ENODEV, Call::kAny, IoFault::kNoDevice},
-    ErrnoFault{ENOMEDIUM, Call::kAny, IoFault::kNotReady},
-    ErrnoFault{EMEDIUMTYPE, Call::kAny, IoFault::kMediaError},
-    ErrnoFault{ENOENT, Call::kAny, IoFault::kNotFound},
-    ErrnoFault{ENOTDIR, Call::kAny, IoFault::kPathNotFound},
-    ErrnoFault{EISDIR, Call::kAny, IoFault::kIsDirectory},
-    ErrnoFault{EMFILE, Call::kAny, IoFault::kTooManyHandles},
-    ErrnoFault{ENFILE, Call::kAny, IoFault::kTooManyHandles},
-    ErrnoFault{ENOMEM, Call::kAny, IoFault::kNoMemory},
-    ErrnoFault{EINVAL, Call::kAny, IoFault::kBadOffset},
-    ErrnoFault{EOVERFLOW, Call::kAny, IoFault::kBadOffset},
-    ErrnoFault{ESPIPE, Call::kAny, IoFault::kBadOffset},
-};
-
-IoFault FaultFromErrno(int error, Call call = Call::kAny) {
-  for (const ErrnoFault& entry : kErrnoTable)
-    if (entry.error == error && (entry.call == call || entry.call == Call::kAny))
-      return entry.fault;
-  return IoFault::kOther;
-}
-
 int Fd(FileHandle handle) { return static_cast<int>(handle); }
+
+/// The directory is only looked through, never read, unless a name must
+/// be found whatever its case: a directory that may be entered but not
+/// listed still serves.
+#ifdef O_PATH
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+FileIdentity IdentityOf(const struct stat& status) {
+  return FileIdentity{static_cast<uint64_t>(status.st_dev),
+                      static_cast<uint64_t>(status.st_ino)};
+}
 
 class RealFileSystem : public FileSystem {
  public:
-  IoFault GetCurrentDirectory(std::string* directory) override {
-    std::vector<char> buffer(PATH_MAX);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) return FaultFromErrno(errno);
-      buffer.resize(buffer.size() * 2);
+  IoFault OpenDirectory(const std::string& path,
+                        DirectoryHandle* directory) override {
+    int fd;
+    do fd = open(path.empty() ? "." : path.c_str(), kDirectoryFlags);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return FaultFromOsError(errno);
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+      const int error = errno;
+      close(fd);
+      return FaultFromOsError(error);
     }
-    *directory = buffer.data();
+    // A directory that was removed while the process stood in it.
+    if (status.st_nlink == 0) {
+      close(fd);
+      return IoFault::kNotFound;
+    }
+    *directory = fd;
     return IoFault::kNone;
   }
 
-  std::string JoinPath(const std::string& directory,
-                       std::string_view name) override {
-    std::string path = directory;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
-    return path;
+  void CloseDirectory(DirectoryHandle directory) override {
+    close(Fd(directory));
   }
 
-  IoFault FindNameIgnoringCase(const std::string& directory,
-                               std::string_view name,
+  IoFault FindNameIgnoringCase(DirectoryHandle directory, std::string_view name,
                                std::string* found) override {
     found->clear();
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) return FaultFromErrno(errno);
+    const int fd =
+        openat(Fd(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FaultFromOsError(errno);
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+      const int error = errno;
+      close(fd);
+      return FaultFromOsError(error);
+    }
     const std::string wanted(name);
     while (const dirent* entry = readdir(dir)) {
       if (strcasecmp(entry->d_name, wanted.c_str()) != 0) continue;
@@ -111,9 +78,11 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  IoFault OpenFile(const std::string& path, FileAccess access,
-                   FileHandle* handle) override {
-    int flags = O_CLOEXEC | O_NOCTTY;
+  IoFault OpenFile(DirectoryHandle directory, std::string_view name,
+                   FileAccess access, FileHandle* handle) override {
+    // Non-blocking, so that a FIFO in the file's place cannot hold the run;
+    // on a regular file the flag changes nothing.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (access) {
       case FileAccess::kReadWrite:
         flags |= O_RDWR;
@@ -125,27 +94,49 @@ class RealFileSystem : public FileSystem {
         flags |= O_RDONLY;
         break;
     }
+    const std::string path(name);
     int fd;
-    do fd = open(path.c_str(), flags);
+    do fd = openat(Fd(directory), path.c_str(), flags);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return FaultFromErrno(errno);
+    if (fd < 0) return FaultFromOsError(errno, OsCall::kOpen);
     *handle = fd;
     return IoFault::kNone;
   }
 
-  IoFault CreateEmptyFile(const std::string& path) override {
-    const int fd =
-        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  IoFault CreateEmptyFile(DirectoryHandle directory, std::string_view name,
+                          std::optional<FileIdentity>* made) override {
+    const std::string path(name);
+    const int fd = openat(Fd(directory), path.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
       return errno == EEXIST ? IoFault::kNone
-                             : FaultFromErrno(errno, Call::kCreate);
+                             : FaultFromOsError(errno, OsCall::kCreate);
+    struct stat status {};
+    if (fstat(fd, &status) == 0) *made = IdentityOf(status);
     close(fd);
+    return IoFault::kNone;
+  }
+
+  IoFault RemoveIfEmpty(DirectoryHandle directory, std::string_view name,
+                        const FileIdentity& identity, bool* removed) override {
+    *removed = false;
+    const std::string path(name);
+    struct stat status {};
+    if (fstatat(Fd(directory), path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno == ENOENT ? IoFault::kNone : FaultFromOsError(errno);
+    if (!S_ISREG(status.st_mode) || status.st_size != 0 ||
+        !(IdentityOf(status) == identity))
+      return IoFault::kNone;
+    if (unlinkat(Fd(directory), path.c_str(), 0) != 0)
+      return errno == ENOENT ? IoFault::kNone : FaultFromOsError(errno);
+    *removed = true;
     return IoFault::kNone;
   }
 
   IoFault CloseFile(FileHandle handle) override {
     // After EINTR the descriptor is gone all the same on Linux.
-    if (close(Fd(handle)) != 0 && errno != EINTR) return FaultFromErrno(errno);
+    if (close(Fd(handle)) != 0 && errno != EINTR)
+      return FaultFromOsError(errno);
     return IoFault::kNone;
   }
 
@@ -156,7 +147,7 @@ class RealFileSystem : public FileSystem {
     while (n < 0 && errno == EINTR);
     if (n < 0) {
       *done = 0;
-      return FaultFromErrno(errno);
+      return FaultFromOsError(errno);
     }
     *done = static_cast<std::size_t>(n);
     return IoFault::kNone;
@@ -169,39 +160,62 @@ class RealFileSystem : public FileSystem {
     while (n < 0 && errno == EINTR);
     if (n < 0) {
       *done = 0;
-      return FaultFromErrno(errno);
+      return FaultFromOsError(errno);
     }
     *done = static_cast<std::size_t>(n);
     return IoFault::kNone;
   }
 
-  IoFault GetFileSize(FileHandle handle, int64_t* size) override {
+  IoFault GetFileStatus(FileHandle handle, FileStatus* file_status) override {
     struct stat status {};
-    if (fstat(Fd(handle), &status) != 0) return FaultFromErrno(errno);
-    *size = status.st_size;
+    if (fstat(Fd(handle), &status) != 0) return FaultFromOsError(errno);
+    file_status->size = status.st_size;
+    file_status->regular = S_ISREG(status.st_mode);
+    file_status->identity = IdentityOf(status);
     return IoFault::kNone;
   }
 
   IoFault ReserveRange(FileHandle handle, int64_t offset,
                        int64_t length) override {
+#if defined(__linux__)
+    // The system call itself: the C library's fall-back where a file
+    // system has none writes into the file, which is not ours to do.
+    if (fallocate(Fd(handle), 0, static_cast<off_t>(offset),
+                  static_cast<off_t>(length)) != 0)
+      return FaultFromOsError(errno, OsCall::kReserve);
+    return IoFault::kNone;
+#elif defined(__APPLE__)
+    static_cast<void>(handle);
+    static_cast<void>(offset);
+    static_cast<void>(length);
+    return IoFault::kNotSupported;
+#else
     const int error = posix_fallocate(Fd(handle), static_cast<off_t>(offset),
                                       static_cast<off_t>(length));
-    return error == 0 ? IoFault::kNone : FaultFromErrno(error, Call::kReserve);
+    return error == 0 ? IoFault::kNone
+                      : FaultFromOsError(error, OsCall::kReserve);
+#endif
   }
 
   IoFault TruncateFile(FileHandle handle, int64_t size) override {
     if (ftruncate(Fd(handle), static_cast<off_t>(size)) != 0)
-      return FaultFromErrno(errno);
+      return FaultFromOsError(errno);
     return IoFault::kNone;
   }
 
   IoFault SyncFile(FileHandle handle) override {
-#if defined(__APPLE__)
+#if defined(F_FULLFSYNC)
+    // fsync alone leaves the data in the drive's cache on these systems.
+    if (fcntl(Fd(handle), F_FULLFSYNC) == 0) return IoFault::kNone;
     const int result = fsync(Fd(handle));
-#else
+#elif defined(__linux__) || \
+    (defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0)
     const int result = fdatasync(Fd(handle));
+#else
+    const int result = fsync(Fd(handle));
 #endif
-    return result == 0 ? IoFault::kNone : FaultFromErrno(errno, Call::kSync);
+    return result == 0 ? IoFault::kNone
+                       : FaultFromOsError(errno, OsCall::kSync);
   }
 
   IoFault TryLockRange(FileHandle handle, int64_t offset, int64_t length,
@@ -218,7 +232,7 @@ class RealFileSystem : public FileSystem {
     const int command = F_SETLK;
 #endif
     if (fcntl(Fd(handle), command, &lock) != 0)
-      return FaultFromErrno(errno, Call::kLock);
+      return FaultFromOsError(errno, OsCall::kLock);
     return IoFault::kNone;
   }
 };

@@ -2,14 +2,8 @@
 // through OVERLAPPED offsets, and byte-range locks with LockFileEx.
 #include "runtime/file_system.h"
 
+#include "runtime/os_error_faults.h"
 #include "runtime/windows_api.h"
-// The A/W macro would rename the interface's member in this file alone.
-#undef GetCurrentDirectory
-
-// Not in every SDK: a storage quota refused the operation.
-#ifndef ERROR_DISK_QUOTA_EXCEEDED
-#define ERROR_DISK_QUOTA_EXCEEDED 1295L
-#endif
 
 #include <algorithm>
 #include <array>
@@ -20,74 +14,8 @@ namespace ramparo {
 
 namespace {
 
-/// The calls whose errors are read differently.
-enum class Call { kAny, kLock, kReserve, kSync };
-
-struct WinErrorFault {
-  DWORD error;
-  Call call;
-  IoFault fault;
-};
-
-/// Every Windows error the file layer can meet, sorted into the program's
-/// faults. Entries for a specific call come first and win over kAny.
-const std::array kWinErrorTable = {
-    // File systems and devices without byte-range locks.
-    WinErrorFault{ERROR_NOT_SUPPORTED, Call::kLock, IoFault::kNotSupported},
-    WinErrorFault{ERROR_INVALID_FUNCTION, Call::kLock, IoFault::kNotSupported},
-    // Files whose size or allocation cannot be set ahead.
-    WinErrorFault{ERROR_NOT_SUPPORTED, Call::kReserve, IoFault::kNotSupported},
-    WinErrorFault{ERROR_INVALID_FUNCTION, Call::kReserve,
-                  IoFault::kNotSupported},
-    // Files that cannot be flushed.
-    WinErrorFault{ERROR_NOT_SUPPORTED, Call::kSync, IoFault::kNotSupported},
-    WinErrorFault{ERROR_INVALID_FUNCTION, Call::kSync, IoFault::kNotSupported},
-    WinErrorFault{ERROR_ACCESS_DENIED, Call::kAny, IoFault::kAccessDenied},
-    WinErrorFault{ERROR_SHARING_VIOLATION, Call::kAny,
-                  IoFault::kSharingViolation},
-    WinErrorFault{ERROR_LOCK_VIOLATION, Call::kAny, IoFault::kSharingViolation},
-    WinErrorFault{ERROR_WRITE_PROTECT, Call::kAny, IoFault::kWriteProtected},
-    WinErrorFault{ERROR_NOT_READY, Call::kAny, IoFault::kNotReady},
-    WinErrorFault{ERROR_NO_MEDIA_IN_DRIVE, Call::kAny, IoFault::kNotReady},
-    WinErrorFault{ERROR_UNRECOGNIZED_MEDIA, Call::kAny, IoFault::kMediaError},
-    WinErrorFault{ERROR_UNRECOGNIZED_VOLUME, Call::kAny, IoFault::kMediaError},
-    WinErrorFault{ERROR_NOT_DOS_DISK, Call::kAny, IoFault::kMediaError},
-    WinErrorFault{ERROR_SECTOR_NOT_FOUND, Call::kAny, IoFault::kMediaError},
-    WinErrorFault{ERROR_WRONG_DISK, Call::kAny, IoFault::kMediaError},
-    WinErrorFault{ERROR_WRITE_FAULT, Call::kAny, IoFault::kWriteFault},
-    WinErrorFault{ERROR_HANDLE_DISK_FULL, Call::kAny, IoFault::kNoSpace},
-    WinErrorFault{ERROR_DISK_FULL, Call::kAny, IoFault::kNoSpace},
-    WinErrorFault{ERROR_FILE_TOO_LARGE, Call::kAny, IoFault::kNoSpace},
-    WinErrorFault{ERROR_DISK_QUOTA_EXCEEDED, Call::kAny, IoFault::kNoSpace},
-    WinErrorFault{ERROR_INVALID_DRIVE, Call::kAny, IoFault::kNoDevice},
-    WinErrorFault{ERROR_BAD_UNIT, Call::kAny, IoFault::kNoDevice},
-    WinErrorFault{ERROR_DEV_NOT_EXIST, Call::kAny, IoFault::kNoDevice},
-    WinErrorFault{ERROR_BAD_NETPATH, Call::kAny, IoFault::kNoDevice},
-    WinErrorFault{ERROR_BAD_NET_NAME, Call::kAny, IoFault::kNoDevice},
-    WinErrorFault{ERROR_PATH_NOT_FOUND, Call::kAny, IoFault::kPathNotFound},
-    WinErrorFault{ERROR_FILE_NOT_FOUND, Call::kAny, IoFault::kNotFound},
-    WinErrorFault{ERROR_TOO_MANY_OPEN_FILES, Call::kAny,
-                  IoFault::kTooManyHandles},
-    WinErrorFault{ERROR_NOT_ENOUGH_MEMORY, Call::kAny, IoFault::kNoMemory},
-    WinErrorFault{ERROR_OUTOFMEMORY, Call::kAny, IoFault::kNoMemory},
-    WinErrorFault{ERROR_NEGATIVE_SEEK, Call::kAny, IoFault::kBadOffset},
-    WinErrorFault{ERROR_CRC, Call::kAny, IoFault::kDeviceError},
-    WinErrorFault{ERROR_SEEK, Call::kAny, IoFault::kDeviceError},
-    WinErrorFault{ERROR_READ_FAULT, Call::kAny, IoFault::kDeviceError},
-    WinErrorFault{ERROR_GEN_FAILURE, Call::kAny, IoFault::kDeviceError},
-    WinErrorFault{ERROR_IO_DEVICE, Call::kAny, IoFault::kDeviceError},
-};
-
-IoFault FaultFromError(DWORD error, Call call = Call::kAny) {
-  for (const WinErrorFault& entry : kWinErrorTable)
-    if (entry.error == error &&
-        (entry.call == call || entry.call == Call::kAny))
-      return entry.fault;
-  return IoFault::kOther;
-}
-
-IoFault LastFault(Call call = Call::kAny) {
-  return FaultFromError(GetLastError(), call);
+IoFault LastFault(OsCall call = OsCall::kAny) {
+  return FaultFromOsError(static_cast<long>(GetLastError()), call);
 }
 
 HANDLE Handle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -153,7 +81,7 @@ IoFault OpenFault(const std::wstring& path) {
   }
   if (error == ERROR_PATH_NOT_FOUND && DriveIsMissing(path))
     return IoFault::kNoDevice;
-  return FaultFromError(error);
+  return FaultFromOsError(static_cast<long>(error));
 }
 
 OVERLAPPED At(int64_t offset) {
@@ -169,7 +97,7 @@ DWORD TransferSize(std::size_t count) {
   return static_cast<DWORD>(std::min<std::size_t>(count, MAXDWORD));
 }
 
-IoFault SetEnd(HANDLE handle, int64_t size, Call call) {
+IoFault SetEnd(HANDLE handle, int64_t size, OsCall call) {
   LARGE_INTEGER position{};
   position.QuadPart = size;
   if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN))
@@ -178,45 +106,84 @@ IoFault SetEnd(HANDLE handle, int64_t size, Call call) {
   return IoFault::kNone;
 }
 
+/// Identity, size and kind from one call on an open handle.
+IoFault StatusOf(HANDLE handle, FileStatus* status) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return LastFault();
+  status->size = static_cast<int64_t>(
+      (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  status->regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                    (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  status->identity = FileIdentity{
+      info.dwVolumeSerialNumber,
+      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return IoFault::kNone;
+}
+
 class RealFileSystem : public FileSystem {
  public:
-  IoFault GetCurrentDirectory(std::string* directory) override {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()),
-                                           buffer.data());
-      if (n == 0) return LastFault();
-      if (n < buffer.size()) {
-        buffer.resize(n);
-        break;
+  /// Windows has no open relative to a directory handle; the directory is
+  /// held as its full path, and long paths become extended-length ones.
+  IoFault OpenDirectory(const std::string& path,
+                        DirectoryHandle* directory) override {
+    std::wstring full;
+    if (path.empty()) {
+      full.assign(MAX_PATH, L'\0');
+      for (;;) {
+        const DWORD n =
+            GetCurrentDirectoryW(static_cast<DWORD>(full.size()), full.data());
+        if (n == 0) return LastFault();
+        if (n < full.size()) {
+          full.resize(n);
+          break;
+        }
+        full.resize(n);  // too small: n is the size needed
       }
-      buffer.resize(n);  // too small: n is the size needed
+    } else {
+      std::wstring wide;
+      if (!ToWide(path, &wide)) return IoFault::kOther;
+      const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+      if (n == 0) return LastFault();
+      full.assign(n, L'\0');
+      const DWORD written =
+          GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+      if (written == 0 || written >= n) return LastFault();
+      full.resize(written);
     }
-    return ToUtf8(buffer, directory) ? IoFault::kNone : IoFault::kOther;
+    std::wstring probe;
+    std::string utf8;
+    if (!ToUtf8(full, &utf8) || !ToWidePath(utf8, &probe))
+      return IoFault::kOther;
+    const DWORD attributes = GetFileAttributesW(probe.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) return IoFault::kPathNotFound;
+      if (error == ERROR_PATH_NOT_FOUND && DriveIsMissing(probe))
+        return IoFault::kNoDevice;
+      return FaultFromOsError(static_cast<long>(error));
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return IoFault::kPathNotFound;
+    directories_.push_back(std::move(utf8));
+    *directory = static_cast<DirectoryHandle>(directories_.size());
+    return IoFault::kNone;
   }
 
-  std::string JoinPath(const std::string& directory,
-                       std::string_view name) override {
-    std::string path = directory;
-    if (path.empty() || (path.back() != '\\' && path.back() != '/'))
-      path += '\\';
-    path += name;
-    return path;
-  }
+  void CloseDirectory(DirectoryHandle /*directory*/) override {}
 
   /// Windows file systems ignore letter case already, so the exact name
   /// has found the file if it is there.
-  IoFault FindNameIgnoringCase(const std::string& /*directory*/,
+  IoFault FindNameIgnoringCase(DirectoryHandle /*directory*/,
                                std::string_view /*name*/,
                                std::string* found) override {
     found->clear();
     return IoFault::kNone;
   }
 
-  IoFault OpenFile(const std::string& path, FileAccess access,
-                   FileHandle* handle) override {
+  IoFault OpenFile(DirectoryHandle directory, std::string_view name,
+                   FileAccess access, FileHandle* handle) override {
     std::wstring wide;
-    if (!ToWidePath(path, &wide)) return IoFault::kOther;
+    if (!ToWidePath(PathOf(directory, name), &wide)) return IoFault::kOther;
     DWORD desired = 0;
     switch (access) {
       case FileAccess::kReadWrite:
@@ -239,9 +206,10 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  IoFault CreateEmptyFile(const std::string& path) override {
+  IoFault CreateEmptyFile(DirectoryHandle directory, std::string_view name,
+                          std::optional<FileIdentity>* made) override {
     std::wstring wide;
-    if (!ToWidePath(path, &wide)) return IoFault::kOther;
+    if (!ToWidePath(PathOf(directory, name), &wide)) return IoFault::kOther;
     const HANDLE file =
         CreateFileW(wide.c_str(), GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -251,8 +219,41 @@ class RealFileSystem : public FileSystem {
       if (GetLastError() == ERROR_FILE_EXISTS) return IoFault::kNone;
       return OpenFault(wide);
     }
+    FileStatus status;
+    if (StatusOf(file, &status) == IoFault::kNone) *made = status.identity;
     CloseHandle(file);
     return IoFault::kNone;
+  }
+
+  /// Through one handle: the identity and size are checked, and the
+  /// removal asked for, on the file that handle holds.
+  IoFault RemoveIfEmpty(DirectoryHandle directory, std::string_view name,
+                        const FileIdentity& identity, bool* removed) override {
+    *removed = false;
+    std::wstring wide;
+    if (!ToWidePath(PathOf(directory, name), &wide)) return IoFault::kOther;
+    const HANDLE file = CreateFileW(
+        wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const IoFault fault = OpenFault(wide);
+      return fault == IoFault::kNotFound ? IoFault::kNone : fault;
+    }
+    FileStatus status;
+    IoFault fault = StatusOf(file, &status);
+    if (fault == IoFault::kNone && status.regular && status.size == 0 &&
+        status.identity == identity) {
+      FILE_DISPOSITION_INFO disposition{};
+      disposition.DeleteFile = TRUE;
+      if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                     sizeof disposition))
+        *removed = true;
+      else
+        fault = LastFault();
+    }
+    CloseHandle(file);
+    return fault;
   }
 
   IoFault CloseFile(FileHandle handle) override {
@@ -303,31 +304,29 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  IoFault GetFileSize(FileHandle handle, int64_t* size) override {
-    LARGE_INTEGER value{};
-    if (!GetFileSizeEx(Handle(handle), &value)) return LastFault();
-    *size = value.QuadPart;
-    return IoFault::kNone;
+  IoFault GetFileStatus(FileHandle handle, FileStatus* status) override {
+    return StatusOf(Handle(handle), status);
   }
 
   /// Lengthens the file to the range's end: the clusters are allocated
   /// now, so a full medium refuses this rather than the write.
   IoFault ReserveRange(FileHandle handle, int64_t offset,
                        int64_t length) override {
-    int64_t size = 0;
-    const IoFault fault = GetFileSize(handle, &size);
-    if (fault != IoFault::kNone) return fault;
+    LARGE_INTEGER value{};
+    if (!GetFileSizeEx(Handle(handle), &value))
+      return LastFault(OsCall::kReserve);
+    const int64_t size = value.QuadPart;
     if (offset < 0 || length < 0) return IoFault::kBadOffset;
     if (offset + length <= size) return IoFault::kNone;
-    return SetEnd(Handle(handle), offset + length, Call::kReserve);
+    return SetEnd(Handle(handle), offset + length, OsCall::kReserve);
   }
 
   IoFault TruncateFile(FileHandle handle, int64_t size) override {
-    return SetEnd(Handle(handle), size, Call::kAny);
+    return SetEnd(Handle(handle), size, OsCall::kAny);
   }
 
   IoFault SyncFile(FileHandle handle) override {
-    if (!FlushFileBuffers(Handle(handle))) return LastFault(Call::kSync);
+    if (!FlushFileBuffers(Handle(handle))) return LastFault(OsCall::kSync);
     return IoFault::kNone;
   }
 
@@ -342,12 +341,24 @@ class RealFileSystem : public FileSystem {
     if (!LockFileEx(Handle(handle), flags, 0,
                     static_cast<DWORD>(bits & 0xFFFFFFFFu),
                     static_cast<DWORD>(bits >> 32), &overlapped))
-      return LastFault(Call::kLock);
+      return LastFault(OsCall::kLock);
     locks_.push_back(Lock{handle, offset, length});
     return IoFault::kNone;
   }
 
  private:
+  /// The full path of `name` in `directory`.
+  std::string PathOf(DirectoryHandle directory, std::string_view name) const {
+    std::string path = directories_.at(static_cast<std::size_t>(directory - 1));
+    if (path.empty() || (path.back() != '\\' && path.back() != '/'))
+      path += '\\';
+    path += name;
+    return path;
+  }
+
+  /// The directories held, by handle less one.
+  std::vector<std::string> directories_;
+
   struct Lock {
     FileHandle handle;
     int64_t offset;

@@ -1,12 +1,14 @@
-// The file system as the sector file uses it: whole paths, positioned
-// transfers, byte-range locks. Every OS error is sorted into an IoFault by
-// the platform's own table, in one place per platform.
+// The file system as the sector file uses it: a directory held for the
+// run, names opened relative to it, positioned transfers and byte-range
+// locks. Every OS error is sorted into an IoFault by the platform's own
+// table, in one place per platform.
 #ifndef RAMPARO_RUNTIME_FILE_SYSTEM_H_
 #define RAMPARO_RUNTIME_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,7 @@ enum class IoFault : uint8_t {
   kNotFound,          ///< the file does not exist
   kNoSpace,           ///< the medium, a quota or a size limit is full
   kIsDirectory,       ///< the name is a directory
+  kNotRegularFile,    ///< a FIFO, a device or a socket
   kTooManyHandles,    ///< no free file handle
   kNoMemory,          ///< the OS ran out of memory
   kBadOffset,         ///< the offset is refused
@@ -37,35 +40,63 @@ enum class IoFault : uint8_t {
 enum class FileAccess : uint8_t { kReadWrite, kWriteOnly, kReadOnly };
 
 using FileHandle = std::intptr_t;
+using DirectoryHandle = std::intptr_t;
+
+/// Names one file for as long as it exists, whatever it is called.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct FileStatus {
+  int64_t size = 0;
+  /// A plain file: not a directory, FIFO, socket or device.
+  bool regular = false;
+  FileIdentity identity;
+};
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  virtual IoFault GetCurrentDirectory(std::string* directory) = 0;
-  /// `directory` joined with `name` by the platform's separator.
-  virtual std::string JoinPath(const std::string& directory,
-                               std::string_view name) = 0;
+  /// Holds the directory `path` for the run; "" is the current directory.
+  /// kNotFound when the current directory has been deleted.
+  virtual IoFault OpenDirectory(const std::string& path,
+                                DirectoryHandle* directory) = 0;
+  virtual void CloseDirectory(DirectoryHandle directory) = 0;
   /// The entry of `directory` whose name equals `name` without regard to
   /// letter case (the smallest in byte order if several do), or "" if none.
-  virtual IoFault FindNameIgnoringCase(const std::string& directory,
+  virtual IoFault FindNameIgnoringCase(DirectoryHandle directory,
                                        std::string_view name,
                                        std::string* found) = 0;
-  /// Opens an existing file, asking for no sharing restriction.
-  virtual IoFault OpenFile(const std::string& path, FileAccess access,
-                           FileHandle* handle) = 0;
-  /// Creates an empty file if none is there, and releases it again.
-  virtual IoFault CreateEmptyFile(const std::string& path) = 0;
+  /// Opens an existing file without waiting on it (a FIFO's writer, say)
+  /// and asking for no sharing restriction. kNotRegularFile where the
+  /// platform can tell at once.
+  virtual IoFault OpenFile(DirectoryHandle directory, std::string_view name,
+                           FileAccess access, FileHandle* handle) = 0;
+  /// Creates an empty file and releases it again. `*made` names the new
+  /// file; it stays empty when the file was there already.
+  virtual IoFault CreateEmptyFile(DirectoryHandle directory,
+                                  std::string_view name,
+                                  std::optional<FileIdentity>* made) = 0;
+  /// Removes `name` if it is still the file `identity` and still empty;
+  /// `*removed` tells whether it did.
+  virtual IoFault RemoveIfEmpty(DirectoryHandle directory,
+                                std::string_view name,
+                                const FileIdentity& identity,
+                                bool* removed) = 0;
   virtual IoFault CloseFile(FileHandle handle) = 0;
 
-  /// One positioned transfer; `*done` is the number of bytes moved.
+  /// One positioned transfer; `*done` is the number of bytes moved, which
+  /// may be fewer than `count`.
   virtual IoFault ReadAt(FileHandle handle, int64_t offset, void* buffer,
                          std::size_t count, std::size_t* done) = 0;
   virtual IoFault WriteAt(FileHandle handle, int64_t offset,
                           const void* buffer, std::size_t count,
                           std::size_t* done) = 0;
 
-  virtual IoFault GetFileSize(FileHandle handle, int64_t* size) = 0;
+  virtual IoFault GetFileStatus(FileHandle handle, FileStatus* status) = 0;
   /// Allocates the range so that a later write to it cannot meet a full
   /// medium; may lengthen the file. kNotSupported where it cannot be done.
   virtual IoFault ReserveRange(FileHandle handle, int64_t offset,

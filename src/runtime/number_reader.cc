@@ -7,20 +7,12 @@
 #include <string>
 #include <system_error>
 
+#include "runtime/fail_places.h"
 #include "runtime/run_time_error.h"
 
 namespace ramparo {
 
 namespace {
-
-/// Source area of the number reader in failure reports.
-constexpr uint16_t kReaderArea = 0x0002;
-
-/// One place number per raise site, so a report tells them apart.
-constexpr FailSite kRadixOverflowSite{kReaderArea, 1};
-constexpr FailSite kDecimalOverflowSite{kReaderArea, 2};
-constexpr FailSite kIntegerMarkSite{kReaderArea, 3};
-constexpr FailSite kLongMarkSite{kReaderArea, 4};
 
 /// No halfway point between two doubles has more significant digits than
 /// 767, so digits past this many only matter as "some were not zero".
@@ -78,7 +70,8 @@ Scan ReadRadixNumber(std::string_view text, std::size_t pos) {
     const int digit = RadixDigit(text[pos], base);
     if (digit < 0) break;
     magnitude = magnitude * base + digit;
-    if (magnitude > 0xFFFF) RaiseRunTimeError(kOverflow, kRadixOverflowSite);
+    if (magnitude > 0xFFFF)
+      RaiseRunTimeError(kOverflow, runtime_places::kRadixNumberTooLarge);
     scan.has_digit = true;
   }
   int32_t value = negative ? -magnitude : magnitude;
@@ -100,7 +93,8 @@ double NearestDouble(const std::string& digits, int64_t exponent) {
   if (digits.empty()) return 0;
   // The magnitude is below 10^lead and at least 10^(lead - 1).
   const int64_t lead = exponent + static_cast<int64_t>(digits.size());
-  if (lead > 400) RaiseRunTimeError(kOverflow, kDecimalOverflowSite);
+  if (lead > 400)
+    RaiseRunTimeError(kOverflow, runtime_places::kDecimalNumberTooLarge);
   if (lead < -400) return 0;
   std::string canonical = digits;
   canonical += 'e';
@@ -110,10 +104,12 @@ double NearestDouble(const std::string& digits, int64_t exponent) {
   const auto [ptr, ec] =
       std::from_chars(first, first + canonical.size(), value);
   if (ec == std::errc::result_out_of_range) {
-    if (lead > 0) RaiseRunTimeError(kOverflow, kDecimalOverflowSite);
+    if (lead > 0)
+      RaiseRunTimeError(kOverflow, runtime_places::kDecimalNumberTooLarge);
     return 0;
   }
-  if (std::isinf(value)) RaiseRunTimeError(kOverflow, kDecimalOverflowSite);
+  if (std::isinf(value))
+    RaiseRunTimeError(kOverflow, runtime_places::kDecimalNumberTooLarge);
   return value;
 }
 
@@ -199,11 +195,11 @@ void CheckTypeMark(const Scan& scan, std::string_view text) {
   if (mark == '%') {
     if (!scan.has_digit || scan.has_point_or_exponent ||
         scan.value < -32768.0 || scan.value > 32767.0)
-      RaiseRunTimeError(kTypeMismatch, kIntegerMarkSite);
+      RaiseRunTimeError(kTypeMismatch, runtime_places::kIntegerMarkMismatch);
   } else if (mark == '&') {
     if (!scan.has_digit || scan.has_point_or_exponent ||
         scan.value < -2147483648.0 || scan.value > 2147483647.0)
-      RaiseRunTimeError(kTypeMismatch, kLongMarkSite);
+      RaiseRunTimeError(kTypeMismatch, runtime_places::kLongMarkMismatch);
   }
 }
 

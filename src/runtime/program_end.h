@@ -8,14 +8,8 @@
 
 namespace ramparo {
 
-/// Exit statuses other than a failure's error number.
-enum ExitStatus : int {
-  kExitDone = 0,
-  kExitNoSector = 1,
-  kExitInvalidCommandLine = 2,
-};
-
-/// The normal end: the console is put back. Returns `status`.
+/// The normal end: the console is put back. Returns `status`, which the
+/// tool chooses.
 int EndRun(Console& console, int status);
 
 /// The fatal end: the report on standard output, the key wait when neither

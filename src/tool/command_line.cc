@@ -41,38 +41,4 @@ std::string ExtractLimitText(std::string_view command_text) {
   return limit;
 }
 
-void ShowStartupScreen(Console& console) {
-  console.ClearScreen();
-  console.SetColour(12);
-  console.PrintText("Ramparo v1.00 - A TW2002 Port Fighters Generator.", true);
-  console.PrintText("Help and updates: see the README ", false);
-  console.SetColour(8);
-  console.PrintText("|", false);
-  console.SetColour(13);
-  console.PrintText(" Free software for TW2002 sysops", true);
-  console.SetColour(12);
-  console.PrintText(
-      "If you find this program useful, please make a donation to the author.",
-      true);
-  console.PrintText("", true);
-}
-
-std::string UsageText() {
-  return "Usage: ramparo /F<limit>\n"
-         "\n"
-         "Gives one random sector of twdata.dat in the current directory that\n"
-         "has a port and no fighters a random number of port toll fighters\n"
-         "below <limit> (up to four characters after the two-character\n"
-         "prefix, e.g. /F250), and reports the sector, the count and the port.\n"
-         "\n"
-         "  --help     show this text and exit\n"
-         "  --version  show the version and exit\n"
-         "\n"
-         "Exit status: 0 fighters placed, 1 no sector qualifies, 2 no limit on\n"
-         "the command line, otherwise the error number of the report.\n"
-         "See ramparo(1) and the README for more.\n";
-}
-
-std::string VersionText() { return "ramparo 1.00\n"; }
-
 }  // namespace ramparo

@@ -3,16 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "tool/ramparo_main.h"
+#include "runtime/process_signals.h"
+#include "tool/run.h"
 
 int main(int argc, char** argv) {
+  // First, so that the devices and the files already meet the run's own
+  // dispositions; put back when main returns.
+  const ramparo::ProcessSignals signals;
   auto console = ramparo::MakeRealConsoleDevice();
   auto files = ramparo::MakeRealFileSystem();
   auto clock = ramparo::MakeRealClock();
-  ramparo::Platform platform{*console, *files, *clock,
-                             [](const char* name) -> const char* {
-                               return std::getenv(name);
-                             }};
+  auto timer = ramparo::MakeRealTimer();
+  ramparo::Platform platform{
+      *console, *files, *clock, *timer,
+      [](const char* name) -> const char* { return std::getenv(name); }};
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),
                                            argv + argc);
   return ramparo::RunRamparo(arguments, platform);

@@ -10,12 +10,25 @@ namespace ramparo {
 
 namespace {
 
-bool Qualifies(const SectorRecord& record) {
-  return record.FighterCount() == 0 && record.PortNumber() != 0;
-}
+/// The sectors drawn and rejected so far. The search gives up once every
+/// sector has been among them, so a file with no candidate ends the run
+/// instead of running for ever.
+class RejectedSectors {
+ public:
+  /// Notes `sector`; whether every sector has now been rejected.
+  bool AddAndCheckAll(int sector) {
+    const auto index = static_cast<std::size_t>(sector);
+    if (!seen_[index]) {
+      seen_.set(index);
+      ++count_;
+    }
+    return count_ == kSectorCount;
+  }
 
-/// The offset that ties a sector's fighters to its port.
-constexpr int kOwnerBase = 1151;
+ private:
+  std::bitset<kSectorCount + 1> seen_;
+  int count_ = 0;
+};
 
 }  // namespace
 
@@ -27,10 +40,7 @@ PlacementResult PlacePortFighters(std::string_view limit_text,
   console.PrintText("Opening Twdata.Dat for input/output...", true);
   console.SetColour(3);
 
-  // The search gives up once every sector has been drawn and rejected, so a
-  // file with no candidate ends instead of running for ever.
-  std::bitset<kSectorCount + 1> rejected;
-  int rejected_count = 0;
+  RejectedSectors rejected;
   SectorRecord record;
   int sector = 0;
   int32_t position = 0;
@@ -39,26 +49,15 @@ PlacementResult PlacePortFighters(std::string_view limit_text,
     position = RecordPosition(sector);
     file.OpenSectorFile();
     file.ReadSectorRecord(position, record);
-    if (Qualifies(record)) {
-      // Another run or the game may have claimed it since: look again
-      // under the lock, which holds until the file is closed.
-      file.LockSectorRecord(position);
-      file.ReadSectorRecord(position, record);
-      if (Qualifies(record)) break;
-    }
+    if (Qualifies(record) && file.ClaimSectorRecord(position, record)) break;
     file.CloseSectorFile();
-    if (!rejected[static_cast<std::size_t>(sector)]) {
-      rejected.set(static_cast<std::size_t>(sector));
-      ++rejected_count;
-    }
-    if (rejected_count == kSectorCount) {
+    if (rejected.AddAndCheckAll(sector)) {
       console.SetColour(12);
       console.PrintText("No sector with a port and no fighters was found.",
                         true);
       return PlacementResult::kNoSectorFound;
     }
   }
-  const SectorRecord as_read = record;
 
   console.SetColour(3);
   console.PrintText("Sector " + SingleToText(static_cast<float>(sector)) +
@@ -76,11 +75,8 @@ PlacementResult PlacePortFighters(std::string_view limit_text,
   console.PrintInteger(record.PortNumber(), true);
   console.SetColour(3);
 
-  // 16-bit sum: a port from 31617 up gives a negative owner.
-  record.SetField(kFighterOwnerOffset,
-                  static_cast<int16_t>(static_cast<uint16_t>(
-                      static_cast<uint16_t>(record.PortNumber()) + kOwnerBase)));
-  file.WriteSectorRecord(position, record, as_read);
+  record.SetField(kFighterOwnerOffset, OwnerForPort(record.PortNumber()));
+  file.WriteSectorRecord(position, record);
   file.CloseSectorFile();
 
   console.SetColour(10);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/run_time_error.h"
+#include "tool/fail_places.h"
 
 namespace ramparo {
 
@@ -14,9 +15,6 @@ constexpr uint32_t kStateMask = 0xFFFFFF;
 constexpr uint32_t kMultiplier = 16598013;  // 0xFD43FD
 constexpr uint32_t kIncrement = 12820163;   // 0xC39EC3
 constexpr int kStateBits = 24;
-
-/// Where the fighter-count draw reports its overflow.
-constexpr FailSite kFighterCountSite{0x0013, 1};
 
 /// |exact - n/100| scaled by 100; exact in double because f has 24 bits.
 double DistanceTimes100(float f, uint32_t hundredths) {
@@ -79,7 +77,7 @@ Scaled RoundTo64Bits(const UInt128& v, int exponent) {
 }
 
 [[noreturn]] void RaiseFighterOverflow() {
-  RaiseRunTimeError(kOverflow, kFighterCountSite);
+  RaiseRunTimeError(kOverflow, places::kFighterCountOverflow);
 }
 
 }  // namespace

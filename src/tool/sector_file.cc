@@ -1,130 +1,78 @@
 #include "tool/sector_file.h"
 
-#include <thread>
+#include <algorithm>
+
+#include "runtime/process_signals.h"
+#include "tool/file_error_codes.h"
+#include "tool/fail_places.h"
 
 namespace ramparo {
 
 namespace {
 
-/// Source area of the sector file in failure reports.
-constexpr uint16_t kArea = 0x0011;
-
-/// Call-site numbers of the failures raised here.
-enum Place : uint16_t {
-  kPlaceAlreadyOpen = 1,
-  kPlaceNoDirectory,
-  kPlaceOpen,
-  kPlaceReopen,
-  kPlaceCreate,
-  kPlaceReadPosition,
-  kPlaceRead,
-  kPlaceWritePosition,
-  kPlaceWriteSize,
-  kPlaceReserve,
-  kPlaceWrite,
-  kPlaceSync,
-  kPlaceClose,
-  kPlaceLock,
-  kPlaceLockHeld,
-  kPlaceNotOpen,
-};
-
-enum class FileOperation { kOpen, kCreate, kTransfer, kClose };
-
-/// The one place where a fault of the file system becomes an error number.
-ErrorCode ErrorCodeFor(IoFault fault, FileOperation operation) {
-  switch (fault) {
-    case IoFault::kSharingViolation:
-    case IoFault::kWriteProtected:
-      return kPermissionDenied;
-    case IoFault::kNotReady:
-      return kDiskNotReady;
-    case IoFault::kMediaError:
-      return kDiskMediaError;
-    case IoFault::kWriteFault:
-      return kDeviceFault;
-    case IoFault::kNoDevice:
-      return kDeviceUnavailable;
-    case IoFault::kDeviceError:
-      return kDeviceIoError;
-    case IoFault::kNoMemory:
-      return kOutOfMemory;
-    case IoFault::kPathNotFound:
-      return kPathNotFound;
-    case IoFault::kBadOffset:
-      return kBadRecordNumber;
-    case IoFault::kNoSpace:
-      if (operation == FileOperation::kCreate) return kTooManyFiles;
-      return operation == FileOperation::kOpen ? kPathFileAccessError
-                                               : kDiskFull;
-    case IoFault::kNotFound:
-      return operation == FileOperation::kOpen ? kFileNotFound
-                                               : kPathFileAccessError;
-    case IoFault::kNone:
-    case IoFault::kAccessDenied:
-    case IoFault::kIsDirectory:
-    case IoFault::kTooManyHandles:
-    case IoFault::kNotSupported:
-    case IoFault::kOther:
-      break;
-  }
-  return kPathFileAccessError;
-}
-
 /// A failing step raises its error; no error code travels back.
-[[noreturn]] void Raise(IoFault fault, FileOperation operation, Place place) {
-  RaiseRunTimeError(ErrorCodeFor(fault, operation), FailSite{kArea, place});
+[[noreturn]] void Raise(IoFault fault, FileOperation operation,
+                        FailSite place) {
+  RaiseRunTimeError(ErrorCodeFor(fault, operation), place);
 }
 
 /// How long to wait between attempts on a record lock held elsewhere.
 constexpr std::chrono::milliseconds kLockRetryStep(10);
 
-/// Repeats `attempt` while another process holds the range, for at most
-/// `patience`. Where locks are mandatory (Windows) a read of a record that
-/// another run has locked meets this too.
-template <typename Attempt>
-IoFault WhileHeldElsewhere(std::chrono::milliseconds patience,
-                           Attempt attempt) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    const IoFault fault = attempt();
-    if (fault != IoFault::kSharingViolation ||
-        std::chrono::steady_clock::now() >= deadline)
-      return fault;
-    std::this_thread::sleep_for(kLockRetryStep);
-  }
-}
+constexpr std::size_t kFighterFieldsSize =
+    kFighterFieldsEnd - kFighterFieldsBegin;
 
 }  // namespace
 
-int16_t SectorRecord::Field(std::size_t offset) const {
-  return static_cast<int16_t>(
-      static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8)));
-}
-
-void SectorRecord::SetField(std::size_t offset, int16_t value) {
-  const auto bits = static_cast<uint16_t>(value);
-  bytes[offset] = static_cast<uint8_t>(bits & 0xFF);
-  bytes[offset + 1] = static_cast<uint8_t>(bits >> 8);
-}
-
-SectorFile::SectorFile(FileSystem& file_system,
-                       std::chrono::milliseconds lock_patience)
-    : file_system_(file_system), lock_patience_(lock_patience) {}
+SectorFile::SectorFile(FileSystem& file_system, Timer& timer,
+                       SectorFileOptions options)
+    : file_system_(file_system), timer_(timer), options_(std::move(options)) {}
 
 SectorFile::~SectorFile() {
   // On the fatal end the file is closed quietly; its lock goes with it.
-  if (open_) {
-    open_ = false;
-    file_system_.CloseFile(handle_);
-  }
+  CloseQuietly();
+  CloseDirectory();
 }
 
-IoFault SectorFile::OpenWithFallBack(const std::string& path) {
+void SectorFile::CloseQuietly() {
+  if (!open_) return;
+  open_ = false;
+  claim_.reset();
+  file_system_.CloseFile(handle_);
+}
+
+void SectorFile::OpenDirectory() {
+  if (directory_open_) return;
+  const IoFault fault =
+      file_system_.OpenDirectory(options_.directory, &directory_);
+  if (fault != IoFault::kNone) {
+    // The directory the run was started in is gone, or never was.
+    if (options_.directory.empty())
+      RaiseRunTimeError(kDeviceUnavailable, places::kNoWorkingDirectory);
+    Raise(fault, FileOperation::kDirectory, places::kNamedDirectory);
+  }
+  directory_open_ = true;
+}
+
+void SectorFile::CloseDirectory() {
+  if (!directory_open_) return;
+  directory_open_ = false;
+  file_system_.CloseDirectory(directory_);
+}
+
+IoFault SectorFile::OpenWithFallBack(std::string_view name) {
+  if (options_.reads_only) {
+    const IoFault fault = file_system_.OpenFile(
+        directory_, name, FileAccess::kReadOnly, &handle_);
+    if (fault != IoFault::kNone) return fault;
+    access_ = FileAccess::kReadOnly;
+    open_ = true;
+    return fault;
+  }
   IoFault last = IoFault::kNone;
   for (FileAccess access : {FileAccess::kReadWrite, FileAccess::kWriteOnly,
                             FileAccess::kReadOnly}) {
-    last = file_system_.OpenFile(path, access, &handle_);
+    last = file_system_.OpenFile(directory_, name, access, &handle_);
     if (last == IoFault::kNone) {
       access_ = access;
       open_ = true;
@@ -136,147 +84,275 @@ IoFault SectorFile::OpenWithFallBack(const std::string& path) {
   return last;
 }
 
-void SectorFile::OpenSectorFile() {
-  if (open_)
-    RaiseRunTimeError(kFileAlreadyOpen, FailSite{kArea, kPlaceAlreadyOpen});
+bool SectorFile::Found(std::string_view name) {
+  if (name_.empty()) {
+    // Checked once, at the first open: later opens of the run cost only
+    // the open itself, and the write-back looks again.
+    FileStatus status;
+    const IoFault fault = file_system_.GetFileStatus(handle_, &status);
+    if (fault != IoFault::kNone) {
+      CloseQuietly();
+      Raise(fault, FileOperation::kOpen, places::kFirstOpen);
+    }
+    if (!status.regular) {
+      CloseQuietly();
+      RaiseRunTimeError(kPathFileAccessError, places::kNotRegularFile);
+    }
+    name_ = name;
+  }
+  return true;
+}
+
+bool SectorFile::OpenSectorFile() {
+  if (open_) RaiseRunTimeError(kFileAlreadyOpen, places::kOpenWhileOpen);
 
   // Later opens of the run go straight to the name found by the first.
-  if (!path_.empty()) {
-    const IoFault fault = OpenWithFallBack(path_);
-    if (fault == IoFault::kNone) return;
+  if (!name_.empty()) {
+    const IoFault fault = OpenWithFallBack(name_);
+    if (fault == IoFault::kNone) return true;
     if (fault != IoFault::kNotFound)
-      Raise(fault, FileOperation::kOpen, kPlaceReopen);
-    path_.clear();  // the file went away: look for it anew
+      Raise(fault, FileOperation::kOpen, places::kReopen);
+    // The file went away: look for it anew, in the directory as it is now.
+    name_.clear();
+    CloseDirectory();
   }
 
-  std::string directory;
-  if (file_system_.GetCurrentDirectory(&directory) != IoFault::kNone)
-    RaiseRunTimeError(kDeviceUnavailable, FailSite{kArea, kPlaceNoDirectory});
-
-  const std::string exact = file_system_.JoinPath(directory, kSectorFileName);
-  IoFault fault = OpenWithFallBack(exact);
-  if (fault == IoFault::kNone) {
-    path_ = exact;
-    return;
-  }
+  OpenDirectory();
+  IoFault fault = OpenWithFallBack(kSectorFileName);
+  if (fault == IoFault::kNone) return Found(kSectorFileName);
   if (fault != IoFault::kNotFound)
-    Raise(fault, FileOperation::kOpen, kPlaceOpen);
+    Raise(fault, FileOperation::kOpen, places::kFirstOpen);
 
   std::string other;
-  if (file_system_.FindNameIgnoringCase(directory, kSectorFileName, &other) ==
+  if (file_system_.FindNameIgnoringCase(directory_, kSectorFileName, &other) ==
           IoFault::kNone &&
-      !other.empty()) {
-    const std::string path = file_system_.JoinPath(directory, other);
-    fault = OpenWithFallBack(path);
-    if (fault == IoFault::kNone) {
-      path_ = path;
-      return;
-    }
+      !other.empty() && other != kSectorFileName) {
+    fault = OpenWithFallBack(other);
+    if (fault == IoFault::kNone) return Found(other);
     if (fault != IoFault::kNotFound)
-      Raise(fault, FileOperation::kOpen, kPlaceOpen);
+      Raise(fault, FileOperation::kOpen, places::kFirstOpen);
   }
 
-  fault = file_system_.CreateEmptyFile(exact);
+  if (options_.reads_only) return false;
+  std::optional<FileIdentity> made;
+  fault = file_system_.CreateEmptyFile(directory_, kSectorFileName, &made);
   if (fault != IoFault::kNone)
-    Raise(fault, FileOperation::kCreate, kPlaceCreate);
-  fault = OpenWithFallBack(exact);
+    Raise(fault, FileOperation::kCreate, places::kCreate);
+  if (made) created_ = made;
+  fault = OpenWithFallBack(kSectorFileName);
   if (fault != IoFault::kNone)
-    Raise(fault, FileOperation::kOpen, kPlaceReopen);
-  path_ = exact;
+    Raise(fault, FileOperation::kOpen, places::kReopen);
+  return Found(kSectorFileName);
+}
+
+void SectorFile::RequireOpen() const {
+  if (!open_) RaiseRunTimeError(kPathFileAccessError, places::kNotOpen);
+}
+
+template <typename Attempt>
+IoFault SectorFile::WhileHeldElsewhere(Attempt attempt) {
+  IoFault fault = attempt();
+  // The clock is read only once an attempt has been refused.
+  if (fault != IoFault::kSharingViolation ||
+      options_.lock_patience <= std::chrono::milliseconds::zero())
+    return fault;
+  if (options_.before_waiting) options_.before_waiting();
+  const std::chrono::milliseconds deadline =
+      timer_.Elapsed() + options_.lock_patience;
+  do {
+    timer_.Sleep(kLockRetryStep);
+    fault = attempt();
+  } while (fault == IoFault::kSharingViolation && timer_.Elapsed() < deadline);
+  return fault;
+}
+
+void SectorFile::ReadAt(int64_t offset, SectorRecord& record) {
+  // A read may bring fewer bytes than asked for (FUSE and network file
+  // systems do this); only a read that brings none is the end of the file.
+  std::size_t total = 0;
+  while (total < kRecordSize) {
+    std::size_t done = 0;
+    const IoFault fault = WhileHeldElsewhere([&] {
+      return file_system_.ReadAt(handle_, offset + static_cast<int64_t>(total),
+                                 record.bytes.data() + total,
+                                 kRecordSize - total, &done);
+    });
+    if (fault != IoFault::kNone)
+      Raise(fault, FileOperation::kTransfer, places::kRead);
+    if (done == 0) break;
+    total += done;
+  }
+  // The part of the record beyond the end of the file reads as zeros.
+  std::fill(record.bytes.begin() + static_cast<std::ptrdiff_t>(total),
+            record.bytes.end(), uint8_t{0});
 }
 
 void SectorFile::ReadSectorRecord(int32_t position, SectorRecord& record) {
   if (position < 1)
-    RaiseRunTimeError(kBadRecordNumber, FailSite{kArea, kPlaceReadPosition});
-  if (!open_)
-    RaiseRunTimeError(kPathFileAccessError, FailSite{kArea, kPlaceNotOpen});
-  std::size_t done = 0;
-  const IoFault fault = WhileHeldElsewhere(lock_patience_, [&] {
-    return file_system_.ReadAt(handle_, position - 1, record.bytes.data(),
-                               kRecordSize, &done);
-  });
-  if (fault != IoFault::kNone)
-    Raise(fault, FileOperation::kTransfer, kPlaceRead);
-  // The part of the record beyond the end of the file reads as zeros.
-  for (std::size_t i = done; i < kRecordSize; ++i) record.bytes[i] = 0;
+    RaiseRunTimeError(kBadRecordNumber, places::kReadPositionBelowOne);
+  RequireOpen();
+  ReadAt(position - 1, record);
 }
 
-void SectorFile::WriteSectorRecord(int32_t position, const SectorRecord& record,
-                                   const SectorRecord& as_read) {
+bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
   if (position < 1)
-    RaiseRunTimeError(kBadRecordNumber, FailSite{kArea, kPlaceWritePosition});
-  if (!open_)
-    RaiseRunTimeError(kPathFileAccessError, FailSite{kArea, kPlaceNotOpen});
+    RaiseRunTimeError(kBadRecordNumber, places::kReadPositionBelowOne);
+  RequireOpen();
+  claim_.reset();
+  if (!options_.reads_only) {
+    const bool exclusive = access_ != FileAccess::kReadOnly;
+    const IoFault fault = WhileHeldElsewhere([&] {
+      return file_system_.TryLockRange(
+          handle_, position - 1, static_cast<int64_t>(kRecordSize), exclusive);
+    });
+    // Where the file system has no record locks the run goes on unguarded.
+    if (fault == IoFault::kSharingViolation)
+      RaiseRunTimeError(kPermissionDenied, places::kLockHeldElsewhere);
+    if (fault != IoFault::kNone && fault != IoFault::kNotSupported)
+      Raise(fault, FileOperation::kTransfer, places::kLock);
+    // Another run or the game may have claimed it since the first look.
+    ReadAt(position - 1, record);
+  }
+  claim_ = Claim{position, record};
+  return Qualifies(record);
+}
+
+void SectorFile::WriteSectorRecord(int32_t position,
+                                   const SectorRecord& record) {
+  if (position < 1)
+    RaiseRunTimeError(kBadRecordNumber, places::kWritePositionBelowOne);
+  RequireOpen();
+  if (!claim_ || claim_->position != position || options_.reads_only)
+    RaiseRunTimeError(kPathFileAccessError, places::kWriteUnclaimed);
+  const SectorRecord as_read = claim_->as_read;
   const int64_t offset = position - 1;
-  const int64_t end = offset + static_cast<int64_t>(kRecordSize);
 
-  int64_t size = 0;
-  IoFault fault = file_system_.GetFileSize(handle_, &size);
+  FileStatus status;
+  const IoFault fault = file_system_.GetFileStatus(handle_, &status);
   if (fault != IoFault::kNone)
-    Raise(fault, FileOperation::kTransfer, kPlaceWriteSize);
+    Raise(fault, FileOperation::kTransfer, places::kWriteStatus);
+  if (!status.regular)
+    RaiseRunTimeError(kPathFileAccessError, places::kNotRegularFile);
 
-  // A record that lengthens the file gets its space first, so that a full
-  // medium refuses the whole record rather than its second half.
-  const bool lengthens = end > size;
-  if (lengthens) {
-    fault = file_system_.ReserveRange(handle_, offset,
-                                      static_cast<int64_t>(kRecordSize));
-    if (fault != IoFault::kNone && fault != IoFault::kNotSupported) {
-      file_system_.TruncateFile(handle_, size);
-      if (fault == IoFault::kNoSpace) {
-        CloseSectorFile();
-        RaiseRunTimeError(kDiskFull, FailSite{kArea, kPlaceReserve});
-      }
-      Raise(fault, FileOperation::kTransfer, kPlaceReserve);
+  // A signal from here on ends the run only once the file holds either
+  // the whole change, flushed, or none of it.
+  const TerminationDeferred deferred;
+  if (offset + static_cast<int64_t>(kRecordSize) <= status.size)
+    WriteWithinFile(offset, record, as_read);
+  else
+    WriteLengthening(offset, record, as_read, status.size);
+  saved_ = true;
+}
+
+void SectorFile::PutBack(int64_t offset, const SectorRecord& as_read,
+                         std::size_t from, std::size_t count) {
+  std::size_t done = 0;
+  file_system_.WriteAt(handle_, offset + static_cast<int64_t>(from),
+                       as_read.bytes.data() + from, count, &done);
+}
+
+void SectorFile::FailShortWrite(IoFault fault) {
+  if (fault == IoFault::kNone || fault == IoFault::kNoSpace) {
+    // The medium is full: the file is closed before the report.
+    CloseQuietly();
+    RaiseRunTimeError(kDiskFull, places::kWrite);
+  }
+  Raise(fault, FileOperation::kTransfer, places::kWrite);
+}
+
+void SectorFile::WriteWithinFile(int64_t offset, const SectorRecord& record,
+                                 const SectorRecord& as_read) {
+  // Only the three fields, so that a writer that takes no lock keeps what
+  // it wrote to the rest of the record meanwhile.
+  const int64_t at = offset + static_cast<int64_t>(kFighterFieldsBegin);
+  std::size_t done = 0;
+  const IoFault fault = file_system_.WriteAt(
+      handle_, at, record.bytes.data() + kFighterFieldsBegin,
+      kFighterFieldsSize, &done);
+  if (fault != IoFault::kNone || done < kFighterFieldsSize) {
+    if (done > 0) PutBack(offset, as_read, kFighterFieldsBegin, done);
+    FailShortWrite(fault);
+  }
+  const IoFault sync = file_system_.SyncFile(handle_);
+  if (sync != IoFault::kNone && sync != IoFault::kNotSupported) {
+    PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize);
+    file_system_.SyncFile(handle_);
+    Raise(sync, FileOperation::kTransfer, places::kSync);
+  }
+}
+
+void SectorFile::UndoLengthening(int64_t offset, const SectorRecord& as_read,
+                                 int64_t old_size, std::size_t written) {
+  const int64_t inside =
+      std::clamp<int64_t>(old_size - offset, 0, static_cast<int64_t>(written));
+  if (inside > 0) PutBack(offset, as_read, 0, static_cast<std::size_t>(inside));
+  FileStatus now;
+  if (file_system_.GetFileStatus(handle_, &now) == IoFault::kNone &&
+      now.size > old_size &&
+      now.size <= offset + static_cast<int64_t>(kRecordSize))
+    file_system_.TruncateFile(handle_, old_size);
+  file_system_.SyncFile(handle_);
+}
+
+void SectorFile::WriteLengthening(int64_t offset, const SectorRecord& record,
+                                  const SectorRecord& as_read,
+                                  int64_t old_size) {
+  // The whole record, so that the file ends where the record ends. Its
+  // space is reserved first, so that a full medium refuses all of it
+  // rather than its second half.
+  IoFault fault = file_system_.ReserveRange(handle_, offset,
+                                            static_cast<int64_t>(kRecordSize));
+  if (fault != IoFault::kNone && fault != IoFault::kNotSupported) {
+    UndoLengthening(offset, as_read, old_size, 0);
+    if (fault == IoFault::kNoSpace) {
+      CloseQuietly();
+      RaiseRunTimeError(kDiskFull, places::kReserve);
     }
+    Raise(fault, FileOperation::kTransfer, places::kReserve);
   }
 
   std::size_t done = 0;
   fault = file_system_.WriteAt(handle_, offset, record.bytes.data(),
                                kRecordSize, &done);
   if (fault != IoFault::kNone || done < kRecordSize) {
-    // Put back what the write changed before anything is reported.
-    if (lengthens) {
-      file_system_.TruncateFile(handle_, size);
-    } else if (done > 0) {
-      std::size_t undone = 0;
-      file_system_.WriteAt(handle_, offset, as_read.bytes.data(), kRecordSize,
-                           &undone);
-    }
-    if (fault == IoFault::kNone || fault == IoFault::kNoSpace) {
-      CloseSectorFile();
-      RaiseRunTimeError(kDiskFull, FailSite{kArea, kPlaceWrite});
-    }
-    Raise(fault, FileOperation::kTransfer, kPlaceWrite);
+    UndoLengthening(offset, as_read, old_size, done);
+    FailShortWrite(fault);
   }
-
-  fault = file_system_.SyncFile(handle_);
-  if (fault != IoFault::kNone && fault != IoFault::kNotSupported)
-    Raise(fault, FileOperation::kTransfer, kPlaceSync);
+  const IoFault sync = file_system_.SyncFile(handle_);
+  if (sync != IoFault::kNone && sync != IoFault::kNotSupported) {
+    UndoLengthening(offset, as_read, old_size, kRecordSize);
+    Raise(sync, FileOperation::kTransfer, places::kSync);
+  }
 }
 
 void SectorFile::CloseSectorFile() {
   if (!open_) return;
   open_ = false;
+  claim_.reset();
+  const bool saved = saved_;
+  saved_ = false;
   const IoFault fault = file_system_.CloseFile(handle_);
-  if (fault != IoFault::kNone)
-    Raise(fault, FileOperation::kClose, kPlaceClose);
+  if (fault == IoFault::kNone) return;
+  // The record is on stable storage already; the close cannot take it
+  // back, and failing the run now would report a change as none.
+  if (saved) {
+    close_fault_after_save_ = ErrorCodeFor(fault, FileOperation::kClose);
+    return;
+  }
+  Raise(fault, FileOperation::kClose, places::kClose);
 }
 
-void SectorFile::LockSectorRecord(int32_t position) {
-  if (!open_)
-    RaiseRunTimeError(kPathFileAccessError, FailSite{kArea, kPlaceNotOpen});
-  const bool exclusive = access_ != FileAccess::kReadOnly;
-  const IoFault fault = WhileHeldElsewhere(lock_patience_, [&] {
-    return file_system_.TryLockRange(handle_, position - 1,
-                                     static_cast<int64_t>(kRecordSize),
-                                     exclusive);
-  });
-  // Where the file system has no record locks the run goes on unguarded.
-  if (fault == IoFault::kNone || fault == IoFault::kNotSupported) return;
-  if (fault == IoFault::kSharingViolation)
-    RaiseRunTimeError(kPermissionDenied, FailSite{kArea, kPlaceLockHeld});
-  Raise(fault, FileOperation::kTransfer, kPlaceLock);
+bool SectorFile::RemoveIfCreatedAndEmpty() {
+  if (!created_ || open_ || !directory_open_) return false;
+  bool removed = false;
+  if (file_system_.RemoveIfEmpty(directory_, kSectorFileName, *created_,
+                                 &removed) != IoFault::kNone)
+    return false;
+  if (removed) {
+    created_.reset();
+    name_.clear();
+  }
+  return removed;
 }
 
 }  // namespace ramparo

@@ -1,84 +1,127 @@
-// twdata.dat and its 126-byte sector records.
+// twdata.dat: opening it, reading its sector records, claiming one and
+// writing it back so that a failure leaves the file as it was.
 #ifndef RAMPARO_TOOL_SECTOR_FILE_H_
 #define RAMPARO_TOOL_SECTOR_FILE_H_
 
-#include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/file_system.h"
 #include "runtime/run_time_error.h"
+#include "runtime/timer.h"
+#include "tool/sector_record.h"
 
 namespace ramparo {
 
-inline constexpr char kSectorFileName[] = "twdata.dat";
-inline constexpr int kSectorCount = 1000;
-inline constexpr std::size_t kRecordSize = 126;
-
-/// Byte offsets of the fields within a record.
-inline constexpr std::size_t kPortNumberOffset = 96;
-inline constexpr std::size_t kFighterCountOffset = 104;
-inline constexpr std::size_t kFighterOwnerOffset = 110;
-inline constexpr std::size_t kFighterModeOffset = 118;
-
-/// One sector's record; its fields are signed 16-bit little-endian.
-struct SectorRecord {
-  std::array<uint8_t, kRecordSize> bytes{};
-
-  int16_t Field(std::size_t offset) const;
-  void SetField(std::size_t offset, int16_t value);
-
-  int16_t PortNumber() const { return Field(kPortNumberOffset); }
-  int16_t FighterCount() const { return Field(kFighterCountOffset); }
+struct SectorFileOptions {
+  /// The directory that holds twdata.dat; "" is the current directory.
+  std::string directory;
+  /// How long a record lock held elsewhere is waited for; 0 waits not at
+  /// all.
+  std::chrono::milliseconds lock_patience{5000};
+  /// Reads only: twdata.dat is opened for reading, and never created,
+  /// locked or written.
+  bool reads_only = false;
+  /// Runs before a wait begins, so that what the run printed shows.
+  std::function<void()> before_waiting;
 };
-
-/// The 1-based byte position of sector `sector`'s record.
-constexpr int32_t RecordPosition(int sector) { return sector * 126 + 19027; }
 
 /// The open twdata.dat. The destructor closes it on every way out.
 class SectorFile {
  public:
-  explicit SectorFile(FileSystem& file_system,
-                      std::chrono::milliseconds lock_patience =
-                          std::chrono::milliseconds(5000));
+  SectorFile(FileSystem& file_system, Timer& timer,
+             SectorFileOptions options = {});
   ~SectorFile();
   SectorFile(const SectorFile&) = delete;
   SectorFile& operator=(const SectorFile&) = delete;
 
-  /// Opens twdata.dat in the current directory, whatever the case of its
-  /// name, creating it empty when missing; falls back to writing only, then
-  /// reading only, when access is refused.
-  void OpenSectorFile();
+  /// Opens twdata.dat, whatever the case of its name, creating it empty
+  /// when missing; falls back to writing only, then reading only, when
+  /// access is refused. Only a regular file will do. False only when the
+  /// file reads only and there is no twdata.dat.
+  bool OpenSectorFile();
   /// All 126 bytes at `position`; those beyond the end of the file are 0.
   void ReadSectorRecord(int32_t position, SectorRecord& record);
-  /// Stores all 126 bytes at `position`, or none of them: space is reserved
-  /// first and a short write is undone from `as_read`. The data reaches
-  /// stable storage before this returns.
-  void WriteSectorRecord(int32_t position, const SectorRecord& record,
-                         const SectorRecord& as_read);
-  /// Releases the file and its lock; does nothing when not open.
+  /// Locks the record at `position` against other writers (shared when the
+  /// file could be opened for reading only), waiting a bounded time for one
+  /// that holds it, then 70 "Permission denied"; reads it again under the
+  /// lock into `record` and keeps that for the write-back. Whether it still
+  /// qualifies. The lock lasts until the file is closed.
+  bool ClaimSectorRecord(int32_t position, SectorRecord& record);
+  /// Stores the fighter fields of the claimed record at `position`, with
+  /// every other byte as the claim read it. A record that lengthens the
+  /// file goes in whole. The change reaches stable storage before this
+  /// returns; on any failure what was written is put back first.
+  void WriteSectorRecord(int32_t position, const SectorRecord& record);
+  /// Releases the file and its lock; does nothing when not open. A close
+  /// that fails after a write-back reached stable storage changes nothing
+  /// in the file: it is kept as close_fault_after_save() instead of
+  /// failing the run.
   void CloseSectorFile();
-
-  /// Locks the record at `position` against other processes (shared when
-  /// the file is open for reading only), waiting a bounded time for one
-  /// that holds it; then 70 "Permission denied".
-  void LockSectorRecord(int32_t position);
+  /// Removes twdata.dat if this run created it and it is still that empty
+  /// file; whether it did.
+  bool RemoveIfCreatedAndEmpty();
 
   bool is_open() const { return open_; }
   FileAccess access() const { return access_; }
-  const std::string& path() const { return path_; }
+  /// The name twdata.dat was found under, once found.
+  const std::string& name() const { return name_; }
+  /// The error of a close that failed after the record was saved.
+  std::optional<ErrorCode> close_fault_after_save() const {
+    return close_fault_after_save_;
+  }
 
  private:
+  struct Claim {
+    int32_t position;
+    SectorRecord as_read;  ///< the record as read under the lock
+  };
+
+  void OpenDirectory();
+  void CloseDirectory();
   /// Read and write, else write only, else read only.
-  IoFault OpenWithFallBack(const std::string& path);
+  IoFault OpenWithFallBack(std::string_view name);
+  /// Takes the file just opened under `name`; the first time, only if it is
+  /// a regular file.
+  bool Found(std::string_view name);
+  void RequireOpen() const;
+  void ReadAt(int64_t offset, SectorRecord& record);
+  /// Repeats `attempt` while another process holds the range, for at most
+  /// the lock patience.
+  template <typename Attempt>
+  IoFault WhileHeldElsewhere(Attempt attempt);
+  void WriteWithinFile(int64_t offset, const SectorRecord& record,
+                       const SectorRecord& as_read);
+  void WriteLengthening(int64_t offset, const SectorRecord& record,
+                        const SectorRecord& as_read, int64_t old_size);
+  /// Writes `count` bytes of `as_read` back from record offset `from`.
+  void PutBack(int64_t offset, const SectorRecord& as_read, std::size_t from,
+               std::size_t count);
+  /// Undoes a lengthening write-back: the bytes that lay within the old
+  /// size, then the old size, unless the file has meanwhile grown past the
+  /// record (that is another writer's data).
+  void UndoLengthening(int64_t offset, const SectorRecord& as_read,
+                       int64_t old_size, std::size_t written);
+  [[noreturn]] void FailShortWrite(IoFault fault);
+  void CloseQuietly();
 
   FileSystem& file_system_;
-  std::chrono::milliseconds lock_patience_;
-  std::string path_;  ///< the resolved full path, once found
+  Timer& timer_;
+  SectorFileOptions options_;
+  DirectoryHandle directory_ = 0;
+  bool directory_open_ = false;
+  std::string name_;  ///< the name found by the first open, once found
+  std::optional<FileIdentity> created_;  ///< the file this run created
   FileHandle handle_ = 0;
   FileAccess access_ = FileAccess::kReadWrite;
   bool open_ = false;
+  std::optional<Claim> claim_;
+  bool saved_ = false;  ///< a write-back reached stable storage
+  std::optional<ErrorCode> close_fault_after_save_;
 };
 
 }  // namespace ramparo

@@ -22,6 +22,7 @@ class ScreenDevice : public ConsoleDevice {
   bool StdinIsConsole() const override { return true; }
   bool StdoutIsConsole() const override { return true; }
   void WriteStdout(std::string_view bytes) override { screen_.Feed(bytes); }
+  void WriteStderr(std::string_view) override {}
   bool HasScreen() const override { return true; }
   ScreenSize GetScreenSize() const override {
     return {screen_.columns(), screen_.rows()};

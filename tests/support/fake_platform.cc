@@ -10,6 +10,10 @@ void FakeConsoleDevice::WriteStdout(std::string_view bytes) {
   log += bytes;
 }
 
+void FakeConsoleDevice::WriteStderr(std::string_view bytes) {
+  stderr_bytes += bytes;
+}
+
 void FakeConsoleDevice::WriteScreen(std::string_view bytes) {
   ++screen_writes;
   screen_bytes += bytes;
@@ -25,29 +29,50 @@ void FakeConsoleDevice::WaitForKey() {
   log += "<KEY>";
 }
 
+std::vector<std::string> FakeFileSystem::Calls(
+    const std::string& prefix) const {
+  std::vector<std::string> matching;
+  for (const std::string& call : calls)
+    if (call.rfind(prefix, 0) == 0) matching.push_back(call);
+  return matching;
+}
+
 IoFault FakeFileSystem::Hook(const std::string& call, const std::string& path) {
   calls.push_back(call + " " + path);
   return fault_hook ? fault_hook(call, path) : IoFault::kNone;
 }
 
-IoFault FakeFileSystem::GetCurrentDirectory(std::string* directory) {
-  if (IoFault f = Hook("getcwd", current_directory); f != IoFault::kNone)
-    return f;
-  if (current_directory_gone) return IoFault::kNotFound;
-  *directory = current_directory;
+std::string FakeFileSystem::PathOf(DirectoryHandle directory,
+                                   std::string_view name) const {
+  return directories_.at(directory) + "/" + std::string(name);
+}
+
+IoFault FakeFileSystem::OpenDirectory(const std::string& path,
+                                      DirectoryHandle* directory) {
+  const std::string wanted = path.empty() ? current_directory : path;
+  if (IoFault f = Hook("opendir", wanted); f != IoFault::kNone) return f;
+  if (path.empty() && current_directory_gone) return IoFault::kNotFound;
+  if (!path.empty()) {
+    auto it = files.find(path);
+    if (it == files.end()) return IoFault::kNotFound;
+    if (!it->second.directory) return IoFault::kPathNotFound;
+  }
+  *directory = next_handle_++;
+  directories_[*directory] = wanted;
+  ++open_directories;
   return IoFault::kNone;
 }
 
-std::string FakeFileSystem::JoinPath(const std::string& directory,
-                                     std::string_view name) {
-  return directory + "/" + std::string(name);
+void FakeFileSystem::CloseDirectory(DirectoryHandle directory) {
+  directories_.erase(directory);
+  --open_directories;
 }
 
-IoFault FakeFileSystem::FindNameIgnoringCase(const std::string& directory,
+IoFault FakeFileSystem::FindNameIgnoringCase(DirectoryHandle directory,
                                              std::string_view name,
                                              std::string* found) {
   found->clear();
-  const std::string prefix = directory + "/";
+  const std::string prefix = directories_.at(directory) + "/";
   for (const auto& [path, file] : files) {
     if (path.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string entry = path.substr(prefix.size());
@@ -61,9 +86,11 @@ IoFault FakeFileSystem::FindNameIgnoringCase(const std::string& directory,
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::OpenFile(const std::string& path, FileAccess access,
+IoFault FakeFileSystem::OpenFile(DirectoryHandle directory,
+                                 std::string_view name, FileAccess access,
                                  FileHandle* handle) {
   static constexpr const char* kNames[] = {"open RW", "open WO", "open RO"};
+  const std::string path = PathOf(directory, name);
   if (IoFault f = Hook(kNames[static_cast<int>(access)], path);
       f != IoFault::kNone)
     return f;
@@ -76,9 +103,32 @@ IoFault FakeFileSystem::OpenFile(const std::string& path, FileAccess access,
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::CreateEmptyFile(const std::string& path) {
+IoFault FakeFileSystem::CreateEmptyFile(DirectoryHandle directory,
+                                        std::string_view name,
+                                        std::optional<FileIdentity>* made) {
+  const std::string path = PathOf(directory, name);
   if (IoFault f = Hook("create", path); f != IoFault::kNone) return f;
-  files.emplace(path, File{});
+  auto [it, created] = files.emplace(path, File{});
+  if (created) {
+    it->second.identity = next_identity_++;
+    *made = FileIdentity{1, it->second.identity};
+  }
+  return IoFault::kNone;
+}
+
+IoFault FakeFileSystem::RemoveIfEmpty(DirectoryHandle directory,
+                                      std::string_view name,
+                                      const FileIdentity& identity,
+                                      bool* removed) {
+  const std::string path = PathOf(directory, name);
+  *removed = false;
+  if (IoFault f = Hook("remove", path); f != IoFault::kNone) return f;
+  auto it = files.find(path);
+  if (it == files.end() || !it->second.data.empty() ||
+      !(FileIdentity{1, it->second.identity} == identity))
+    return IoFault::kNone;
+  files.erase(it);
+  *removed = true;
   return IoFault::kNone;
 }
 
@@ -93,12 +143,16 @@ IoFault FakeFileSystem::ReadAt(FileHandle handle, int64_t offset, void* buffer,
                                std::size_t count, std::size_t* done) {
   const Open& o = open_.at(handle);
   *done = 0;
-  if (IoFault f = Hook("read", o.path); f != IoFault::kNone) return f;
+  calls.push_back("read " + o.path + " " + std::to_string(offset) + "+" +
+                  std::to_string(count));
+  if (IoFault f = fault_hook ? fault_hook("read", o.path) : IoFault::kNone;
+      f != IoFault::kNone)
+    return f;
   if (o.access == FileAccess::kWriteOnly) return IoFault::kOther;
   const auto& data = files.at(o.path).data;
   const auto at = static_cast<std::size_t>(offset);
   if (at < data.size()) {
-    *done = std::min(count, data.size() - at);
+    *done = std::min({count, data.size() - at, read_limit.value_or(count)});
     std::memcpy(buffer, data.data() + at, *done);
   }
   return IoFault::kNone;
@@ -109,26 +163,35 @@ IoFault FakeFileSystem::WriteAt(FileHandle handle, int64_t offset,
                                 std::size_t* done) {
   const Open& o = open_.at(handle);
   *done = 0;
-  if (IoFault f = Hook("write", o.path); f != IoFault::kNone) return f;
+  calls.push_back("write " + o.path + " " + std::to_string(offset) + "+" +
+                  std::to_string(count));
+  if (IoFault f = fault_hook ? fault_hook("write", o.path) : IoFault::kNone;
+      f != IoFault::kNone)
+    return f;
   if (o.access == FileAccess::kReadOnly) return IoFault::kOther;
-  std::size_t n = count;
-  if (write_limit) {
-    n = std::min(n, *write_limit);
-    *write_limit -= n;
-  }
-  if (n == 0 && count > 0) return IoFault::kNoSpace;
   auto& data = files.at(o.path).data;
   const auto at = static_cast<std::size_t>(offset);
+  std::size_t n = std::min(count, next_write_accepts.value_or(count));
+  next_write_accepts.reset();
+  if (space_left && at + n > data.size()) {
+    const std::size_t room = std::max(data.size(), at) - at + *space_left;
+    n = std::min(n, room);
+    if (at + n > data.size()) *space_left -= at + n - data.size();
+  }
+  if (n == 0 && count > 0) return IoFault::kNoSpace;
   if (data.size() < at + n) data.resize(at + n);
   std::memcpy(data.data() + at, buffer, n);
   *done = n;
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::GetFileSize(FileHandle handle, int64_t* size) {
+IoFault FakeFileSystem::GetFileStatus(FileHandle handle, FileStatus* status) {
   const Open& o = open_.at(handle);
-  if (IoFault f = Hook("size", o.path); f != IoFault::kNone) return f;
-  *size = static_cast<int64_t>(files.at(o.path).data.size());
+  if (IoFault f = Hook("status", o.path); f != IoFault::kNone) return f;
+  const File& file = files.at(o.path);
+  status->size = static_cast<int64_t>(file.data.size());
+  status->regular = file.regular && !file.directory;
+  status->identity = FileIdentity{1, file.identity};
   return IoFault::kNone;
 }
 
@@ -140,13 +203,22 @@ IoFault FakeFileSystem::ReserveRange(FileHandle handle, int64_t offset,
   if (o.access == FileAccess::kReadOnly) return IoFault::kOther;
   auto& data = files.at(o.path).data;
   const auto end = static_cast<std::size_t>(offset + length);
-  if (data.size() < end) data.resize(end);
+  if (data.size() < end) {
+    if (space_left) {
+      if (end - data.size() > *space_left) return IoFault::kNoSpace;
+      *space_left -= end - data.size();
+    }
+    data.resize(end);
+  }
   return IoFault::kNone;
 }
 
 IoFault FakeFileSystem::TruncateFile(FileHandle handle, int64_t size) {
   const Open& o = open_.at(handle);
-  if (IoFault f = Hook("truncate", o.path); f != IoFault::kNone) return f;
+  calls.push_back("truncate " + o.path + " " + std::to_string(size));
+  if (IoFault f = fault_hook ? fault_hook("truncate", o.path) : IoFault::kNone;
+      f != IoFault::kNone)
+    return f;
   files.at(o.path).data.resize(static_cast<std::size_t>(size));
   return IoFault::kNone;
 }

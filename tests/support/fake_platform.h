@@ -3,6 +3,7 @@
 #ifndef RAMPARO_TESTS_SUPPORT_FAKE_PLATFORM_H_
 #define RAMPARO_TESTS_SUPPORT_FAKE_PLATFORM_H_
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include "runtime/clock.h"
 #include "runtime/console_device.h"
 #include "runtime/file_system.h"
+#include "runtime/timer.h"
 
 namespace ramparo {
 
@@ -29,9 +31,12 @@ class FakeConsoleDevice : public ConsoleDevice {
   /// Everything in the order it was written, keys marked as "<KEY>".
   std::string log;
 
+  std::string stderr_bytes;
+
   bool StdinIsConsole() const override { return stdin_console; }
   bool StdoutIsConsole() const override { return stdout_console; }
   void WriteStdout(std::string_view bytes) override;
+  void WriteStderr(std::string_view bytes) override;
   bool HasScreen() const override { return has_screen; }
   ScreenSize GetScreenSize() const override { return size; }
   void WriteScreen(std::string_view bytes) override;
@@ -50,13 +55,32 @@ class FakeClock : public Clock {
   }
 };
 
-/// Files by full path under the directory "/game"; faults are injected per
-/// call through `fault_hook`, which sees the call's name and path.
+/// Time passes only by sleeping, so a wait runs its course at once.
+class FakeTimer : public Timer {
+ public:
+  std::chrono::milliseconds elapsed{0};
+  std::vector<std::chrono::milliseconds> sleeps;
+  /// Called on every sleep, for a test that acts while the run waits.
+  std::function<void()> on_sleep;
+
+  std::chrono::milliseconds Elapsed() override { return elapsed; }
+  void Sleep(std::chrono::milliseconds duration) override {
+    sleeps.push_back(duration);
+    elapsed += duration;
+    if (on_sleep) on_sleep();
+  }
+};
+
+/// Files by full path; the current directory is "/game". Faults are
+/// injected per call through `fault_hook`, which sees the call's name and
+/// path.
 class FakeFileSystem : public FileSystem {
  public:
   struct File {
     std::vector<uint8_t> data;
     bool directory = false;
+    bool regular = true;  ///< false: a FIFO or a device
+    uint64_t identity = 0;
   };
   std::map<std::string, File> files;
   std::string current_directory = "/game";
@@ -64,27 +88,39 @@ class FakeFileSystem : public FileSystem {
   /// Returns a fault to inject for ("open", "read", "write", ...) or kNone.
   std::function<IoFault(const std::string& call, const std::string& path)>
       fault_hook;
-  /// A write accepts at most this many bytes (a medium that fills up).
-  std::optional<std::size_t> write_limit;
+  /// Bytes the medium can still add to the end of a file; a write that
+  /// would add more is cut short (or refused when it adds none), and so is
+  /// a reservation.
+  std::optional<std::size_t> space_left;
+  /// The next write accepts at most this many bytes, as an interrupted
+  /// write does.
+  std::optional<std::size_t> next_write_accepts;
+  /// A read brings at most this many bytes, as FUSE file systems may.
+  std::optional<std::size_t> read_limit;
   bool reserve_supported = true;
-  std::vector<std::string> calls;  ///< "open RW /game/twdata.dat", ...
+  /// "open RW /game/twdata.dat", "read /game/twdata.dat 19152+126", ...;
+  /// transfers name their offset and byte count.
+  std::vector<std::string> calls;
   int open_handles = 0;
+  int open_directories = 0;
 
-  IoFault GetCurrentDirectory(std::string* directory) override;
-  std::string JoinPath(const std::string& directory,
-                       std::string_view name) override;
-  IoFault FindNameIgnoringCase(const std::string& directory,
-                               std::string_view name,
+  IoFault OpenDirectory(const std::string& path,
+                        DirectoryHandle* directory) override;
+  void CloseDirectory(DirectoryHandle directory) override;
+  IoFault FindNameIgnoringCase(DirectoryHandle directory, std::string_view name,
                                std::string* found) override;
-  IoFault OpenFile(const std::string& path, FileAccess access,
-                   FileHandle* handle) override;
-  IoFault CreateEmptyFile(const std::string& path) override;
+  IoFault OpenFile(DirectoryHandle directory, std::string_view name,
+                   FileAccess access, FileHandle* handle) override;
+  IoFault CreateEmptyFile(DirectoryHandle directory, std::string_view name,
+                          std::optional<FileIdentity>* made) override;
+  IoFault RemoveIfEmpty(DirectoryHandle directory, std::string_view name,
+                        const FileIdentity& identity, bool* removed) override;
   IoFault CloseFile(FileHandle handle) override;
   IoFault ReadAt(FileHandle handle, int64_t offset, void* buffer,
                  std::size_t count, std::size_t* done) override;
   IoFault WriteAt(FileHandle handle, int64_t offset, const void* buffer,
                   std::size_t count, std::size_t* done) override;
-  IoFault GetFileSize(FileHandle handle, int64_t* size) override;
+  IoFault GetFileStatus(FileHandle handle, FileStatus* status) override;
   IoFault ReserveRange(FileHandle handle, int64_t offset,
                        int64_t length) override;
   IoFault TruncateFile(FileHandle handle, int64_t size) override;
@@ -95,6 +131,8 @@ class FakeFileSystem : public FileSystem {
   std::vector<uint8_t>& Data(const std::string& name = "twdata.dat") {
     return files[current_directory + "/" + name].data;
   }
+  /// The calls whose names start with `prefix`, in order.
+  std::vector<std::string> Calls(const std::string& prefix) const;
 
  private:
   struct Open {
@@ -102,8 +140,11 @@ class FakeFileSystem : public FileSystem {
     FileAccess access;
   };
   IoFault Hook(const std::string& call, const std::string& path);
+  std::string PathOf(DirectoryHandle directory, std::string_view name) const;
   std::map<FileHandle, Open> open_;
+  std::map<DirectoryHandle, std::string> directories_;
   FileHandle next_handle_ = 3;
+  uint64_t next_identity_ = 1;
 };
 
 }  // namespace ramparo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_platform.h"
+#include "tool/startup_screen.h"
 
 namespace ramparo {
 namespace {

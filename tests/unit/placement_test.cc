@@ -1,9 +1,12 @@
 #include "tool/placement.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/fake_platform.h"
-#include "tool/ramparo_main.h"
+#include "tool/run.h"
 #include "universe.h"
 
 namespace ramparo {
@@ -25,7 +28,7 @@ class PlacementTest : public ::testing::Test {
   universe::Bytes& data() { return files_.Data(); }
 
   int Run(std::vector<std::string> arguments) {
-    Platform platform{console_, files_, clock_,
+    Platform platform{console_, files_, clock_, timer_,
                       [this](const char* name) -> const char* {
                         auto it = env_.find(name);
                         return it == env_.end() ? nullptr : it->second.c_str();
@@ -47,6 +50,7 @@ class PlacementTest : public ::testing::Test {
   FakeConsoleDevice console_;
   FakeFileSystem files_;
   FakeClock clock_;
+  FakeTimer timer_;
   std::map<std::string, std::string> env_;
 };
 
@@ -63,7 +67,7 @@ TEST_F(PlacementTest, MidnightTakesThreePassesAndPlacesSector106) {
             "Done! \r\n");
   const universe::Bytes& after = data();
   ASSERT_EQ(after.size(), before.size());
-  const std::size_t record = universe::RecordOffset(106);
+  const std::size_t record = RecordOffset(106);
   for (std::size_t i = 0; i < after.size(); ++i) {
     const std::size_t in_record = i - record;
     const bool field = i >= record && (in_record == 104 || in_record == 105 ||
@@ -83,17 +87,22 @@ TEST_F(PlacementTest, MidnightTakesThreePassesAndPlacesSector106) {
 
 TEST_F(PlacementTest, EachRejectedCandidateIsOpenReadClose) {
   EXPECT_EQ(Run({"/F250"}), 0);
-  const std::vector<std::string> first_pass(files_.calls.begin() + 1,
-                                            files_.calls.begin() + 4);
-  EXPECT_EQ(first_pass, (std::vector<std::string>{"open RW /game/twdata.dat",
-                                                  "read /game/twdata.dat",
-                                                  "close /game/twdata.dat"}));
-  // Sector 106 is read, locked and read again before it is written.
-  const auto lock = std::find(files_.calls.begin(), files_.calls.end(),
-                              "lock exclusive /game/twdata.dat");
-  ASSERT_NE(lock, files_.calls.end());
-  EXPECT_EQ(*(lock - 1), "read /game/twdata.dat");
-  EXPECT_EQ(*(lock + 1), "read /game/twdata.dat");
+  const std::string read = "read /game/twdata.dat ";
+  const std::string at764 = read + std::to_string(RecordOffset(764)) + "+126";
+  const std::string at358 = read + std::to_string(RecordOffset(358)) + "+126";
+  const std::string at106 = read + std::to_string(RecordOffset(106)) + "+126";
+  EXPECT_THAT(
+      files_.calls,
+      ::testing::ElementsAre(
+          "opendir /game", "open RW /game/twdata.dat",
+          "status /game/twdata.dat", at764, "close /game/twdata.dat",
+          "open RW /game/twdata.dat", at358, "close /game/twdata.dat",
+          "open RW /game/twdata.dat", at106,
+          // Claimed: locked and read again before it is written.
+          "lock exclusive /game/twdata.dat", at106, "status /game/twdata.dat",
+          "write /game/twdata.dat " + std::to_string(RecordOffset(106) + 104) +
+              "+16",
+          "sync /game/twdata.dat", "close /game/twdata.dat"));
 }
 
 TEST_F(PlacementTest, LimitsThatFailWriteNothing) {
@@ -131,7 +140,7 @@ TEST_F(PlacementTest, LimitOfLettersPlacesZeroFighters) {
   EXPECT_EQ(universe::GetField(data(), 106, 118), 1);
 }
 
-TEST_F(PlacementTest, NoQualifyingSectorGivesUp) {
+TEST_F(PlacementTest, NoQualifyingSectorGivesUpOnceEverySectorWasDrawn) {
   data() = universe::MakeBareUniverse(12);
   EXPECT_EQ(Run({"/F250"}), 1);
   EXPECT_EQ(Report(),
@@ -139,10 +148,21 @@ TEST_F(PlacementTest, NoQualifyingSectorGivesUp) {
             "No sector with a port and no fighters was found.\r\n");
   EXPECT_EQ(Writes(), 0);
   EXPECT_EQ(files_.open_handles, 0);
-  // Every sector was drawn before giving up.
-  EXPECT_GE(std::count(files_.calls.begin(), files_.calls.end(),
-                       "read /game/twdata.dat"),
-            1000);
+  // The sectors read, in order: the last one is the first draw that left
+  // no sector undrawn.
+  std::vector<int> drawn;
+  for (const std::string& call : files_.Calls("read ")) {
+    const std::size_t offset = std::stoul(call.substr(call.rfind(' ') + 1));
+    drawn.push_back(static_cast<int>(offset / kRecordSize) - 151);
+  }
+  ASSERT_FALSE(drawn.empty());
+  const std::set<int> all(drawn.begin(), drawn.end());
+  EXPECT_EQ(all.size(), 1000u);
+  EXPECT_EQ(*all.begin(), 1);
+  EXPECT_EQ(*all.rbegin(), 1000);
+  const std::set<int> before_last(drawn.begin(), drawn.end() - 1);
+  EXPECT_EQ(before_last.size(), 999u);
+  EXPECT_EQ(before_last.count(drawn.back()), 0u);
 }
 
 TEST_F(PlacementTest, ASectorClaimedBeforeTheLockIsPassedOver) {

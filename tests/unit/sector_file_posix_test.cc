@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_platform.h"
 #include "support/sector_file_errors.h"
 #include "universe.h"
 
@@ -20,7 +21,6 @@ namespace ramparo {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 
 constexpr int32_t kSector1 = RecordPosition(1);
 constexpr int32_t kSector1000 = RecordPosition(1000);
@@ -53,11 +53,13 @@ class RealSectorFileTest : public ::testing::Test {
   std::string dir_;
   fs::path previous_;
   std::unique_ptr<FileSystem> real_ = MakeRealFileSystem();
+  /// Waits for a lock run out at once.
+  FakeTimer timer_;
 };
 
 TEST_F(RealSectorFileTest, MissingFileIsCreatedEmptyAndStays) {
   {
-    SectorFile file(*real_);
+    SectorFile file(*real_, timer_);
     file.OpenSectorFile();
     SectorRecord record;
     record.bytes.fill(1);
@@ -72,28 +74,28 @@ TEST_F(RealSectorFileTest, MissingFileIsCreatedEmptyAndStays) {
 TEST_F(RealSectorFileTest, UnchangedWriteBackLeavesTheFileAsItWas) {
   universe::Bytes data = universe::MakeSampleUniverse(3);
   ASSERT_TRUE(universe::WriteFile(DataPath(), data));
-  SectorFile file(*real_);
+  SectorFile file(*real_, timer_);
   file.OpenSectorFile();
   SectorRecord record;
   file.ReadSectorRecord(kSector1000, record);
-  file.LockSectorRecord(kSector1000);
-  file.WriteSectorRecord(kSector1000, record, record);
+  file.ClaimSectorRecord(kSector1000, record);
+  file.WriteSectorRecord(kSector1000, record);
   file.CloseSectorFile();
   EXPECT_EQ(universe::ReadFile(DataPath()), data);
 }
 
 TEST_F(RealSectorFileTest, NameInOtherCaseIsUsed) {
   ASSERT_TRUE(universe::WriteFile(dir_ + "/TWDATA.DAT", {1, 2, 3}));
-  SectorFile file(*real_);
+  SectorFile file(*real_, timer_);
   file.OpenSectorFile();
   file.CloseSectorFile();
-  EXPECT_EQ(file.path(), dir_ + "/TWDATA.DAT");
+  EXPECT_EQ(file.name(), "TWDATA.DAT");
   EXPECT_FALSE(fs::exists(DataPath()));
 }
 
 TEST_F(RealSectorFileTest, DirectoryOfThatName) {
   fs::create_directory(DataPath());
-  SectorFile file(*real_);
+  SectorFile file(*real_, timer_);
   EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), 75);
 }
 
@@ -104,7 +106,7 @@ TEST_F(RealSectorFileTest, DeletedCurrentDirectory) {
               if (chdir(doomed.c_str()) != 0 || rmdir(doomed.c_str()) != 0)
                 return 100;
               auto real = MakeRealFileSystem();
-              SectorFile file(*real);
+              SectorFile file(*real, timer_);
               return ErrorOf([&] { file.OpenSectorFile(); });
             }),
             68);
@@ -120,17 +122,15 @@ TEST_F(RealSectorFileTest, ReadOnlyFileForAnUnprivilegedUser) {
   EXPECT_EQ(InChild([&] {
               if (setgid(65534) != 0 || setuid(65534) != 0) return 100;
               auto real = MakeRealFileSystem();
-              SectorFile file(*real);
+              SectorFile file(*real, timer_);
               file.OpenSectorFile();
               if (file.access() != FileAccess::kReadOnly) return 101;
               SectorRecord record;
               file.ReadSectorRecord(kSector1, record);
               if (record.PortNumber() != 77) return 102;
-              file.LockSectorRecord(kSector1);
-              SectorRecord changed = record;
-              changed.SetField(kFighterCountOffset, 5);
-              return ErrorOf(
-                  [&] { file.WriteSectorRecord(kSector1, changed, record); });
+              file.ClaimSectorRecord(kSector1, record);
+              record.SetField(kFighterCountOffset, 5);
+              return ErrorOf([&] { file.WriteSectorRecord(kSector1, record); });
             }),
             75);
   EXPECT_EQ(universe::ReadFile(DataPath()), data);
@@ -148,14 +148,14 @@ TEST_F(RealSectorFileTest, SizeLimitBelowTheEndOfACutShortRecord) {
               limit.rlim_cur = limit.rlim_max = data.size() + 10;
               if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
               auto real = MakeRealFileSystem();
-              SectorFile file(*real);
+              SectorFile file(*real, timer_);
               file.OpenSectorFile();
               SectorRecord record;
               file.ReadSectorRecord(kSector1, record);
-              SectorRecord changed = record;
-              changed.SetField(kFighterCountOffset, 5);
-              const int error = ErrorOf(
-                  [&] { file.WriteSectorRecord(kSector1, changed, record); });
+              file.ClaimSectorRecord(kSector1, record);
+              record.SetField(kFighterCountOffset, 5);
+              const int error =
+                  ErrorOf([&] { file.WriteSectorRecord(kSector1, record); });
               return file.is_open() ? 101 : error;
             }),
             61);
@@ -173,11 +173,14 @@ TEST_F(RealSectorFileTest, RecordLockedByAnotherOpenFile) {
   lock.l_len = kRecordSize;
   ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
 
-  SectorFile file(*real_, milliseconds(50));
+  SectorFile file(*real_, timer_);
   file.OpenSectorFile();
-  EXPECT_EQ(ErrorOf([&] { file.LockSectorRecord(kSector1); }), 70);
+  SectorRecord record;
+  EXPECT_EQ(ErrorOf([&] { file.ClaimSectorRecord(kSector1, record); }), 70);
+  EXPECT_FALSE(timer_.sleeps.empty());
   // A neighbouring record is free.
-  EXPECT_EQ(ErrorOf([&] { file.LockSectorRecord(RecordPosition(2)); }), 0);
+  EXPECT_EQ(ErrorOf([&] { file.ClaimSectorRecord(RecordPosition(2), record); }),
+            0);
   file.CloseSectorFile();
   close(other);
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/fake_platform.h"
@@ -12,9 +13,29 @@ namespace ramparo {
 namespace {
 
 using std::chrono::milliseconds;
+using ::testing::ElementsAre;
 
 constexpr int32_t kSector1 = RecordPosition(1);
 constexpr int32_t kSector1000 = RecordPosition(1000);
+constexpr std::size_t kSector1Offset = RecordOffset(1);
+
+SectorFileOptions Patience(milliseconds patience) {
+  SectorFileOptions options;
+  options.lock_patience = patience;
+  return options;
+}
+
+SectorFileOptions InDirectory(std::string directory) {
+  SectorFileOptions options;
+  options.directory = std::move(directory);
+  return options;
+}
+
+SectorFileOptions ReadsOnly() {
+  SectorFileOptions options;
+  options.reads_only = true;
+  return options;
+}
 
 TEST(SectorRecordTest, FieldsAreSignedLittleEndian) {
   SectorRecord record;
@@ -24,10 +45,14 @@ TEST(SectorRecordTest, FieldsAreSignedLittleEndian) {
   record.SetField(kFighterCountOffset, -2);
   EXPECT_EQ(record.bytes[104], 0xFE);
   EXPECT_EQ(record.bytes[105], 0xFF);
-  EXPECT_EQ(RecordPosition(1) - 1, 19152);
-  EXPECT_EQ(RecordPosition(1000) - 1, 145026);
+  EXPECT_EQ(RecordOffset(1), 19152u);
+  EXPECT_EQ(RecordOffset(1000), 145026u);
+  EXPECT_EQ(OwnerForPort(31616), 32767);
+  EXPECT_EQ(OwnerForPort(31617), -32768);
 }
 
+/// A file of sector records in memory; sector 1 has port 12 and no
+/// fighters.
 class FakeSectorFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,21 +72,32 @@ class FakeSectorFileTest : public ::testing::Test {
       file_.ReadSectorRecord(position, record);
     });
   }
-  /// Opens, reads sector 1, sets its fighter count and writes it back.
-  int WriteBack(int32_t position = kSector1) {
+  /// Opens, claims sector 1, sets its three fields and writes it back.
+  int WriteBack(SectorFile& file) {
     return ErrorOf([&] {
-      file_.OpenSectorFile();
-      SectorRecord as_read;
-      file_.ReadSectorRecord(position, as_read);
-      SectorRecord record = as_read;
+      file.OpenSectorFile();
+      SectorRecord record;
+      file.ReadSectorRecord(kSector1, record);
+      file.ClaimSectorRecord(kSector1, record);
       record.SetField(kFighterCountOffset, 99);
-      file_.WriteSectorRecord(position, record, as_read);
-      file_.CloseSectorFile();
+      record.SetField(kFighterOwnerOffset, OwnerForPort(record.PortNumber()));
+      record.SetField(kFighterModeOffset, 1);
+      file.WriteSectorRecord(kSector1, record);
+      file.CloseSectorFile();
     });
+  }
+  int WriteBack() { return WriteBack(file_); }
+  /// The file as a placement of 99 fighters on sector 1 leaves it.
+  universe::Bytes Placed(universe::Bytes data) const {
+    universe::SetField(data, 1, kFighterCountOffset, 99);
+    universe::SetField(data, 1, kFighterOwnerOffset, OwnerForPort(12));
+    universe::SetField(data, 1, kFighterModeOffset, 1);
+    return data;
   }
 
   FakeFileSystem files_;
-  SectorFile file_{files_, milliseconds(30)};
+  FakeTimer timer_;
+  SectorFile file_{files_, timer_, Patience(milliseconds(30))};
 };
 
 TEST_F(FakeSectorFileTest, EachFaultRaisesItsErrorNumber) {
@@ -71,12 +107,14 @@ TEST_F(FakeSectorFileTest, EachFaultRaisesItsErrorNumber) {
     int error;
   };
   const Case cases[] = {
-      {"getcwd", IoFault::kOther, 68},
+      {"opendir", IoFault::kOther, 68},
       {"open RW", IoFault::kPathNotFound, 76},
       {"open RW", IoFault::kIsDirectory, 75},
+      {"open RW", IoFault::kNotRegularFile, 75},
       {"open RW", IoFault::kTooManyHandles, 75},
       {"open RW", IoFault::kNoMemory, 7},
       {"open RW", IoFault::kWriteProtected, 70},
+      {"status", IoFault::kDeviceError, 57},
       {"read", IoFault::kDeviceError, 57},
       {"read", IoFault::kNotReady, 71},
       {"read", IoFault::kMediaError, 72},
@@ -92,7 +130,8 @@ TEST_F(FakeSectorFileTest, EachFaultRaisesItsErrorNumber) {
     files.fault_hook = [&c](const std::string& call, const std::string&) {
       return call == c.call ? c.fault : IoFault::kNone;
     };
-    SectorFile file(files, milliseconds(30));
+    FakeTimer timer;
+    SectorFile file(files, timer, Patience(milliseconds(30)));
     EXPECT_EQ(ErrorOf([&] {
                 file.OpenSectorFile();
                 SectorRecord record;
@@ -100,13 +139,12 @@ TEST_F(FakeSectorFileTest, EachFaultRaisesItsErrorNumber) {
               }),
               c.error)
         << c.call << " " << static_cast<int>(c.fault);
+    EXPECT_EQ(files.open_handles, file.is_open() ? 1 : 0);
   }
 }
 
 TEST_F(FakeSectorFileTest, AccessFallsBackToWriteOnlyThenReadOnly) {
-  files_.fault_hook = [](const std::string& call, const std::string&) {
-    return call == "open RW" ? IoFault::kAccessDenied : IoFault::kNone;
-  };
+  FailOn("open RW", IoFault::kAccessDenied);
   // Write only: the search's read is refused.
   EXPECT_EQ(OpenAndRead(), 75);
   EXPECT_EQ(file_.access(), FileAccess::kWriteOnly);
@@ -116,10 +154,12 @@ TEST_F(FakeSectorFileTest, AccessFallsBackToWriteOnlyThenReadOnly) {
     return call == "open RW" || call == "open WO" ? IoFault::kAccessDenied
                                                   : IoFault::kNone;
   };
-  const std::vector<uint8_t> before = files_.Data();
+  const universe::Bytes before = files_.Data();
   EXPECT_EQ(WriteBack(), 75);  // read works, the write-back is refused
   EXPECT_EQ(file_.access(), FileAccess::kReadOnly);
   EXPECT_EQ(files_.Data(), before);
+  EXPECT_THAT(files_.Calls("lock"),
+              ElementsAre("lock shared /game/twdata.dat"));
 }
 
 TEST_F(FakeSectorFileTest, AllThreeRefusalsGiveTheirCause) {
@@ -129,12 +169,23 @@ TEST_F(FakeSectorFileTest, AllThreeRefusalsGiveTheirCause) {
     files.Data();
     files.fault_hook = [fault = fault](const std::string& call,
                                        const std::string&) {
-      return call.rfind("open", 0) == 0 ? fault : IoFault::kNone;
+      return call.rfind("open ", 0) == 0 ? fault : IoFault::kNone;
     };
-    SectorFile file(files);
+    SectorFile file(files, timer_);
     EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), error);
-    EXPECT_EQ(files.calls.size(), 4u);  // getcwd and three opens
+    EXPECT_THAT(
+        files.calls,
+        ElementsAre("opendir /game", "open RW /game/twdata.dat",
+                    "open WO /game/twdata.dat", "open RO /game/twdata.dat"));
   }
+}
+
+TEST_F(FakeSectorFileTest, OnlyARegularFileIsTaken) {
+  files_.files["/game/twdata.dat"].regular = false;  // a FIFO, say
+  EXPECT_EQ(OpenAndRead(), 75);
+  EXPECT_FALSE(file_.is_open());
+  EXPECT_EQ(files_.open_handles, 0);
+  EXPECT_TRUE(files_.Calls("read").empty());
 }
 
 TEST_F(FakeSectorFileTest, MissingFileIsCreatedOrItsCreationFails) {
@@ -152,22 +203,16 @@ TEST_F(FakeSectorFileTest, MissingFileIsCreatedOrItsCreationFails) {
                                        const std::string&) {
       return call == "create" ? fault : IoFault::kNone;
     };
-    SectorFile file(files);
+    SectorFile file(files, timer_);
     EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), error);
   }
 
   // Created, yet still not there.
   FakeFileSystem vanishing;
-  vanishing.fault_hook = [&vanishing](const std::string& call,
-                                      const std::string&) {
-    if (call == "create") vanishing.files.clear();
-    return IoFault::kNone;
-  };
-  vanishing.files.clear();
-  SectorFile file(vanishing);
+  SectorFile file(vanishing, timer_);
   vanishing.fault_hook = [&vanishing](const std::string& call,
                                       const std::string& path) {
-    if (call.rfind("open", 0) == 0) vanishing.files.erase(path);
+    if (call.rfind("open ", 0) == 0) vanishing.files.erase(path);
     return IoFault::kNone;
   };
   EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), 53);
@@ -178,24 +223,38 @@ TEST_F(FakeSectorFileTest, NameIsFoundWhateverItsCase) {
   files_.Data("TwData.DAT") = {1, 2, 3};
   files_.Data("TWDATA.DAT") = {4, 5, 6};
   EXPECT_EQ(OpenAndRead(), 0);
-  EXPECT_EQ(file_.path(), "/game/TWDATA.DAT");  // the smallest in byte order
+  EXPECT_EQ(file_.name(), "TWDATA.DAT");  // the smallest in byte order
   EXPECT_EQ(files_.files.count("/game/twdata.dat"), 0u);
 }
 
-TEST_F(FakeSectorFileTest, LaterOpensReuseTheFoundPath) {
+TEST_F(FakeSectorFileTest, LaterOpensReuseTheFoundName) {
   EXPECT_EQ(OpenAndRead(), 0);
   file_.CloseSectorFile();
   files_.calls.clear();
   EXPECT_EQ(OpenAndRead(), 0);
   file_.CloseSectorFile();
-  EXPECT_EQ(files_.calls,
-            (std::vector<std::string>{"open RW /game/twdata.dat",
-                                      "read /game/twdata.dat",
-                                      "close /game/twdata.dat"}));
+  EXPECT_THAT(files_.calls, ElementsAre("open RW /game/twdata.dat",
+                                        "read /game/twdata.dat 19152+126",
+                                        "close /game/twdata.dat"));
   // Once the directory is gone, the file is looked for anew.
   files_.files.clear();
   files_.current_directory_gone = true;
   EXPECT_EQ(OpenAndRead(), 68);
+}
+
+TEST_F(FakeSectorFileTest, NamedDirectoryThatCannotBeEntered) {
+  files_.files["/srv/tw"].directory = true;
+  files_.files["/srv/tw/twdata.dat"].data = files_.Data();
+  SectorFile there(files_, timer_, InDirectory("/srv/tw"));
+  EXPECT_EQ(ErrorOf([&] { there.OpenSectorFile(); }), 0);
+  EXPECT_EQ(files_.calls.back(), "status /srv/tw/twdata.dat");
+
+  for (const char* directory : {"/srv/none", "/srv/tw/twdata.dat"}) {
+    files_.calls.clear();
+    SectorFile nowhere(files_, timer_, InDirectory(directory));
+    EXPECT_EQ(ErrorOf([&] { nowhere.OpenSectorFile(); }), 76) << directory;
+    EXPECT_EQ(files_.calls.size(), 1u) << "nothing is opened or created";
+  }
 }
 
 TEST_F(FakeSectorFileTest, PositionBelowOneAndDoubleOpen) {
@@ -208,112 +267,287 @@ TEST_F(FakeSectorFileTest, PositionBelowOneAndDoubleOpen) {
   EXPECT_EQ(OpenAndRead(), 0);
   EXPECT_EQ(ErrorOf([&] { file_.OpenSectorFile(); }), 55);
   SectorRecord record;
-  EXPECT_EQ(ErrorOf([&] { file_.WriteSectorRecord(-5, record, record); }), 63);
+  EXPECT_EQ(ErrorOf([&] { file_.WriteSectorRecord(-5, record); }), 63);
+  // A write-back needs a claim at the same position.
+  EXPECT_EQ(ErrorOf([&] { file_.WriteSectorRecord(kSector1, record); }), 75);
+  EXPECT_TRUE(files_.Calls("write").empty());
 }
 
-TEST_F(FakeSectorFileTest, RecordPastTheEndReadsAsZerosAndWriteLengthens) {
-  files_.Data().resize(RecordPosition(1) - 1 + 100);
-  file_.OpenSectorFile();
+TEST_F(FakeSectorFileTest, ShortReadsAreReadOnUntilTheEndOfTheFile) {
+  files_.read_limit = 50;
   SectorRecord record;
+  record.bytes.fill(0xAA);
+  file_.OpenSectorFile();
+  file_.ReadSectorRecord(kSector1, record);
+  const universe::Bytes& data = files_.Data();
+  EXPECT_TRUE(std::equal(record.bytes.begin(), record.bytes.end(),
+                         data.begin() + kSector1Offset));
+  EXPECT_THAT(files_.Calls("read"),
+              ElementsAre("read /game/twdata.dat 19152+126",
+                          "read /game/twdata.dat 19202+76",
+                          "read /game/twdata.dat 19252+26"));
+
+  // Cut 100 bytes into the record: the rest reads as zeros.
+  file_.CloseSectorFile();
+  files_.Data().resize(kSector1Offset + 100);
+  file_.OpenSectorFile();
   record.bytes.fill(0xAA);
   file_.ReadSectorRecord(kSector1, record);
   EXPECT_EQ(record.PortNumber(), 12);
   for (std::size_t i = 100; i < kRecordSize; ++i) ASSERT_EQ(record.bytes[i], 0);
   file_.ReadSectorRecord(kSector1000, record);
   for (uint8_t b : record.bytes) ASSERT_EQ(b, 0);
-
-  file_.ReadSectorRecord(kSector1, record);
-  file_.WriteSectorRecord(kSector1, record, record);
-  EXPECT_EQ(files_.Data().size(), RecordPosition(1) - 1 + kRecordSize);
 }
 
-TEST_F(FakeSectorFileTest, WriteIsAllOrNothing) {
-  const std::vector<uint8_t> before = files_.Data();
-  files_.write_limit = 60;  // the medium fills in the middle of the record
-  EXPECT_EQ(WriteBack(), 61);
-  EXPECT_FALSE(file_.is_open());
-  EXPECT_EQ(files_.open_handles, 0);
-  EXPECT_EQ(files_.Data(), before);
-
-  // A record that lengthens the file: the space is reserved first.
-  files_.write_limit.reset();
-  files_.Data().resize(RecordPosition(1) - 1 + 100);
-  const std::vector<uint8_t> cut = files_.Data();
-  FailOn("reserve", IoFault::kNoSpace);
-  EXPECT_EQ(WriteBack(), 61);
-  EXPECT_EQ(files_.Data(), cut);
-  EXPECT_EQ(files_.open_handles, 0);
-
-  // Without reservation a short write is undone by the old length.
-  files_.fault_hook = nullptr;
-  files_.reserve_supported = false;
-  files_.write_limit = 110;
-  EXPECT_EQ(WriteBack(), 61);
-  EXPECT_EQ(files_.Data(), cut);
-}
-
-TEST_F(FakeSectorFileTest, WriteAndSyncFaults) {
-  struct Case {
-    const char* call;
-    IoFault fault;
-    int error;
+TEST_F(FakeSectorFileTest, WriteBackStoresOnlyTheFighterFields) {
+  // A writer that takes no lock changes other bytes of the record between
+  // the claim and the write-back.
+  bool changed = false;
+  files_.fault_hook = [&](const std::string& call, const std::string&) {
+    if (call == "status" && !files_.Calls("lock").empty() && !changed) {
+      files_.Data()[kSector1Offset] ^= 0xFF;
+      files_.Data()[kSector1Offset + 100] ^= 0xFF;
+      changed = true;
+    }
+    return IoFault::kNone;
   };
-  for (const Case& c : {Case{"write", IoFault::kDeviceError, 57},
-                        Case{"write", IoFault::kNoSpace, 61},
-                        Case{"write", IoFault::kWriteProtected, 70},
-                        Case{"sync", IoFault::kDeviceError, 57},
-                        Case{"sync", IoFault::kNoSpace, 61},
-                        Case{"sync", IoFault::kNotSupported, 0},
-                        Case{"close", IoFault::kDeviceError, 57}}) {
-    FailOn(c.call, c.fault);
-    EXPECT_EQ(WriteBack(), c.error) << c.call;
-    file_.CloseSectorFile();
-  }
+  universe::Bytes expected = Placed(files_.Data());
+  expected[kSector1Offset] ^= 0xFF;
+  expected[kSector1Offset + 100] ^= 0xFF;
+  EXPECT_EQ(WriteBack(), 0);
+  EXPECT_EQ(files_.Data(), expected);
+  EXPECT_THAT(files_.Calls("write"),
+              ElementsAre("write /game/twdata.dat " +
+                          std::to_string(kSector1Offset + 104) + "+16"));
+  EXPECT_THAT(files_.Calls("sync"), ElementsAre("sync /game/twdata.dat"));
 }
 
-TEST_F(FakeSectorFileTest, LockWaitsBoundedThenPermissionDenied) {
+TEST_F(FakeSectorFileTest, RecordThatLengthensTheFileIsWrittenWhole) {
+  files_.Data().resize(kSector1Offset + 100);
+  const universe::Bytes before = files_.Data();
+  EXPECT_EQ(WriteBack(), 0);
+  universe::Bytes expected = before;
+  expected.resize(kSector1Offset + kRecordSize);
+  EXPECT_EQ(files_.Data(), Placed(expected));
+  EXPECT_THAT(files_.Calls("write"),
+              ElementsAre("write /game/twdata.dat " +
+                          std::to_string(kSector1Offset) + "+126"));
+}
+
+/// A failure at the write-back: the fault, where the record lies, and
+/// what the file must then hold.
+struct WriteFailure {
+  const char* name;
+  std::function<void(FakeFileSystem&)> inject;
+  std::size_t size;  ///< the file's size: 0 for the whole universe
+  int error;
+};
+
+void PrintTo(const WriteFailure& failure, std::ostream* out) {
+  *out << failure.name;
+}
+
+constexpr std::size_t kCut = kSector1Offset + 115;  // 11 bytes short
+
+std::function<void(FakeFileSystem&)> FailCall(std::string call, IoFault fault) {
+  return [call, fault](FakeFileSystem& files) {
+    files.fault_hook = [call, fault](const std::string& c, const std::string&) {
+      return c == call ? fault : IoFault::kNone;
+    };
+  };
+}
+
+const WriteFailure kWriteFailures[] = {
+    {"ShortWrite", [](FakeFileSystem& f) { f.next_write_accepts = 6; }, 0, 61},
+    {"WriteDeviceError", FailCall("write", IoFault::kDeviceError), 0, 57},
+    {"WriteNoSpace", FailCall("write", IoFault::kNoSpace), 0, 61},
+    {"WriteProtected", FailCall("write", IoFault::kWriteProtected), 0, 70},
+    {"SyncDeviceError", FailCall("sync", IoFault::kDeviceError), 0, 57},
+    {"SyncNoSpace", FailCall("sync", IoFault::kNoSpace), 0, 61},
+    {"SyncOther", FailCall("sync", IoFault::kOther), 0, 75},
+    {"StatusFails", FailCall("status", IoFault::kDeviceError), 0, 57},
+    {"LengtheningReserveNoSpace", FailCall("reserve", IoFault::kNoSpace), kCut,
+     61},
+    {"LengtheningReserveFault", FailCall("reserve", IoFault::kDeviceError),
+     kCut, 57},
+    {"LengtheningShortWriteWithoutReserve",
+     [](FakeFileSystem& f) {
+       f.reserve_supported = false;
+       f.space_left = 5;  // room for 5 of the 11 bytes past the old end
+     },
+     kCut, 61},
+    {"LengtheningShortWriteAfterReserve",
+     [](FakeFileSystem& f) { f.next_write_accepts = 60; }, kCut, 61},
+    {"LengtheningMediumFull", [](FakeFileSystem& f) { f.space_left = 5; }, kCut,
+     61},
+    {"LengtheningSyncFails", FailCall("sync", IoFault::kDeviceError), kCut, 57},
+};
+
+class WriteFailureTest : public FakeSectorFileTest,
+                         public ::testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(WriteFailureTest, LeavesTheFileAsItWas) {
+  const WriteFailure& failure = GetParam();
+  if (failure.size != 0) files_.Data().resize(failure.size);
+  const universe::Bytes before = files_.Data();
+  // The first status belongs to the open; the fault is for the write-back.
+  ASSERT_TRUE(file_.OpenSectorFile());
+  file_.CloseSectorFile();
+  failure.inject(files_);
+  EXPECT_EQ(WriteBack(), failure.error);
+  EXPECT_EQ(files_.Data(), before);
+  EXPECT_EQ(files_.open_handles, file_.is_open() ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteFailureTest, ::testing::ValuesIn(kWriteFailures),
+    [](const ::testing::TestParamInfo<WriteFailure>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST_F(FakeSectorFileTest, UndoLeavesAnotherWritersAppendAlone) {
+  files_.Data().resize(kCut);
+  files_.reserve_supported = false;
+  // Another program appends past the record before the write fails.
+  files_.fault_hook = [this](const std::string& call, const std::string&) {
+    if (call != "write" || files_.Data().size() != kCut) return IoFault::kNone;
+    files_.Data().resize(kSector1Offset + 400, 0x5A);
+    return IoFault::kDeviceError;
+  };
+  universe::Bytes expected = files_.Data();
+  expected.resize(kSector1Offset + 400, 0x5A);
+  EXPECT_EQ(WriteBack(), 57);
+  EXPECT_EQ(files_.Data(), expected);
+  EXPECT_TRUE(files_.Calls("truncate").empty());
+}
+
+TEST_F(FakeSectorFileTest, FailedCloseAfterTheSaveIsNoFailure) {
+  // The record is on stable storage: the run has done its job.
+  FailOn("close", IoFault::kDeviceError);
+  const universe::Bytes placed = Placed(files_.Data());
+  EXPECT_EQ(WriteBack(), 0);
+  EXPECT_EQ(files_.Data(), placed);
+  EXPECT_EQ(file_.close_fault_after_save(), kDeviceIoError);
+
+  // Before any write-back a failed close fails the run.
+  SectorFile other(files_, timer_);
+  EXPECT_EQ(ErrorOf([&] {
+              other.OpenSectorFile();
+              other.CloseSectorFile();
+            }),
+            57);
+  EXPECT_EQ(other.close_fault_after_save(), std::nullopt);
+}
+
+TEST_F(FakeSectorFileTest, ClaimLooksAgainUnderTheLock) {
+  file_.OpenSectorFile();
+  SectorRecord record;
+  file_.ReadSectorRecord(kSector1, record);
+  ASSERT_TRUE(Qualifies(record));
+  // Another run defends the sector between the look and the lock.
+  files_.fault_hook = [this](const std::string& call, const std::string&) {
+    if (call == "lock exclusive") universe::SetSector(files_.Data(), 1, 12, 3);
+    return IoFault::kNone;
+  };
+  EXPECT_FALSE(file_.ClaimSectorRecord(kSector1, record));
+  EXPECT_EQ(record.FighterCount(), 3);
+}
+
+TEST_F(FakeSectorFileTest, LockHeldElsewhereIsWaitedForWithinPatience) {
+  int flushes = 0;
+  SectorFileOptions options = Patience(milliseconds(30));
+  options.before_waiting = [&flushes] { ++flushes; };
+  SectorFile file(files_, timer_, options);
   int refusals = 2;
   files_.fault_hook = [&](const std::string& call, const std::string&) {
     if (call != "lock exclusive") return IoFault::kNone;
     return refusals-- > 0 ? IoFault::kSharingViolation : IoFault::kNone;
   };
+  SectorRecord record;
   EXPECT_EQ(ErrorOf([&] {
-              file_.OpenSectorFile();
-              file_.LockSectorRecord(kSector1);
+              file.OpenSectorFile();
+              file.ClaimSectorRecord(kSector1, record);
             }),
             0);
-  file_.CloseSectorFile();
   EXPECT_EQ(refusals, -1);
+  EXPECT_EQ(timer_.sleeps.size(), 2u);
+  EXPECT_EQ(flushes, 1);  // the screen shows before the wait, once
+  file.CloseSectorFile();
+
+  // Still held when the patience runs out.
+  timer_.sleeps.clear();
+  FailOn("lock exclusive", IoFault::kSharingViolation);
+  EXPECT_EQ(ErrorOf([&] {
+              file.OpenSectorFile();
+              file.ClaimSectorRecord(kSector1, record);
+            }),
+            70);
+  EXPECT_EQ(timer_.sleeps, std::vector<milliseconds>(3, milliseconds(10)));
+  file.CloseSectorFile();
 
   // A read of a record locked elsewhere (mandatory locks) waits as well.
-  refusals = 2;
+  refusals = 1;
   files_.fault_hook = [&](const std::string& call, const std::string&) {
     if (call != "read") return IoFault::kNone;
     return refusals-- > 0 ? IoFault::kSharingViolation : IoFault::kNone;
   };
   EXPECT_EQ(OpenAndRead(), 0);
-  file_.CloseSectorFile();
   EXPECT_EQ(refusals, -1);
+}
 
+TEST_F(FakeSectorFileTest, NoPatienceMeansNoWait) {
+  SectorFile file(files_, timer_, Patience(milliseconds(0)));
   FailOn("lock exclusive", IoFault::kSharingViolation);
+  SectorRecord record;
   EXPECT_EQ(ErrorOf([&] {
-              file_.OpenSectorFile();
-              file_.LockSectorRecord(kSector1);
+              file.OpenSectorFile();
+              file.ClaimSectorRecord(kSector1, record);
             }),
             70);
-  file_.CloseSectorFile();
+  EXPECT_TRUE(timer_.sleeps.empty());
+}
 
-  // Read-only files take a shared lock; no record locks at all is no error.
-  FailOn("lock shared", IoFault::kNotSupported);
-  files_.fault_hook = [](const std::string& call, const std::string&) {
-    if (call == "open RW" || call == "open WO") return IoFault::kAccessDenied;
-    return call == "lock shared" ? IoFault::kNotSupported : IoFault::kNone;
-  };
-  EXPECT_EQ(ErrorOf([&] {
-              file_.OpenSectorFile();
-              file_.LockSectorRecord(kSector1);
-            }),
-            0);
+TEST_F(FakeSectorFileTest, NoRecordLocksIsNoError) {
+  FailOn("lock exclusive", IoFault::kNotSupported);
+  EXPECT_EQ(WriteBack(), 0);
+  EXPECT_EQ(universe::GetField(files_.Data(), 1, kFighterCountOffset), 99);
+}
+
+TEST_F(FakeSectorFileTest, ReadingOnlyCreatesLocksAndWritesNothing) {
+  SectorFile preview(files_, timer_, ReadsOnly());
+  SectorRecord record;
+  ASSERT_TRUE(preview.OpenSectorFile());
+  preview.ReadSectorRecord(kSector1, record);
+  EXPECT_TRUE(preview.ClaimSectorRecord(kSector1, record));
+  EXPECT_EQ(ErrorOf([&] { preview.WriteSectorRecord(kSector1, record); }), 75);
+  preview.CloseSectorFile();
+  EXPECT_THAT(files_.Calls("open "), ElementsAre("open RO /game/twdata.dat"));
+  EXPECT_TRUE(files_.Calls("lock").empty());
+  EXPECT_TRUE(files_.Calls("write").empty());
+
+  files_.files.clear();
+  SectorFile nothing(files_, timer_, ReadsOnly());
+  EXPECT_FALSE(nothing.OpenSectorFile());
+  EXPECT_TRUE(files_.files.empty());
+}
+
+TEST_F(FakeSectorFileTest, OnlyTheFileThisRunCreatedIsRemoved) {
+  // Found, not created: it stays.
+  EXPECT_EQ(OpenAndRead(), 0);
+  file_.CloseSectorFile();
+  EXPECT_FALSE(file_.RemoveIfCreatedAndEmpty());
+  EXPECT_EQ(files_.files.count("/game/twdata.dat"), 1u);
+
+  files_.files.clear();
+  SectorFile made(files_, timer_);
+  made.OpenSectorFile();
+  made.CloseSectorFile();
+  // Someone wrote into it meanwhile: it stays too.
+  files_.Data() = {1};
+  EXPECT_FALSE(made.RemoveIfCreatedAndEmpty());
+  files_.Data().clear();
+  EXPECT_TRUE(made.RemoveIfCreatedAndEmpty());
+  EXPECT_TRUE(files_.files.empty());
 }
 
 }  // namespace

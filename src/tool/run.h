@@ -1,6 +1,6 @@
 // A whole run of the tool on a given platform.
-#ifndef RAMPARO_TOOL_RAMPARO_MAIN_H_
-#define RAMPARO_TOOL_RAMPARO_MAIN_H_
+#ifndef RAMPARO_TOOL_RUN_H_
+#define RAMPARO_TOOL_RUN_H_
 
 #include <functional>
 #include <string>
@@ -9,6 +9,7 @@
 #include "runtime/clock.h"
 #include "runtime/console_device.h"
 #include "runtime/file_system.h"
+#include "runtime/timer.h"
 
 namespace ramparo {
 
@@ -16,6 +17,7 @@ struct Platform {
   ConsoleDevice& console;
   FileSystem& files;
   Clock& clock;
+  Timer& timer;
   /// The environment: the value of a variable, or null when unset.
   std::function<const char*(const char*)> get_env;
 };
@@ -26,4 +28,4 @@ int RunRamparo(const std::vector<std::string>& arguments, Platform& platform);
 
 }  // namespace ramparo
 
-#endif  // RAMPARO_TOOL_RAMPARO_MAIN_H_
+#endif  // RAMPARO_TOOL_RUN_H_

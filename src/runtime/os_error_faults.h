@@ -1,0 +1,21 @@
+// The one table per platform that sorts the OS's error codes (errno, or
+// the Windows error of GetLastError) into the program's IoFaults.
+#ifndef RAMPARO_RUNTIME_OS_ERROR_FAULTS_H_
+#define RAMPARO_RUNTIME_OS_ERROR_FAULTS_H_
+
+#include <cstdint>
+
+#include "runtime/file_system.h"
+
+namespace ramparo {
+
+/// The calls whose errors are read differently from the rest.
+enum class OsCall : uint8_t { kAny, kOpen, kCreate, kLock, kReserve, kSync };
+
+/// The fault that `error`, met by `call`, stands for; kOther for an error
+/// the table does not know.
+IoFault FaultFromOsError(long error, OsCall call = OsCall::kAny);
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_RUNTIME_OS_ERROR_FAULTS_H_

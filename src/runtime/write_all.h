@@ -1,0 +1,23 @@
+// Writing a whole buffer through a call that may write only part of it.
+#ifndef RAMPARO_RUNTIME_WRITE_ALL_H_
+#define RAMPARO_RUNTIME_WRITE_ALL_H_
+
+#include <cstddef>
+
+namespace ramparo {
+
+/// `write_some(data, length)` writes a part and gives how much, or 0 or
+/// less when it cannot. Safe in a signal handler when `write_some` is.
+template <typename WriteSome>
+void WriteAll(const char* data, std::size_t length, WriteSome write_some) {
+  while (length > 0) {
+    const auto n = write_some(data, length);
+    if (n <= 0) return;  // a failed write to the console is ignored
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_RUNTIME_WRITE_ALL_H_

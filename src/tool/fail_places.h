@@ -1,0 +1,63 @@
+// Every place in the tool that raises a failure. A report prints the place
+// after "at address" as area:place, both in hexadecimal. A number names one
+// place for good: a place that goes away keeps its number, marked retired,
+// and new places take new numbers. The tool's areas start at 0010; the
+// run-time's are in src/runtime/fail_places.h.
+#ifndef RAMPARO_TOOL_FAIL_PLACES_H_
+#define RAMPARO_TOOL_FAIL_PLACES_H_
+
+#include "runtime/run_time_error.h"
+
+namespace ramparo::places {
+
+// Area 0011: the sector file, twdata.dat.
+/// An open while twdata.dat is already open (55).
+inline constexpr FailSite kOpenWhileOpen{0x0011, 0x0001};
+/// The directory the run works in cannot be determined, e.g. deleted (68).
+inline constexpr FailSite kNoWorkingDirectory{0x0011, 0x0002};
+/// The first open of twdata.dat, the name looked up in the directory.
+inline constexpr FailSite kFirstOpen{0x0011, 0x0003};
+/// A later open of the name found by the first, or the open after creating.
+inline constexpr FailSite kReopen{0x0011, 0x0004};
+/// Creating the missing twdata.dat.
+inline constexpr FailSite kCreate{0x0011, 0x0005};
+/// A read at a position below 1 (63).
+inline constexpr FailSite kReadPositionBelowOne{0x0011, 0x0006};
+/// The read of a record.
+inline constexpr FailSite kRead{0x0011, 0x0007};
+/// A write-back at a position below 1 (63).
+inline constexpr FailSite kWritePositionBelowOne{0x0011, 0x0008};
+/// Learning the file's size and kind before the write-back.
+inline constexpr FailSite kWriteStatus{0x0011, 0x0009};
+/// Reserving the space of a record that lengthens the file.
+inline constexpr FailSite kReserve{0x0011, 0x000A};
+/// The write-back itself; fewer bytes accepted than given is 61.
+inline constexpr FailSite kWrite{0x0011, 0x000B};
+/// Flushing the written record to stable storage.
+inline constexpr FailSite kSync{0x0011, 0x000C};
+/// Closing twdata.dat.
+inline constexpr FailSite kClose{0x0011, 0x000D};
+/// Locking a record, refused for a cause other than another holder.
+inline constexpr FailSite kLock{0x0011, 0x000E};
+/// A record lock held elsewhere for longer than the run waits (70).
+inline constexpr FailSite kLockHeldElsewhere{0x0011, 0x000F};
+/// A read, lock or write-back while twdata.dat is not open (75).
+inline constexpr FailSite kNotOpen{0x0011, 0x0010};
+/// The directory named on the command line cannot be entered.
+inline constexpr FailSite kNamedDirectory{0x0011, 0x0011};
+/// twdata.dat is not a regular file: a FIFO, a device, a socket (75).
+inline constexpr FailSite kNotRegularFile{0x0011, 0x0012};
+/// A write-back of a record that was not claimed at that position (75).
+inline constexpr FailSite kWriteUnclaimed{0x0011, 0x0013};
+
+// Area 0013: the random choices.
+/// A drawn fighter count that does not fit in 16 bits (6).
+inline constexpr FailSite kFighterCountOverflow{0x0013, 0x0001};
+
+// Area 0014: the run as a whole.
+/// Memory ran out anywhere in the run (7).
+inline constexpr FailSite kOutOfMemory{0x0014, 0x0001};
+
+}  // namespace ramparo::places
+
+#endif  // RAMPARO_TOOL_FAIL_PLACES_H_
