@@ -63,6 +63,14 @@ std::string_view MessageText(uint16_t error_number) {
   return {};
 }
 
+std::string FailSiteText(FailSite site) {
+  std::string text;
+  AppendHex4(text, site.area);
+  text += ':';
+  AppendHex4(text, site.place);
+  return text;
+}
+
 std::string FormatErrorReport(uint16_t error_number, FailSite site) {
   std::string report = "\r\n";
   report += MessageText(error_number);
@@ -71,9 +79,7 @@ std::string FormatErrorReport(uint16_t error_number, FailSite site) {
     report += "module ";
     report += kModuleName;
     report += " at address ";
-    AppendHex4(report, site.area);
-    report += ':';
-    AppendHex4(report, site.place);
+    report += FailSiteText(site);
   }
   report += "\r\n";
   return report;

@@ -63,6 +63,9 @@ class RunTimeError : public std::exception {
 /// The MessageTable: the text of `error_number`, or "Unprintable error".
 std::string_view MessageText(uint16_t error_number);
 
+/// The place as a report prints it after "at address": "AAAA:PPPP".
+std::string FailSiteText(FailSite site);
+
 /// The ErrorReport exactly as written to standard output, CR LF included.
 std::string FormatErrorReport(uint16_t error_number, FailSite site);
 

@@ -10,6 +10,9 @@ namespace ramparo {
 
 namespace {
 
+constexpr char kNoFileText[] =
+    "twdata.dat was not found here; nothing was changed.";
+
 /// The sectors drawn and rejected so far. The search gives up once every
 /// sector has been among them, so a file with no candidate ends the run
 /// instead of running for ever.
@@ -32,9 +35,10 @@ class RejectedSectors {
 
 }  // namespace
 
-PlacementResult PlacePortFighters(std::string_view limit_text,
-                                  Console& console, SectorFile& file,
-                                  Clock& clock, RandomState& random) {
+PlacementResult PlacePortFighters(std::string_view limit_text, Console& console,
+                                  SectorFile& file, Clock& clock,
+                                  RandomState& random, bool dry_run,
+                                  PlacementReport& report) {
   SeedRandom(random, TimeOfDay(clock));
   console.SetColour(11);
   console.PrintText("Opening Twdata.Dat for input/output...", true);
@@ -47,17 +51,31 @@ PlacementResult PlacePortFighters(std::string_view limit_text,
   for (;;) {
     sector = DrawSectorNumber(random);
     position = RecordPosition(sector);
-    file.OpenSectorFile();
+    if (!file.OpenSectorFile()) {
+      console.SetColour(12);
+      console.PrintText(kNoFileText, true);
+      return PlacementResult::kNoFile;
+    }
     file.ReadSectorRecord(position, record);
     if (Qualifies(record) && file.ClaimSectorRecord(position, record)) break;
     file.CloseSectorFile();
     if (rejected.AddAndCheckAll(sector)) {
+      // A file this run created in the wrong folder goes again.
+      const bool created_here = file.RemoveIfCreatedAndEmpty();
       console.SetColour(12);
-      console.PrintText("No sector with a port and no fighters was found.",
-                        true);
-      return PlacementResult::kNoSectorFound;
+      console.PrintText(
+          created_here ? kNoFileText
+                       : "No sector with a port and no fighters was found.",
+          true);
+      return created_here ? PlacementResult::kNoFile
+                          : PlacementResult::kNoSectorFound;
     }
   }
+  report.sector = sector;
+  report.port = record.PortNumber();
+  report.fighters_before = record.FighterCount();
+  report.owner_before = record.FighterOwner();
+  report.mode_before = record.FighterMode();
 
   console.SetColour(3);
   console.PrintText("Sector " + SingleToText(static_cast<float>(sector)) +
@@ -68,6 +86,7 @@ PlacementResult PlacePortFighters(std::string_view limit_text,
   const double fighter_limit = ParseNumberText(limit_text);
   record.SetField(kFighterCountOffset, DrawFighterCount(random, fighter_limit));
   record.SetField(kFighterModeOffset, 1);
+  report.fighters = record.FighterCount();
 
   console.SetColour(11);
   console.PrintInteger(record.FighterCount(), false);
@@ -76,13 +95,15 @@ PlacementResult PlacePortFighters(std::string_view limit_text,
   console.SetColour(3);
 
   record.SetField(kFighterOwnerOffset, OwnerForPort(record.PortNumber()));
-  file.WriteSectorRecord(position, record);
+  report.owner = record.FighterOwner();
+  if (!dry_run) file.WriteSectorRecord(position, record);
   file.CloseSectorFile();
 
   console.SetColour(10);
   console.PrintText("", true);
-  console.PrintText("Done! ", true);
-  return PlacementResult::kDone;
+  console.PrintText(dry_run ? "Nothing was written (dry run)." : "Done! ",
+                    true);
+  return dry_run ? PlacementResult::kDryRun : PlacementResult::kDone;
 }
 
 }  // namespace ramparo

@@ -166,32 +166,40 @@ IoFault SectorFile::WhileHeldElsewhere(Attempt attempt) {
   return fault;
 }
 
-void SectorFile::ReadAt(int64_t offset, SectorRecord& record) {
+void SectorFile::ReadAt(int64_t offset, uint8_t* bytes, std::size_t count) {
   // A read may bring fewer bytes than asked for (FUSE and network file
   // systems do this); only a read that brings none is the end of the file.
   std::size_t total = 0;
-  while (total < kRecordSize) {
+  while (total < count) {
     std::size_t done = 0;
     const IoFault fault = WhileHeldElsewhere([&] {
       return file_system_.ReadAt(handle_, offset + static_cast<int64_t>(total),
-                                 record.bytes.data() + total,
-                                 kRecordSize - total, &done);
+                                 bytes + total, count - total, &done);
     });
     if (fault != IoFault::kNone)
       Raise(fault, FileOperation::kTransfer, places::kRead);
     if (done == 0) break;
     total += done;
   }
-  // The part of the record beyond the end of the file reads as zeros.
-  std::fill(record.bytes.begin() + static_cast<std::ptrdiff_t>(total),
-            record.bytes.end(), uint8_t{0});
+  // What lies beyond the end of the file reads as zeros.
+  std::fill(bytes + total, bytes + count, uint8_t{0});
 }
 
 void SectorFile::ReadSectorRecord(int32_t position, SectorRecord& record) {
   if (position < 1)
     RaiseRunTimeError(kBadRecordNumber, places::kReadPositionBelowOne);
   RequireOpen();
-  ReadAt(position - 1, record);
+  ReadAt(position - 1, record.bytes.data(), kRecordSize);
+}
+
+void SectorFile::ReadAllSectorRecords(std::vector<SectorRecord>& records) {
+  RequireOpen();
+  std::vector<uint8_t> bytes(kRecordSize * kSectorCount);
+  ReadAt(static_cast<int64_t>(RecordOffset(1)), bytes.data(), bytes.size());
+  records.resize(kSectorCount);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize),
+                kRecordSize, records[i].bytes.begin());
 }
 
 bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
@@ -211,7 +219,7 @@ bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
     if (fault != IoFault::kNone && fault != IoFault::kNotSupported)
       Raise(fault, FileOperation::kTransfer, places::kLock);
     // Another run or the game may have claimed it since the first look.
-    ReadAt(position - 1, record);
+    ReadAt(position - 1, record.bytes.data(), kRecordSize);
   }
   claim_ = Claim{position, record};
   return Qualifies(record);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/file_system.h"
 #include "runtime/run_time_error.h"
@@ -46,6 +47,8 @@ class SectorFile {
   bool OpenSectorFile();
   /// All 126 bytes at `position`; those beyond the end of the file are 0.
   void ReadSectorRecord(int32_t position, SectorRecord& record);
+  /// The records of sectors 1 to 1000, in one pass over the file.
+  void ReadAllSectorRecords(std::vector<SectorRecord>& records);
   /// Locks the record at `position` against other writers (shared when the
   /// file could be opened for reading only), waiting a bounded time for one
   /// that holds it, then 70 "Permission denied"; reads it again under the
@@ -89,7 +92,8 @@ class SectorFile {
   /// a regular file.
   bool Found(std::string_view name);
   void RequireOpen() const;
-  void ReadAt(int64_t offset, SectorRecord& record);
+  /// `count` bytes at `offset`; those beyond the end of the file are 0.
+  void ReadAt(int64_t offset, uint8_t* bytes, std::size_t count);
   /// Repeats `attempt` while another process holds the range, for at most
   /// the lock patience.
   template <typename Attempt>

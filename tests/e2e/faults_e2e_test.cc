@@ -33,6 +33,8 @@ using ::testing::Not;
 
 constexpr char kKeyPrompt[] = "Hit any key to return to system";
 constexpr char kNoSector[] = "No sector with a port and no fighters was found.";
+constexpr char kNoFile[] =
+    "twdata.dat was not found here; nothing was changed.";
 constexpr char kMidnight[] = "2026-12-22 00:00:00.005";
 constexpr char kNoon[] = "2026-12-22 12:00:00.005";
 /// The two numbers that name the failing place.
@@ -349,12 +351,17 @@ TEST_P(GiveUpE2eTest, GivesUpAfterTheOpeningLineAndWritesNothing) {
   const std::string output = ReadText(*options.stdout_file);
 
   EXPECT_EQ(result.status, ExitStatus::Exited(1));
-  EXPECT_EQ(output, StartupBytes(output) + kOpening + "\r\n" + kNoSector +
-                        "\r\n");
-  // A missing file was created empty and stays; any other is unchanged.
-  EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"twdata.dat"});
-  EXPECT_TRUE(universe::ReadFile(data_path.string()) ==
-              GetParam().file.value_or(universe::Bytes{}));
+  if (GetParam().file) {
+    EXPECT_EQ(output,
+              StartupBytes(output) + kOpening + "\r\n" + kNoSector + "\r\n");
+    EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"twdata.dat"});
+    EXPECT_TRUE(universe::ReadFile(data_path.string()) == *GetParam().file);
+  } else {
+    // The empty file the run had to create is gone again.
+    EXPECT_EQ(output,
+              StartupBytes(output) + kOpening + "\r\n" + kNoFile + "\r\n");
+    EXPECT_THAT(scratch_.Entries(), ::testing::IsEmpty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -373,6 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
 class GiveUpOnTerminalE2eTest : public E2eTest {};
 
 TEST_F(GiveUpOnTerminalE2eTest, GiveUpLineIsLightRed) {
+  ASSERT_TRUE(universe::WriteFile((scratch_.path() / "twdata.dat").string(),
+                                  universe::MakeBareUniverse(3)));
   PtyOptions options;
   options.command = Ramparo({"/F250"});
   const PtyResult result = RunInPty(options);

@@ -199,16 +199,106 @@ TEST_F(PlacementTest, CommandLinesWithoutALimitTouchNoFile) {
   }
 }
 
-TEST_F(PlacementTest, HelpAndVersionTouchNoFile) {
-  EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_NE(console_.stdout_bytes.find("Usage: ramparo /F<limit>"),
-            std::string::npos);
-  console_.stdout_bytes.clear();
-  EXPECT_EQ(Run({"--version"}), 0);
-  EXPECT_EQ(console_.stdout_bytes, "ramparo 1.00\n");
-  EXPECT_TRUE(files_.calls.empty());
+TEST_F(PlacementTest, HelpVersionAndMistakesTouchNoFile) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* stdout_start;
+    const char* stderr_text;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: ramparo", ""},
+      {{"/?"}, 0, "Usage: ramparo", ""},
+      {{"--version"}, 0, "ramparo ", ""},
+      {{"--HELP"},
+       2,
+       "",
+       "ramparo: unknown option '--HELP'\nTry 'ramparo --help'.\n"},
+      {{"--wait=x", "/F250"},
+       2,
+       "",
+       "ramparo: bad value 'x' for option '--wait' (seconds, from 0 to "
+       "86400)\nTry 'ramparo --help'.\n"},
+  };
+  for (const Case& c : cases) {
+    console_.stdout_bytes.clear();
+    console_.stderr_bytes.clear();
+    EXPECT_EQ(Run(c.arguments), c.status) << c.arguments[0];
+    EXPECT_TRUE(console_.stdout_bytes.starts_with(c.stdout_start))
+        << console_.stdout_bytes;
+    EXPECT_EQ(console_.stderr_bytes, c.stderr_text);
+    EXPECT_TRUE(files_.calls.empty()) << c.arguments[0];
+  }
   // Anything else is a limit text as usual.
   EXPECT_EQ(Run({"--250"}), 0);
+}
+
+TEST_F(PlacementTest, DryRunDrawsAsARealRunAndOnlyReads) {
+  const universe::Bytes before = data();
+  EXPECT_EQ(Run({"--dry-run", "/F250"}), 0);
+  EXPECT_EQ(Report(),
+            "Opening Twdata.Dat for input/output...\r\n"
+            "Sector  106 Targetted for Port Toll Fighters\r\n"
+            " 214  Fighters Defending Port  31617 \r\n"
+            "\r\n"
+            "Nothing was written (dry run).\r\n");
+  EXPECT_EQ(data(), before);
+  EXPECT_TRUE(files_.Calls("open RW").empty());
+  EXPECT_EQ(files_.Calls("open RO").size(), 3u);
+  EXPECT_TRUE(files_.Calls("lock").empty());
+  EXPECT_EQ(Writes(), 0);
+  EXPECT_EQ(clock_.reads, 2);
+}
+
+TEST_F(PlacementTest, FruitlessRunLeavesNoFileBehind) {
+  files_.files.clear();
+  EXPECT_EQ(Run({"/F250"}), 1);
+  EXPECT_EQ(Report(),
+            "Opening Twdata.Dat for input/output...\r\n"
+            "twdata.dat was not found here; nothing was changed.\r\n");
+  EXPECT_TRUE(files_.files.empty());
+  EXPECT_EQ(files_.open_directories, 0);
+  // A dry run does not even create it.
+  files_.calls.clear();
+  EXPECT_EQ(Run({"--dry-run", "/F250"}), 1);
+  EXPECT_TRUE(files_.Calls("create").empty());
+  EXPECT_TRUE(files_.files.empty());
+}
+
+TEST_F(PlacementTest, JsonReplacesTheScreenTextsAndTheKeyWait) {
+  console_.stdout_console = true;
+  console_.stdin_console = true;
+  console_.has_screen = true;
+  EXPECT_EQ(Run({"--json", "/F250"}), 0);
+  EXPECT_EQ(console_.stdout_bytes,
+            "{\"result\":\"done\",\"sector\":106,\"port\":31617,"
+            "\"fighters\":214,\"owner\":-32768,"
+            "\"before\":{\"fighters\":0,\"owner\":0,\"mode\":0}}\n");
+  EXPECT_TRUE(console_.screen_bytes.empty());
+  console_.stdout_bytes.clear();
+  files_.fault_hook = [](const std::string& call, const std::string&) {
+    return call == "read" ? IoFault::kNotReady : IoFault::kNone;
+  };
+  EXPECT_EQ(Run({"--json", "/F250"}), 71);
+  EXPECT_EQ(console_.stdout_bytes,
+            "{\"result\":\"error\",\"error\":{\"number\":71,"
+            "\"message\":\"Disk not ready\",\"address\":\"0011:0007\"}}\n");
+  EXPECT_EQ(console_.key_waits, 0);
+  EXPECT_TRUE(console_.screen_bytes.empty());
+}
+
+TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldOnStandardError) {
+  files_.fault_hook = [this](const std::string& call, const std::string&) {
+    return call == "close" && !files_.Calls("sync").empty()
+               ? IoFault::kDeviceError
+               : IoFault::kNone;
+  };
+  EXPECT_EQ(Run({"/F250"}), 0);
+  EXPECT_TRUE(Report().ends_with("Done! \r\n"));
+  EXPECT_EQ(console_.stderr_bytes,
+            "ramparo: the record was saved, but closing twdata.dat then "
+            "failed: Device I/O error\n");
+  EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), 214);
 }
 
 TEST_F(PlacementTest, No87ValueComesFirst) {

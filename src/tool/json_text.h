@@ -1,0 +1,34 @@
+// A JSON object written as text, for output that scripts read.
+#ifndef RAMPARO_TOOL_JSON_TEXT_H_
+#define RAMPARO_TOOL_JSON_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ramparo {
+
+/// Members are written in the order they are added.
+class JsonObject {
+ public:
+  JsonObject& AddNumber(std::string_view key, int64_t value);
+  JsonObject& AddText(std::string_view key, std::string_view value);
+  JsonObject& AddBool(std::string_view key, bool value);
+  JsonObject& AddObject(std::string_view key, const JsonObject& value);
+
+  /// The object on one line, with no line end.
+  std::string Text() const { return "{" + members_ + "}"; }
+
+ private:
+  void Key(std::string_view key);
+  std::string members_;
+};
+
+/// `text` as a JSON string, quotes included. Every byte outside printable
+/// ASCII is written as a \u escape of its Latin-1 reading, so the result
+/// is valid whatever the bytes were.
+std::string JsonString(std::string_view text);
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_TOOL_JSON_TEXT_H_

@@ -1,0 +1,38 @@
+// The options a command line may begin with. A command line whose first
+// argument is no option (neither "--" and a letter, nor exactly "-C") is
+// the classic command tail and is read as it always was.
+#ifndef RAMPARO_TOOL_OPTIONS_H_
+#define RAMPARO_TOOL_OPTIONS_H_
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ramparo {
+
+struct RunOptions {
+  bool help = false;
+  bool version = false;
+  /// The same run, but twdata.dat is only read.
+  bool dry_run = false;
+  /// Counts the sectors instead of placing fighters.
+  bool survey = false;
+  /// One JSON object on standard output instead of the screen texts.
+  bool json = false;
+  /// The directory to work in; "" is the current directory.
+  std::string directory;
+  /// How long a record lock held elsewhere is waited for.
+  std::chrono::milliseconds wait{5000};
+  /// The arguments after the options: the classic command tail.
+  std::vector<std::string> tail;
+};
+
+/// Reads `arguments` (without the program name) into `options`; the text
+/// of the first mistake, such as "unknown option '--HELP'", or nothing.
+std::optional<std::string> ParseOptions(
+    const std::vector<std::string>& arguments, RunOptions* options);
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_TOOL_OPTIONS_H_
