@@ -1,0 +1,539 @@
+// What a failure leaves in twdata.dat, met for real by the real binary: a
+// failing flush or close, a short read, a short write that lengthens the
+// file, odd files in the file's place, a very deep working directory, and
+// signals. Every case checks the exit status, the report and the file's
+// bytes. Faults come from strace's -e inject, a file-size limit, real
+// FIFOs and devices, and real signals.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/expected_output.h"
+#include "e2e/run_process.h"
+#include "universe.h"
+
+namespace ramparo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+/// At noon the first draw is sector 551, so the run opens, reads, locks,
+/// reads again, writes and closes twdata.dat once each; at /F250 it gets
+/// 116 fighters.
+constexpr char kNoon[] = "2026-12-22 12:00:00.005";
+constexpr int kSector = 551;
+constexpr int16_t kPort = 32000;
+constexpr int16_t kCount = 116;
+/// Sector 551's record starts at 88,452: cut here, 124 of its bytes are in
+/// the file (PortNumber and FighterCount among them), 2 are not. 173
+/// blocks of 512 bytes, for `ulimit -f`.
+constexpr std::size_t kCutSize = 173 * 512;
+constexpr char kDone[] = "\r\nDone! \r\n";
+
+universe::Bytes Whole() {
+  universe::Bytes data = universe::MakeSampleUniverse(kSector);
+  universe::SetSector(data, kSector, kPort, 0);
+  return data;
+}
+
+universe::Bytes Cut() {
+  universe::Bytes data = universe::MakeBareUniverse(kSector, kCutSize);
+  universe::SetSector(data, kSector, kPort, 0);
+  return data;
+}
+
+/// The file as a run that placed its fighters leaves it: a cut record is
+/// written whole, its missing bytes as zeros.
+universe::Bytes Placed(universe::Bytes data) {
+  const std::size_t end = RecordOffset(kSector) + kRecordSize;
+  if (data.size() < end) data.resize(end, 0);
+  universe::SetField(data, kSector, kFighterCountOffset, kCount);
+  universe::SetField(data, kSector, kFighterOwnerOffset, OwnerForPort(kPort));
+  universe::SetField(data, kSector, kFighterModeOffset, 1);
+  return data;
+}
+
+/// "" when equal, else where they differ first.
+std::string Differences(const universe::Bytes& actual,
+                        const universe::Bytes& expected) {
+  if (actual.size() != expected.size())
+    return "size " + std::to_string(actual.size()) + ", wanted " +
+           std::to_string(expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i)
+    if (actual[i] != expected[i])
+      return "offset " + std::to_string(i) + ": " + std::to_string(actual[i]) +
+             ", wanted " + std::to_string(expected[i]);
+  return "";
+}
+
+enum class After { kUnchanged, kPlaced };
+
+struct SafetyCase {
+  const char* name;
+  universe::Bytes (*make)();
+  /// Put in front of the tool (under faketime), e.g. strace's injection.
+  std::vector<std::string> wrapper;
+  int status;
+  /// The message of the report, or null when the run must end well.
+  const char* message;
+  After after;
+  /// A part of what standard error must hold.
+  const char* stderr_part = "";
+};
+
+void PrintTo(const SafetyCase& c, std::ostream* out) { *out << c.name; }
+
+/// strace, tracing only twdata.dat's calls when `only_the_file`. It goes
+/// outside faketime (whose clock would stop strace's delays) and follows
+/// faketime's fork to the tool.
+std::vector<std::string> Inject(const std::string& what,
+                                bool only_the_file = false) {
+  std::vector<std::string> wrapper = {"strace", "-f", "-qq", "-o",
+                                      "/dev/null"};
+  if (only_the_file) wrapper.insert(wrapper.end(), {"-P", "twdata.dat"});
+  wrapper.insert(wrapper.end(), {"-e", "inject=" + what});
+  return wrapper;
+}
+
+/// `inner` under a file-size limit at the cut universe's size.
+std::vector<std::string> WithSizeLimit(std::vector<std::string> inner) {
+  std::vector<std::string> wrapper = {
+      "/bin/sh", "-c",
+      "ulimit -f " + std::to_string(kCutSize / 512) + " && exec \"$@\"", "sh"};
+  wrapper.insert(wrapper.end(), inner.begin(), inner.end());
+  return wrapper;
+}
+
+const SafetyCase kSafetyCases[] = {
+    {"FlushFailsWithAnIoError", Whole, Inject("fdatasync:error=EIO"), 57,
+     "Device I/O error", After::kUnchanged},
+    {"FlushFailsWithTheDiskFull", Whole, Inject("fdatasync:error=ENOSPC"), 61,
+     "Disk full", After::kUnchanged},
+    {"FlushFailsAfterALengtheningWrite", Cut, Inject("fdatasync:error=EIO"),
+     57, "Device I/O error", After::kUnchanged},
+    // The read again under the lock brings 100 bytes: the other 26 are
+    // read on, not taken for the end of the file.
+    {"ShortReadInMidFile", Whole, Inject("pread64:retval=100:when=2", true), 0,
+     nullptr, After::kPlaced},
+    // No space can be reserved, and the size limit lets the write store
+    // only the 124 bytes that lay in the file: those go back as they were.
+    {"ShortLengtheningWrite", Cut,
+     WithSizeLimit(Inject("fallocate:error=EOPNOTSUPP")), 61, "Disk full",
+     After::kUnchanged},
+    // After a flush that succeeded the record is saved: the run has done
+    // its job, and says what the close did.
+    {"CloseFailsAfterTheSave", Whole, Inject("close:error=EIO:when=1", true),
+     0, nullptr, After::kPlaced,
+     "ramparo: the record was saved, but closing twdata.dat then failed: "
+     "Device I/O error\n"},
+};
+
+/// A scratch folder for twdata.dat and another for the run's output.
+class ScratchRunE2eTest : public E2eTest {
+ protected:
+  fs::path DataPath() const { return scratch_.path() / "twdata.dat"; }
+
+  /// The tool at noon inside `wrapper`, output into a file; nullopt when
+  /// faketime is missing (the caller then skips).
+  std::optional<ProcessResult> Run(const std::vector<std::string>& wrapper,
+                                   std::vector<std::string> arguments = {
+                                       "/F250"}) {
+    std::optional<Command> command = Wrapped(wrapper, std::move(arguments));
+    if (!command) return std::nullopt;
+    ProcessOptions options;
+    options.command = *command;
+    options.stdout_file = output_.path() / "stdout";
+    ProcessResult result = RunProcess(options);
+    result.stdout_bytes = ReadText(*options.stdout_file);
+    return result;
+  }
+
+  /// The tool under faketime, inside `outer`.
+  std::optional<Command> Wrapped(const std::vector<std::string>& outer,
+                                 std::vector<std::string> arguments) const {
+    std::optional<Command> command =
+        RamparoAtFrozenTime(std::move(arguments), kNoon);
+    if (command)
+      command->wrapper.insert(command->wrapper.begin(), outer.begin(),
+                              outer.end());
+    return command;
+  }
+
+  ScratchDirectory output_;
+};
+
+class SafetyE2eTest : public ScratchRunE2eTest,
+                      public ::testing::WithParamInterface<SafetyCase> {};
+
+bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
+
+TEST_P(SafetyE2eTest, LeavesTheFileAsTheExitStatusSays) {
+  const SafetyCase& c = GetParam();
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const universe::Bytes before = c.make();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  const std::optional<ProcessResult> result = Run(c.wrapper);
+  if (!result) GTEST_SKIP() << "faketime is not installed";
+
+  EXPECT_EQ(result->status, ExitStatus::Exited(c.status));
+  if (c.message == nullptr) {
+    EXPECT_THAT(result->stdout_bytes, EndsWith(kDone));
+  } else {
+    EXPECT_THAT(result->stdout_bytes,
+                HasSubstr(std::string("\r\n") + c.message +
+                          " in module RAMPARO  at address "));
+  }
+  EXPECT_THAT(result->stderr_bytes, HasSubstr(c.stderr_part));
+  const universe::Bytes after = universe::ReadFile(DataPath().string());
+  EXPECT_EQ(Differences(after, c.after == After::kPlaced ? Placed(before)
+                                                         : before),
+            "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFaults, SafetyE2eTest, ::testing::ValuesIn(kSafetyCases),
+    [](const ::testing::TestParamInfo<SafetyCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+/// What stands in twdata.dat's place.
+struct OddFile {
+  const char* name;
+  std::function<bool(const fs::path&)> make;
+};
+
+void PrintTo(const OddFile& odd, std::ostream* out) { *out << odd.name; }
+
+const OddFile kOddFiles[] = {
+    // Read-only for an ordinary user: the read-only open is the one that
+    // would wait for a writer.
+    {"Fifo",
+     [](const fs::path& path) { return mkfifo(path.c_str(), 0444) == 0; }},
+    {"SymlinkToDevZero",
+     [](const fs::path& path) {
+       return symlink("/dev/zero", path.c_str()) == 0;
+     }},
+    {"SymlinkToDevFull",
+     [](const fs::path& path) {
+       return symlink("/dev/full", path.c_str()) == 0;
+     }},
+};
+
+class OddFileE2eTest : public ScratchRunE2eTest,
+                       public ::testing::WithParamInterface<OddFile> {};
+
+TEST_P(OddFileE2eTest, IsRefusedAtOnceAndNothingIsWrittenToIt) {
+  ASSERT_TRUE(GetParam().make(DataPath()));
+  // The run's net against a hang is the harness's timeout; a refusal is
+  // immediate.
+  const std::optional<ProcessResult> result = Run({});
+  if (!result) GTEST_SKIP() << "faketime is not installed";
+  EXPECT_EQ(result->status, ExitStatus::Exited(75));
+  // Refused at the open: no sector was chosen, nothing was written.
+  EXPECT_THAT(result->stdout_bytes,
+              EndsWith(std::string(kOpening) +
+                       "\r\n\r\nPath/File access error in module RAMPARO  at "
+                       "address 0011:0012\r\n"));
+  EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"twdata.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InThePlaceOfTheFile, OddFileE2eTest, ::testing::ValuesIn(kOddFiles),
+    [](const ::testing::TestParamInfo<OddFile>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+/// A child started and left to run, its standard output in a file.
+class Running {
+ public:
+  /// Changes into each of `steps` in turn (so a directory deeper than the
+  /// system's path limit can be entered), then runs `command`.
+  Running(const Command& command, const fs::path& stdout_path,
+          const std::vector<std::string>& steps = {})
+      : stdout_path_(stdout_path) {
+    const internal::PreparedExec exec(command, {});
+    int error_pipe[2];
+    internal::MakeCloseOnExecPipe(error_pipe);
+    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = open(stdout_path.c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::vector<const char*> step_names;
+    for (const std::string& step : steps) step_names.push_back(step.c_str());
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      dup2(null_fd, STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      for (const char* step : step_names)
+        if (chdir(step) != 0) _exit(126);
+      exec.ExecInChild(error_pipe[1]);
+    }
+    close(null_fd);
+    close(out);
+    close(error_pipe[1]);
+    exec_error_ = internal::PreparedExec::ReadExecError(error_pipe[0]);
+    close(error_pipe[0]);
+  }
+  ~Running() {
+    if (!status_) {
+      kill(-pid_, SIGKILL);
+      Wait();
+    }
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  pid_t pid() const { return pid_; }
+  int exec_error() const { return exec_error_; }
+  ExitStatus Wait() {
+    if (!status_) {
+      int wait_status = 0;
+      while (waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
+      }
+      status_ = internal::DecodeWaitStatus(wait_status);
+    }
+    return *status_;
+  }
+  std::string Output() const { return ReadText(stdout_path_); }
+
+ private:
+  fs::path stdout_path_;
+  pid_t pid_ = -1;
+  int exec_error_ = 0;
+  std::optional<ExitStatus> status_;
+};
+
+/// Polls `ready` until it holds; false when a minute passed first, as a net
+/// against a hang, not a bound the test relies on.
+bool Eventually(const std::function<bool()>& ready) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+/// The tool's process among `root` and its descendants (faketime forks
+/// it), or -1.
+pid_t FindTool(pid_t root) {
+  std::vector<pid_t> pending = {root};
+  while (!pending.empty()) {
+    const pid_t pid = pending.back();
+    pending.pop_back();
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string name;
+    std::getline(std::ifstream(proc + "/comm"), name);
+    if (name == "ramparo") return pid;
+    std::ifstream children(proc + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child; children >> child;) pending.push_back(child);
+  }
+  return -1;
+}
+
+/// Whether `pid` has any of the terminating signals blocked, as the tool
+/// does during a write-back.
+bool BlocksTerminatingSignals(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("SigBlk:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    const auto bit = [](int s) { return 1ULL << (s - 1); };
+    return (mask & (bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP) | bit(SIGQUIT))) !=
+           0;
+  }
+  return false;
+}
+
+/// Holds an open-file-description lock on sector `sector`'s record, as
+/// another run or the game would.
+class RecordLock {
+ public:
+  RecordLock(const fs::path& path, int sector)
+      : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(RecordOffset(sector));
+    lock.l_len = static_cast<off_t>(kRecordSize);
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~RecordLock() { Release(); }
+  RecordLock(const RecordLock&) = delete;
+  RecordLock& operator=(const RecordLock&) = delete;
+  bool held() const { return held_; }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    held_ = false;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+class SignalE2eTest : public ScratchRunE2eTest {};
+
+TEST_F(SignalE2eTest, IgnoredHangUpDuringTheLockWaitIsIgnored) {
+  const universe::Bytes before = Whole();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  // The hang-up is ignored from the start, as under nohup.
+  const std::optional<Command> tool =
+      Wrapped({"/bin/sh", "-c", "trap '' HUP && exec \"$@\"", "sh"},
+              {"--wait=300", "/F250"});
+  if (!tool) GTEST_SKIP() << "faketime is not installed";
+
+  RecordLock lock(DataPath(), kSector);
+  ASSERT_TRUE(lock.held());
+  Running run(*tool, output_.path() / "stdout");
+  ASSERT_EQ(run.exec_error(), 0);
+  // Before it waits, the run shows what it has printed: no hang to see.
+  ASSERT_TRUE(Eventually([&] {
+    return run.Output().find(kOpening) != std::string::npos;
+  })) << run.Output();
+  const pid_t ramparo = FindTool(run.pid());
+  ASSERT_GT(ramparo, 0);
+  EXPECT_EQ(kill(ramparo, SIGHUP), 0);
+  lock.Release();
+  EXPECT_EQ(run.Wait(), ExitStatus::Exited(0));
+  EXPECT_THAT(run.Output(), EndsWith(kDone));
+  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()),
+                        Placed(before)),
+            "");
+}
+
+/// strace holds the write-back's write back for a while, so that the test
+/// can act during the write-back.
+const std::vector<std::string> kSlowWriteBack =
+    Inject("pwrite64:delay_enter=3000000", true);
+
+TEST_F(SignalE2eTest, TerminationDuringALengtheningWriteLeavesNoHalfChange) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const universe::Bytes before = Cut();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  const std::optional<Command> tool = Wrapped(kSlowWriteBack, {"/F250"});
+  if (!tool) GTEST_SKIP() << "faketime is not installed";
+
+  Running run(*tool, output_.path() / "stdout");
+  ASSERT_EQ(run.exec_error(), 0);
+  pid_t ramparo = -1;
+  ASSERT_TRUE(Eventually([&] {
+    ramparo = FindTool(run.pid());
+    return ramparo > 0 && BlocksTerminatingSignals(ramparo);
+  }));
+  EXPECT_EQ(kill(ramparo, SIGTERM), 0);
+  run.Wait();
+  // The signal took effect only once the write-back was whole and flushed:
+  // never a file made longer with zeros.
+  const universe::Bytes after = universe::ReadFile(DataPath().string());
+  EXPECT_TRUE(after == before || after == Placed(before))
+      << "before: " << Differences(after, before)
+      << "; placed: " << Differences(after, Placed(before));
+  EXPECT_EQ(after.size(), Placed(before).size());
+}
+
+TEST_F(SignalE2eTest, WriterWithoutALockKeepsItsChangeInTheChosenRecord) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const universe::Bytes before = Whole();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  const std::optional<Command> tool = Wrapped(kSlowWriteBack, {"/F250"});
+  if (!tool) GTEST_SKIP() << "faketime is not installed";
+
+  Running run(*tool, output_.path() / "stdout");
+  ASSERT_EQ(run.exec_error(), 0);
+  ASSERT_TRUE(Eventually([&] {
+    const pid_t ramparo = FindTool(run.pid());
+    return ramparo > 0 && BlocksTerminatingSignals(ramparo);
+  }));
+  // Between the run's read under its lock and its write, another program
+  // that takes no lock changes bytes 0 and 100 of the record.
+  universe::Bytes expected = Placed(before);
+  {
+    const int fd = open(DataPath().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (std::size_t at : {std::size_t{0}, std::size_t{100}}) {
+      const std::size_t offset = RecordOffset(kSector) + at;
+      expected[offset] = static_cast<uint8_t>(~before[offset]);
+      ASSERT_EQ(pwrite(fd, &expected[offset], 1, static_cast<off_t>(offset)),
+                1);
+    }
+    close(fd);
+  }
+  EXPECT_EQ(run.Wait(), ExitStatus::Exited(0));
+  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), expected),
+            "");
+}
+
+class DeepDirectoryE2eTest : public ScratchRunE2eTest {};
+
+TEST_F(DeepDirectoryE2eTest, AWorkingDirectoryBeyondThePathLimitServes) {
+  // 21 levels of 200 characters: some 4,200 characters below the scratch
+  // folder, more than a path may have.
+  const std::string level(200, 'd');
+  std::vector<std::string> steps = {scratch_.path().string()};
+  int fd = open(scratch_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 21; ++i) {
+    ASSERT_EQ(mkdirat(fd, level.c_str(), 0755), 0);
+    const int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+    steps.push_back(level);
+  }
+  const universe::Bytes before = Whole();
+  const int file = openat(fd, "twdata.dat", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  close(fd);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(write(file, before.data(), before.size()),
+            static_cast<ssize_t>(before.size()));
+  close(file);
+
+  std::optional<Command> tool = RamparoAtFrozenTime({"/F250"}, kNoon);
+  if (!tool) GTEST_SKIP() << "faketime is not installed";
+  tool->working_directory.clear();
+  Running run(*tool, output_.path() / "stdout", steps);
+  EXPECT_EQ(run.exec_error(), 0);
+  EXPECT_EQ(run.Wait(), ExitStatus::Exited(0)) << run.Output();
+  EXPECT_THAT(run.Output(), EndsWith(kDone));
+
+  // Read back through the same levels.
+  fd = open(scratch_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    const int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+  }
+  universe::Bytes after(before.size() + 1);
+  const int back = openat(fd, "twdata.dat", O_RDONLY);
+  close(fd);
+  ASSERT_GE(back, 0);
+  after.resize(static_cast<std::size_t>(read(back, after.data(), after.size())));
+  close(back);
+  EXPECT_EQ(Differences(after, Placed(before)), "");
+}
+
+}  // namespace
+}  // namespace ramparo::e2e
