@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -351,19 +352,13 @@ pid_t FindTool(pid_t root) {
   return -1;
 }
 
-/// Whether `pid` has any of the terminating signals blocked, as the tool
-/// does during a write-back.
-bool BlocksTerminatingSignals(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("SigBlk:", 0) != 0) continue;
-    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-    const auto bit = [](int s) { return 1ULL << (s - 1); };
-    return (mask & (bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP) | bit(SIGQUIT))) !=
-           0;
-  }
-  return false;
+/// Whether `pid` stands in system call `number`; strace's delay holds it
+/// at the call's entry.
+bool InSystemCall(pid_t pid, long number) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long current = -1;
+  in >> current;
+  return in && current == number;
 }
 
 /// Holds an open-file-description lock on sector `sector`'s record, as
@@ -424,8 +419,8 @@ TEST_F(SignalE2eTest, IgnoredHangUpDuringTheLockWaitIsIgnored) {
             "");
 }
 
-/// strace holds the write-back's write back for a while, so that the test
-/// can act during the write-back.
+/// strace holds the write-back's write at its entry for a while, so that
+/// the test can act in the middle of the write-back.
 const std::vector<std::string> kSlowWriteBack =
     Inject("pwrite64:delay_enter=3000000", true);
 
@@ -433,7 +428,10 @@ TEST_F(SignalE2eTest, TerminationDuringALengtheningWriteLeavesNoHalfChange) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   const universe::Bytes before = Cut();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-  const std::optional<Command> tool = Wrapped(kSlowWriteBack, {"/F250"});
+  // Held on its way back from reserving the space: the file is longer
+  // already, the record not yet written.
+  const std::optional<Command> tool = Wrapped(
+      Inject("fallocate:delay_exit=3000000", true), {"/F250"});
   if (!tool) GTEST_SKIP() << "faketime is not installed";
 
   Running run(*tool, output_.path() / "stdout");
@@ -441,7 +439,7 @@ TEST_F(SignalE2eTest, TerminationDuringALengtheningWriteLeavesNoHalfChange) {
   pid_t ramparo = -1;
   ASSERT_TRUE(Eventually([&] {
     ramparo = FindTool(run.pid());
-    return ramparo > 0 && BlocksTerminatingSignals(ramparo);
+    return ramparo > 0 && InSystemCall(ramparo, SYS_fallocate);
   }));
   EXPECT_EQ(kill(ramparo, SIGTERM), 0);
   run.Wait();
@@ -465,7 +463,7 @@ TEST_F(SignalE2eTest, WriterWithoutALockKeepsItsChangeInTheChosenRecord) {
   ASSERT_EQ(run.exec_error(), 0);
   ASSERT_TRUE(Eventually([&] {
     const pid_t ramparo = FindTool(run.pid());
-    return ramparo > 0 && BlocksTerminatingSignals(ramparo);
+    return ramparo > 0 && InSystemCall(ramparo, SYS_pwrite64);
   }));
   // Between the run's read under its lock and its write, another program
   // that takes no lock changes bytes 0 and 100 of the record.
