@@ -16,7 +16,6 @@ mode=${1:-plain}
   libgtest-dev:/usr/include/gtest/gtest.h \
   libgmock-dev:/usr/include/gmock/gmock.h \
   libvterm-dev:/usr/include/vterm.h \
-  pkg-config:/usr/bin/pkg-config \
   faketime:/usr/bin/faketime \
   util-linux:/usr/bin/setpriv
 
@@ -24,11 +23,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "$mode" in
   plain)
     build="$top/build"
-    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_E2E=ON)
+    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_TESTS=ON)
     ;;
   --sanitize)
     build="$top/build/sanitize"
-    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_E2E=ON
+    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_TESTS=ON
            -DCMAKE_BUILD_TYPE=Debug
            "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
            "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
