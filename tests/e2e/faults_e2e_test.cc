@@ -372,8 +372,7 @@ TEST_P(GiveUpE2eTest, GivesUpAfterTheOpeningLineAndWritesNothing) {
   ProcessOptions options;
   options.command = Ramparo({"/F250"});
   // Every sector is met within some thousands of draws; a run that does
-  // not give up is killed and fails on its status.
-  options.command.timeout = std::chrono::seconds(5);
+  // not give up is killed at the command's timeout and fails on its status.
   options.stdout_file = output_dir.path() / "stdout";
   const ProcessResult result = RunProcess(options);
   const std::string output = ReadText(*options.stdout_file);
