@@ -14,6 +14,7 @@ mode=${1:-plain}
 
 "$top/tools/require_packages.sh" \
   cmake:/usr/bin/cmake \
+  make:/usr/bin/make \
   g++:/usr/bin/g++ \
   libgtest-dev:/usr/include/gtest/gtest.h \
   libgmock-dev:/usr/include/gmock/gmock.h \

@@ -16,7 +16,8 @@ fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$root/build-test/fuzz"
 
-"$root/tools/require_packages.sh" cmake:/usr/bin/cmake clang:/usr/bin/clang++
+"$root/tools/require_packages.sh" cmake:/usr/bin/cmake make:/usr/bin/make \
+  clang:/usr/bin/clang++
 # The fuzzer runtime in the directory where this clang looks for it, from
 # the package of clang's own major version.
 "$root/tools/require_packages.sh" \
