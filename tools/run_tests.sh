@@ -4,6 +4,9 @@
 #
 #   tools/run_tests.sh             the native build, warnings as errors
 #   tools/run_tests.sh --sanitize  the same under ASan and UBSan
+#
+# The builds go to build-test/plain and build-test/sanitize, so that the
+# Quick start's build/ keeps its own options.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,24 +14,24 @@ mode=${1:-plain}
 
 "$top/tools/require_packages.sh" \
   cmake:/usr/bin/cmake \
+  make:/usr/bin/make \
   g++:/usr/bin/g++ \
-  googletest:/usr/src/googletest/CMakeLists.txt \
   libgtest-dev:/usr/include/gtest/gtest.h \
   libgmock-dev:/usr/include/gmock/gmock.h \
   libvterm-dev:/usr/include/vterm.h \
-  pkg-config:/usr/bin/pkg-config \
   faketime:/usr/bin/faketime \
-  util-linux:/usr/bin/setpriv
+  util-linux:/usr/bin/setpriv \
+  strace:/usr/bin/strace
 
 jobs=$(nproc 2>/dev/null || echo 2)
 case "$mode" in
   plain)
-    build="$top/build"
-    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_E2E=ON)
+    build="$top/build-test/plain"
+    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_TESTS=ON)
     ;;
   --sanitize)
-    build="$top/build/sanitize"
-    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_E2E=ON
+    build="$top/build-test/sanitize"
+    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_TESTS=ON
            -DCMAKE_BUILD_TYPE=Debug
            "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
            "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
@@ -44,4 +47,25 @@ esac
 
 cmake -S "$top" -B "$build" "${flags[@]}"
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
+
+# ctest names the skipped tests only; their reasons are in its log.
+log=$build/Testing/Temporary/LastTest.log
+[ -f "$log" ] && awk '
+  /^[0-9]+\/[0-9]+ Test: / {
+    name = $0
+    sub(/^[0-9]+\/[0-9]+ Test: /, "", name)
+    sub(/  # GetParam\(\) = .*/, "", name)
+  }
+  /^<end of output>$/ { reason = ""; in_skip = 0 }
+  in_skip && /^\[  SKIPPED \]/ {
+    if (!listed++) print "\nSkipped tests and their reasons:"
+    print "  " name ": " reason
+    in_skip = 0
+    next
+  }
+  in_skip && $0 != "" { reason = reason (reason == "" ? "" : " / ") $0 }
+  /: Skipped$/ { in_skip = 1; reason = "" }
+' "$log"
+exit "$status"

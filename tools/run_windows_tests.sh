@@ -5,8 +5,8 @@
 #
 #   tools/run_windows_tests.sh
 #
-# The build goes to build/windows/build, Wine's prefix to
-# build/windows/wineprefix. No display is used.
+# The build goes to build-test/windows/build, Wine's prefix to
+# build-test/windows/wineprefix. No display is used.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,13 +21,13 @@ start=$SECONDS
   wine64:/usr/lib/wine/wine64 \
   bsdutils:/usr/bin/script
 
-root=$top/build/windows
+root=$top/build-test/windows
 build=$root/build
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S "$top" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
-  -DRAMPARO_WERROR=ON
+  -DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_TESTS=ON
 cmake --build "$build" -j "$jobs"
 
 # Statically linked: nothing but the DLLs of Windows itself.

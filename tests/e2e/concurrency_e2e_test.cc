@@ -142,8 +142,10 @@ TEST_F(ConcurrencyE2eTest, SimultaneousRunsNeverClaimTheSameSector) {
   ScratchDirectory output_dir;
   std::vector<Child> children =
       StartAllAtOnce(*command, kRuns, output_dir.path());
+  // Only a net against runs that hang; together they take well under a
+  // second.
   WaitForAll(children,
-             std::chrono::steady_clock::now() + std::chrono::seconds(30));
+             std::chrono::steady_clock::now() + std::chrono::seconds(120));
 
   const std::regex report(
       "Sector  ([0-9]+) Targetted for Port Toll Fighters\r\n"

@@ -100,7 +100,12 @@ enum class Setup {
 };
 
 /// What the run is started under.
-enum class Wrap { kNone, kNobody, kFileSizeLimit, kDeletedDirectory };
+enum class Wrap { kNone, kReadOnly, kFileSizeLimit, kDeletedDirectory };
+
+/// Root's runs of a read-only case are made as nobody, whom the file's mode
+/// binds.
+const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=nobody",
+                                            "--regid=nogroup", "--clear-groups"};
 
 struct FaultCase {
   const char* name;
@@ -134,7 +139,7 @@ const FaultCase kFaultCases[] = {
     {"DirectoryInThePlaceOfTheFile", Setup::kDirectory, Wrap::kNone, nullptr,
      "/F250", 75, "Path/File access error", {kOpening},
      {Form::kStdinFromNull}},
-    {"ReadOnlyFileFailsAtTheWriteBack", Setup::kOnly106, Wrap::kNobody,
+    {"ReadOnlyFileFailsAtTheWriteBack", Setup::kOnly106, Wrap::kReadOnly,
      kMidnight, "/F250", 75, "Path/File access error",
      {kOpening, kSector106, " 214  Fighters Defending Port  700 "}, kAllForms},
     {"FileSizeLimitRefusesTheLengthenedRecord", Setup::kCut551,
@@ -193,25 +198,48 @@ class FaultE2eTest : public E2eTest,
     return universe::WriteFile(DataPath().string(), *before_);
   }
 
+  /// Makes twdata.dat read-only for whoever runs `tool`: the mode alone
+  /// binds an ordinary user; root's run becomes nobody, with a copy of the
+  /// binary in the scratch folder so that nobody need not reach the build
+  /// tree. Returns why the case cannot run here.
+  std::optional<std::string> MakeReadOnly(Command& tool) {
+    constexpr fs::perms kReadable =
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    constexpr fs::perms kEnterable = fs::perms::owner_all |
+                                     fs::perms::group_read |
+                                     fs::perms::group_exec |
+                                     fs::perms::others_read |
+                                     fs::perms::others_exec;
+    fs::permissions(DataPath(), kReadable);
+    if (geteuid() != 0) return std::nullopt;
+    if (system("setpriv --help >/dev/null 2>&1") != 0)
+      return "setpriv is not installed";
+    fs::permissions(scratch_.path(), kEnterable);
+    const fs::path program = scratch_.path() / "ramparo";
+    fs::copy_file(tool.argv.front(), program);
+    fs::permissions(program, kEnterable);
+    tool.argv.front() = program.string();
+    // Whether nobody also gets through the folders above, which TMPDIR
+    // or the system chose.
+    ProcessOptions probe;
+    probe.command.argv = {"/bin/sh", "-c", "test -r \"$1\" && test -x \"$2\"",
+                          "sh", DataPath().string(), program.string()};
+    probe.command.wrapper = kAsNobody;
+    if (RunProcess(probe).status != ExitStatus::Exited(0))
+      return "nobody cannot reach the temporary folder " +
+             scratch_.path().parent_path().string() +
+             " (set TMPDIR to one that other users can enter)";
+    return std::nullopt;
+  }
+
   /// The command around the tool for the case's wrap.
   std::vector<std::string> CaseWrapper(const FaultCase& fault) {
     switch (fault.wrap) {
       case Wrap::kNone:
         return {};
-      case Wrap::kNobody:
-        fs::permissions(DataPath(), fs::perms::owner_read |
-                                        fs::perms::group_read |
-                                        fs::perms::others_read);
-        // Without root the mode alone refuses writing; as root the
-        // privileges are dropped, and nobody must reach the directory.
+      case Wrap::kReadOnly:
         if (geteuid() != 0) return {};
-        fs::permissions(scratch_.path(), fs::perms::owner_all |
-                                             fs::perms::group_read |
-                                             fs::perms::group_exec |
-                                             fs::perms::others_read |
-                                             fs::perms::others_exec);
-        return {"setpriv", "--reuid=nobody",
-                "--regid=nogroup", "--clear-groups"};
+        return kAsNobody;
       case Wrap::kFileSizeLimit:
         return {"/bin/sh", "-c",
                 "ulimit -f " + std::to_string(kCutBlocks) + " && exec \"$@\"",
@@ -246,12 +274,7 @@ class FaultE2eTest : public E2eTest,
 TEST_P(FaultE2eTest, ReportsTheFailureAndLeavesTheFileAsItWas) {
   const FaultCase& fault = *GetParam().fault;
   const Form form = GetParam().form;
-  if (fault.wrap == Wrap::kNobody && geteuid() == 0 &&
-      system("setpriv --help >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "setpriv is not installed";
   ASSERT_TRUE(Prepare(fault));
-  const std::vector<std::string> case_wrapper = CaseWrapper(fault);
-
   std::optional<Command> tool;
   if (fault.timestamp != nullptr) {
     tool = RamparoAtFrozenTime({fault.limit}, fault.timestamp);
@@ -259,6 +282,11 @@ TEST_P(FaultE2eTest, ReportsTheFailureAndLeavesTheFileAsItWas) {
   } else {
     tool = Ramparo({fault.limit});
   }
+  if (fault.wrap == Wrap::kReadOnly) {
+    const std::optional<std::string> cannot = MakeReadOnly(*tool);
+    if (cannot) GTEST_SKIP() << *cannot;
+  }
+  const std::vector<std::string> case_wrapper = CaseWrapper(fault);
   PtyOptions options;
   options.command = *tool;
   std::vector<std::string> wrapper = FormWrapper(form);
@@ -344,8 +372,7 @@ TEST_P(GiveUpE2eTest, GivesUpAfterTheOpeningLineAndWritesNothing) {
   ProcessOptions options;
   options.command = Ramparo({"/F250"});
   // Every sector is met within some thousands of draws; a run that does
-  // not give up is killed and fails on its status.
-  options.command.timeout = std::chrono::seconds(5);
+  // not give up is killed at the command's timeout and fails on its status.
   options.stdout_file = output_dir.path() / "stdout";
   const ProcessResult result = RunProcess(options);
   const std::string output = ReadText(*options.stdout_file);

@@ -31,9 +31,6 @@ constexpr std::array<uint32_t, 16> kPcPalette = {
     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-/// How long to wait for single-key mode before typing anyway.
-constexpr std::chrono::seconds kKeyModeGrace{2};
-
 void OnTerminalReply(const char* bytes, std::size_t length, void* user) {
   static_cast<std::string*>(user)->append(bytes, length);
 }
@@ -289,7 +286,6 @@ PtyResult RunInPty(const PtyOptions& options) {
   bool child_done = false;
   int wait_status = 0;
   std::size_t next_key = 0;
-  std::optional<std::chrono::steady_clock::time_point> key_armed_at;
   while (true) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
@@ -315,20 +311,16 @@ PtyResult RunInPty(const PtyOptions& options) {
     if (!child_done && waitpid(pid, &wait_status, WNOHANG) == pid)
       child_done = true;
 
+    // Typed only once the program is in single-key mode, however long it
+    // takes to get there: a key typed before would be discarded with the
+    // keys typed ahead.
     if (next_key < options.key_presses.size() && !child_done) {
       const KeyPress& press = options.key_presses[next_key];
-      if (!key_armed_at && screen.Contains(press.when_text))
-        key_armed_at = std::chrono::steady_clock::now();
-      if (key_armed_at) {
-        termios mode{};
-        const bool single_key =
-            tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
-        if (single_key ||
-            std::chrono::steady_clock::now() - *key_armed_at > kKeyModeGrace) {
-          WriteAll(master, press.keys);
-          ++next_key;
-          key_armed_at.reset();
-        }
+      termios mode{};
+      if (screen.Contains(press.when_text) && tcgetattr(master, &mode) == 0 &&
+          (mode.c_lflag & ICANON) == 0) {
+        WriteAll(master, press.keys);
+        ++next_key;
       }
     }
   }

@@ -42,8 +42,10 @@ struct Command {
   std::vector<std::string> unset_env;
   /// Empty: the harness's own working directory.
   std::filesystem::path working_directory;
-  /// The child's process group is killed after this long.
-  std::chrono::milliseconds timeout{10000};
+  /// The child's process group is killed after this long. Only a net
+  /// against a run that hangs: a run takes milliseconds, and a stalled
+  /// machine must not turn a pass into a failure.
+  std::chrono::milliseconds timeout{std::chrono::seconds(60)};
 };
 
 struct ProcessOptions {

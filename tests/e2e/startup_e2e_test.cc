@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,6 +111,9 @@ struct RedirectedCase {
   std::map<std::string, std::string> env;
   std::string expected_stdout;
 };
+
+/// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RedirectedCase& c, std::ostream* out) { *out << c.name; }
 
 class InvalidCommandLineE2eTest
     : public StartupE2eTest,
@@ -246,6 +250,9 @@ struct StartupCase {
   std::map<std::string, std::string> env;
   ColourForm form;
 };
+
+/// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const StartupCase& c, std::ostream* out) { *out << c.name; }
 
 class StartupScreenE2eTest : public E2eTest,
                              public ::testing::WithParamInterface<StartupCase> {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang under build/fuzz and runs each one for
-# the given number of seconds (default 60) on a copy of its seed corpus.
+# Builds the fuzz targets with clang under build-test/fuzz and runs each one
+# for the given number of seconds (default 60) on a copy of its seed corpus.
 # Exits non-zero when any target finds a crash, a leak or a sanitizer report;
-# the reproducers are kept in build/fuzz/findings/<target>/.
+# the reproducers are kept in build-test/fuzz/findings/<target>/. Installs
+# clang and its fuzzer runtime when they are missing and this runs as root;
+# otherwise names them.
 set -euo pipefail
 
 seconds="${1:-60}"
@@ -12,7 +14,14 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
 fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="$root/build/fuzz"
+build="$root/build-test/fuzz"
+
+"$root/tools/require_packages.sh" cmake:/usr/bin/cmake make:/usr/bin/make \
+  clang:/usr/bin/clang++
+# The fuzzer runtime in the directory where this clang looks for it, from
+# the package of clang's own major version.
+"$root/tools/require_packages.sh" \
+  "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev:$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-$(uname -m).a"
 targets=(fuzz_limit_text fuzz_single_to_text)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" \

@@ -1,6 +1,7 @@
 #include "tool/sector_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,8 +30,9 @@ constexpr int32_t kSector1000 = RecordPosition(1000);
 class RealSectorFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ramparo-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern =
+        (fs::temp_directory_path() / "ramparo-file-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     previous_ = fs::current_path();
     fs::current_path(dir_);
@@ -112,15 +114,33 @@ TEST_F(RealSectorFileTest, DeletedCurrentDirectory) {
             68);
 }
 
+/// In a child process: drops root's privileges to those of nobody.
+bool BecomeNobody() {
+  return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
 TEST_F(RealSectorFileTest, ReadOnlyFileForAnUnprivilegedUser) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
   universe::Bytes data = universe::MakeSampleUniverse(4);
   universe::SetSector(data, 1, 77, 0);
   ASSERT_TRUE(universe::WriteFile(DataPath(), data));
-  chmod(dir_.c_str(), 0755);
-  chmod(DataPath().c_str(), 0444);
+  ASSERT_EQ(chmod(DataPath().c_str(), 0444), 0);
+  // The mode alone binds an ordinary user; root becomes nobody, who must
+  // then get to the file through the folders the system chose.
+  const bool as_nobody = geteuid() == 0;
+  if (as_nobody) {
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    const int reach = InChild([&] {
+      if (!BecomeNobody()) return 100;
+      return access(DataPath().c_str(), R_OK) == 0 ? 0 : 1;
+    });
+    ASSERT_NE(reach, 100) << "cannot become nobody";
+    if (reach != 0)
+      GTEST_SKIP() << "nobody cannot reach the temporary folder "
+                   << fs::path(dir_).parent_path().string()
+                   << " (set TMPDIR to one that other users can enter)";
+  }
   EXPECT_EQ(InChild([&] {
-              if (setgid(65534) != 0 || setuid(65534) != 0) return 100;
+              if (as_nobody && !BecomeNobody()) return 100;
               auto real = MakeRealFileSystem();
               SectorFile file(*real, timer_);
               file.OpenSectorFile();
