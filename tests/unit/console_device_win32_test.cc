@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "runtime/console_device.h"
-#include "windows/scratch.h"
+#include "windows/scratch_directory.h"
+#include "windows/unique_handle.h"
+#include "windows/whole_file.h"
 
 namespace ramparo {
 namespace {

@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "runtime/file_system.h"
-#include "windows/scratch.h"
+#include "windows/scratch_directory.h"
+#include "windows/unique_handle.h"
+#include "windows/whole_file.h"
 
 namespace ramparo {
 namespace {

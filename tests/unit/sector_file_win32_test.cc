@@ -7,7 +7,9 @@
 #include "support/sector_file_errors.h"
 #include "tool/sector_file.h"
 #include "universe.h"
-#include "windows/scratch.h"
+#include "windows/scratch_directory.h"
+#include "windows/unique_handle.h"
+#include "windows/whole_file.h"
 
 namespace ramparo {
 namespace {
