@@ -47,6 +47,9 @@ export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export DISPLAY=
+# Wine writes Windows names to Unix in the locale's character set: without
+# a UTF-8 locale (none is set on a bare machine) names beyond ASCII fail.
+export LC_ALL=C.UTF-8
 # The 64-bit loader itself: the wine wrapper only adds a hint about wine32.
 if [ -x /usr/lib/wine/wine64 ]; then
   export WINE=/usr/lib/wine/wine64

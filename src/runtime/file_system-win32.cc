@@ -157,9 +157,12 @@ class RealFileSystem : public FileSystem {
     const DWORD attributes = GetFileAttributesW(probe.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND) return IoFault::kPathNotFound;
-      if (error == ERROR_PATH_NOT_FOUND && DriveIsMissing(probe))
+      // A directory just below a missing drive may be told as a missing
+      // file (Wine does) or as a missing path: either way, no drive.
+      if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+          DriveIsMissing(probe))
         return IoFault::kNoDevice;
+      if (error == ERROR_FILE_NOT_FOUND) return IoFault::kPathNotFound;
       return FaultFromOsError(static_cast<long>(error));
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/clock.h"
-#include "windows/scratch.h"
+#include "runtime/windows_api.h"
 
 namespace ramparo {
 namespace {

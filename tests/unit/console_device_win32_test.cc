@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "runtime/console_device.h"
-#include "windows/scratch.h"
+#include "runtime/process_signals.h"
+#include "windows/scratch_directory.h"
+#include "windows/unique_handle.h"
+#include "windows/whole_file.h"
 
 namespace ramparo {
 namespace {
@@ -199,6 +202,8 @@ TEST_F(Win32ConsoleDeviceTest, CtrlCPutsTheConsoleBack) {
   EXPECT_EXIT(
       {
         SetConsoleCtrlHandler(nullptr, FALSE);
+        // As in main: the control handler first, then the device.
+        const ProcessSignals signals;
         const auto device = MakeRealConsoleDevice();
         device->SetEmergencyRestore("\x1b[0m");
         GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);

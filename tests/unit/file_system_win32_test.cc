@@ -1,15 +1,23 @@
 // The Windows file system layer against the real (or Wine's) file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "runtime/file_system.h"
-#include "windows/scratch.h"
+#include "windows/missing_drive.h"
+#include "windows/scratch_directory.h"
+#include "windows/unique_handle.h"
+#include "windows/whole_file.h"
 
 namespace ramparo {
 namespace {
 
+using win32_test::Narrow;
 using win32_test::OpenShared;
 using win32_test::ReadWholeFile;
 using win32_test::ScratchDirectory;
@@ -18,40 +26,84 @@ using win32_test::WriteWholeFile;
 
 class Win32FileSystemTest : public ::testing::Test {
  protected:
-  /// Opens `name` in the scratch directory; the handle is closed at the end.
-  IoFault Open(const std::wstring& name, FileAccess access,
-               FileHandle* handle) {
-    const IoFault fault = files_->OpenFile(dir_.Utf8(name), access, handle);
+  void SetUp() override { dir_handle_ = OpenDirectoryOrFail(dir_.Utf8()); }
+  void TearDown() override {
+    for (FileHandle handle : opened_) files_->CloseFile(handle);
+    for (DirectoryHandle directory : directories_)
+      files_->CloseDirectory(directory);
+  }
+
+  /// Holds `path` as a directory; it is let go at the end.
+  DirectoryHandle OpenDirectoryOrFail(const std::string& path) {
+    DirectoryHandle directory = 0;
+    EXPECT_EQ(files_->OpenDirectory(path, &directory), IoFault::kNone) << path;
+    directories_.push_back(directory);
+    return directory;
+  }
+  /// Opens `name` in `directory`; the handle is closed at the end.
+  IoFault Open(DirectoryHandle directory, const std::string& name,
+               FileAccess access, FileHandle* handle) {
+    const IoFault fault = files_->OpenFile(directory, name, access, handle);
     if (fault == IoFault::kNone) opened_.push_back(*handle);
     return fault;
   }
-  FileHandle OpenOrFail(const std::wstring& name,
+  IoFault Open(const std::string& name, FileAccess access, FileHandle* handle) {
+    return Open(dir_handle_, name, access, handle);
+  }
+  FileHandle OpenOrFail(const std::string& name,
                         FileAccess access = FileAccess::kReadWrite) {
     FileHandle handle = 0;
-    EXPECT_EQ(Open(name, access, &handle), IoFault::kNone);
+    EXPECT_EQ(Open(name, access, &handle), IoFault::kNone) << name;
     return handle;
   }
   void Close(FileHandle handle) {
     EXPECT_EQ(files_->CloseFile(handle), IoFault::kNone);
     std::erase(opened_, handle);
   }
-  void TearDown() override {
-    for (FileHandle handle : opened_) files_->CloseFile(handle);
+  FileStatus StatusOf(FileHandle handle) {
+    FileStatus status;
+    EXPECT_EQ(files_->GetFileStatus(handle, &status), IoFault::kNone);
+    return status;
   }
+  int64_t SizeOf(FileHandle handle) { return StatusOf(handle).size; }
 
   ScratchDirectory dir_;
   std::unique_ptr<FileSystem> files_ = MakeRealFileSystem();
+  DirectoryHandle dir_handle_ = 0;
   std::vector<FileHandle> opened_;
+  std::vector<DirectoryHandle> directories_;
 };
 
-/// A drive letter with nothing behind it, or 0.
-wchar_t MissingDrive() {
-  for (wchar_t letter = L'Q'; letter <= L'Y'; ++letter) {
-    const wchar_t root[] = {letter, L':', L'\\', L'\0'};
-    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return letter;
+/// Directories of `letter`s nested below `base` until the path is
+/// `length` characters long, made through extended-length paths; removed
+/// again, with a twdata.dat in the deepest, at the end.
+class DeepDirectory {
+ public:
+  DeepDirectory(const std::wstring& base, std::size_t length, wchar_t letter)
+      : path_(base) {
+    while (path_.size() < length) {
+      path_ +=
+          L"\\" + std::wstring(std::min<std::size_t>(40, length - path_.size()),
+                               letter);
+      if (!CreateDirectoryW((L"\\\\?\\" + path_).c_str(), nullptr)) break;
+      made_.push_back(path_);
+    }
   }
-  return 0;
-}
+  ~DeepDirectory() {
+    DeleteFileW((L"\\\\?\\" + path_ + L"\\twdata.dat").c_str());
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+      RemoveDirectoryW((L"\\\\?\\" + *it).c_str());
+  }
+  DeepDirectory(const DeepDirectory&) = delete;
+  DeepDirectory& operator=(const DeepDirectory&) = delete;
+
+  bool made() const { return !made_.empty() && made_.back() == path_; }
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring path_;
+  std::vector<std::wstring> made_;
+};
 
 TEST_F(Win32FileSystemTest, OpenFaultsAreToldApart) {
   ASSERT_TRUE(CreateDirectoryW(dir_.Join(L"twdata.dat").c_str(), nullptr));
@@ -60,27 +112,35 @@ TEST_F(Win32FileSystemTest, OpenFaultsAreToldApart) {
   ASSERT_TRUE(holder.valid());
 
   struct Case {
-    std::string path;
+    std::string name;
     IoFault fault;
   };
-  std::vector<Case> cases = {
-      {dir_.Utf8(L"missing.dat"), IoFault::kNotFound},
-      {dir_.Utf8(L"no-such-dir\\twdata.dat"), IoFault::kPathNotFound},
-      {dir_.Utf8(L"twdata.dat"), IoFault::kIsDirectory},
-      {dir_.Utf8(L"held.dat"), IoFault::kSharingViolation},
+  const Case cases[] = {
+      {"missing.dat", IoFault::kNotFound},
+      {"twdata.dat", IoFault::kIsDirectory},
+      {"held.dat", IoFault::kSharingViolation},
   };
-  if (const wchar_t drive = MissingDrive())
-    cases.push_back(
-        {std::string(1, static_cast<char>(drive)) + ":\\games\\twdata.dat",
-         IoFault::kNoDevice});
   for (const Case& c : cases) {
     for (FileAccess access : {FileAccess::kReadWrite, FileAccess::kWriteOnly,
                               FileAccess::kReadOnly}) {
       FileHandle handle = 0;
-      EXPECT_EQ(files_->OpenFile(c.path, access, &handle), c.fault)
-          << c.path << " access " << static_cast<int>(access);
+      EXPECT_EQ(Open(c.name, access, &handle), c.fault)
+          << c.name << " access " << static_cast<int>(access);
     }
   }
+}
+
+TEST_F(Win32FileSystemTest, DirectoryRemovedWhileHeld) {
+  ASSERT_TRUE(CreateDirectoryW(dir_.Join(L"gone").c_str(), nullptr));
+  const DirectoryHandle gone = OpenDirectoryOrFail(dir_.Utf8(L"gone"));
+  ASSERT_TRUE(RemoveDirectoryW(dir_.Join(L"gone").c_str())) << GetLastError();
+  FileHandle handle = 0;
+  EXPECT_EQ(Open(gone, "twdata.dat", FileAccess::kReadWrite, &handle),
+            IoFault::kPathNotFound);
+  std::optional<FileIdentity> made;
+  EXPECT_EQ(files_->CreateEmptyFile(gone, "twdata.dat", &made),
+            IoFault::kPathNotFound);
+  EXPECT_FALSE(made.has_value());
 }
 
 TEST_F(Win32FileSystemTest, ReadOnlyFileOpensForReadingOnly) {
@@ -89,12 +149,11 @@ TEST_F(Win32FileSystemTest, ReadOnlyFileOpensForReadingOnly) {
   if (!win32_test::MakeReadOnly(path))
     GTEST_SKIP() << "the read-only attribute does not bind this user";
   FileHandle handle = 0;
-  EXPECT_EQ(Open(L"twdata.dat", FileAccess::kReadWrite, &handle),
+  EXPECT_EQ(Open("twdata.dat", FileAccess::kReadWrite, &handle),
             IoFault::kAccessDenied);
-  EXPECT_EQ(Open(L"twdata.dat", FileAccess::kWriteOnly, &handle),
+  EXPECT_EQ(Open("twdata.dat", FileAccess::kWriteOnly, &handle),
             IoFault::kAccessDenied);
-  ASSERT_EQ(Open(L"twdata.dat", FileAccess::kReadOnly, &handle),
-            IoFault::kNone);
+  ASSERT_EQ(Open("twdata.dat", FileAccess::kReadOnly, &handle), IoFault::kNone);
   std::array<uint8_t, 3> bytes{};
   std::size_t done = 0;
   EXPECT_EQ(files_->ReadAt(handle, 0, bytes.data(), bytes.size(), &done),
@@ -108,7 +167,7 @@ TEST_F(Win32FileSystemTest, ReadOnlyFileOpensForReadingOnly) {
 
 TEST_F(Win32FileSystemTest, OpenLeavesOthersFreeToOpenRenameAndDelete) {
   ASSERT_TRUE(WriteWholeFile(dir_.Join(L"twdata.dat"), {1}));
-  const FileHandle ours = OpenOrFail(L"twdata.dat");
+  const FileHandle ours = OpenOrFail("twdata.dat");
   // The game opens it afterwards for reading and writing, sharing both.
   UniqueHandle game(
       OpenShared(dir_.Join(L"twdata.dat"), FILE_SHARE_READ | FILE_SHARE_WRITE));
@@ -121,24 +180,96 @@ TEST_F(Win32FileSystemTest, OpenLeavesOthersFreeToOpenRenameAndDelete) {
   Close(ours);
 }
 
-TEST_F(Win32FileSystemTest, CreateEmptyFile) {
-  EXPECT_EQ(files_->CreateEmptyFile(dir_.Utf8(L"twdata.dat")), IoFault::kNone);
+TEST_F(Win32FileSystemTest, StatusTellsSizeKindAndWhichFile) {
+  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"one.dat"), {1, 2, 3}));
+  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"two.dat"), {1, 2, 3, 4, 5}));
+  const FileStatus one = StatusOf(OpenOrFail("one.dat"));
+  const FileStatus one_again =
+      StatusOf(OpenOrFail("one.dat", FileAccess::kReadOnly));
+  const FileStatus two = StatusOf(OpenOrFail("two.dat"));
+  EXPECT_EQ(one.size, 3);
+  EXPECT_EQ(two.size, 5);
+  EXPECT_TRUE(one.regular);
+  EXPECT_TRUE(two.regular);
+  EXPECT_EQ(one.identity, one_again.identity);
+  EXPECT_NE(one.identity, two.identity);
+  // A file keeps its identity under another name.
+  ASSERT_TRUE(MoveFileW(dir_.Join(L"one.dat").c_str(),
+                        dir_.Join(L"renamed.dat").c_str()))
+      << GetLastError();
+  EXPECT_EQ(StatusOf(OpenOrFail("renamed.dat")).identity, one.identity);
+}
+
+TEST_F(Win32FileSystemTest, CreateEmptyFileNamesOnlyTheFileItMade) {
+  std::optional<FileIdentity> made;
+  ASSERT_EQ(files_->CreateEmptyFile(dir_handle_, "twdata.dat", &made),
+            IoFault::kNone);
   ASSERT_EQ(GetFileAttributesW(dir_.Join(L"twdata.dat").c_str()) &
                 FILE_ATTRIBUTE_DIRECTORY,
             0u);
   EXPECT_TRUE(ReadWholeFile(dir_.Join(L"twdata.dat")).empty());
-  // A file that is there already is kept as it is.
-  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"twdata.dat"), {5, 6}));
-  EXPECT_EQ(files_->CreateEmptyFile(dir_.Utf8(L"twdata.dat")), IoFault::kNone);
-  EXPECT_EQ(ReadWholeFile(dir_.Join(L"twdata.dat")),
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(*made, StatusOf(OpenOrFail("twdata.dat")).identity);
+
+  // A file that is there already is kept as it is, and not named.
+  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"other.dat"), {5, 6}));
+  std::optional<FileIdentity> again;
+  EXPECT_EQ(files_->CreateEmptyFile(dir_handle_, "other.dat", &again),
+            IoFault::kNone);
+  EXPECT_FALSE(again.has_value());
+  EXPECT_EQ(ReadWholeFile(dir_.Join(L"other.dat")),
             (std::vector<uint8_t>{5, 6}));
-  EXPECT_EQ(files_->CreateEmptyFile(dir_.Utf8(L"gone\\twdata.dat")),
-            IoFault::kPathNotFound);
+}
+
+TEST_F(Win32FileSystemTest, RemoveIfEmptyTakesOnlyTheSameEmptyFile) {
+  struct Case {
+    std::wstring name;
+    /// What happens to the file between its creation and the removal.
+    std::function<void(const std::wstring& path)> meanwhile;
+    bool removed;
+    bool stays;
+  };
+  const Case cases[] = {
+      {L"StillEmpty", [](const std::wstring&) {}, true, false},
+      {L"GivenBytes",
+       [](const std::wstring& path) { ASSERT_TRUE(WriteWholeFile(path, {1})); },
+       false, true},
+      // The other file exists before the first is gone, so that it cannot
+      // take over its number.
+      {L"ReplacedByAnotherEmptyFile",
+       [this](const std::wstring& path) {
+         const std::wstring other = dir_.Join(L"replacement.dat");
+         ASSERT_TRUE(WriteWholeFile(other, {}));
+         ASSERT_TRUE(MoveFileExW(other.c_str(), path.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING))
+             << GetLastError();
+       },
+       false, true},
+      {L"AlreadyGone",
+       [](const std::wstring& path) { ASSERT_TRUE(DeleteFileW(path.c_str())); },
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.name));
+    const std::string name = Narrow(c.name);
+    const std::wstring path = dir_.Join(c.name);
+    std::optional<FileIdentity> made;
+    ASSERT_EQ(files_->CreateEmptyFile(dir_handle_, name, &made),
+              IoFault::kNone);
+    ASSERT_TRUE(made.has_value());
+    c.meanwhile(path);
+    bool removed = !c.removed;
+    EXPECT_EQ(files_->RemoveIfEmpty(dir_handle_, name, *made, &removed),
+              IoFault::kNone);
+    EXPECT_EQ(removed, c.removed);
+    EXPECT_EQ(GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES,
+              c.stays);
+  }
 }
 
 TEST_F(Win32FileSystemTest, PositionedTransfers) {
   ASSERT_TRUE(WriteWholeFile(dir_.Join(L"twdata.dat"), {}));
-  const FileHandle handle = OpenOrFail(L"twdata.dat");
+  const FileHandle handle = OpenOrFail("twdata.dat");
   std::array<uint8_t, 6> record = {1, 2, 3, 4, 5, 6};
   std::size_t done = 0;
   // Past the end the file grows, with zeros before the record.
@@ -146,9 +277,7 @@ TEST_F(Win32FileSystemTest, PositionedTransfers) {
       files_->WriteAt(handle, 0x10000, record.data(), record.size(), &done),
       IoFault::kNone);
   EXPECT_EQ(done, 6u);
-  int64_t size = 0;
-  ASSERT_EQ(files_->GetFileSize(handle, &size), IoFault::kNone);
-  EXPECT_EQ(size, 0x10006);
+  EXPECT_EQ(SizeOf(handle), 0x10006);
 
   // Reads straddling and beyond the end move what is there, without fault.
   std::array<uint8_t, 6> got{};
@@ -182,7 +311,7 @@ TEST_F(Win32FileSystemTest, PositionedTransfers) {
 
 TEST_F(Win32FileSystemTest, WriteOnlyHandleCannotRead) {
   ASSERT_TRUE(WriteWholeFile(dir_.Join(L"twdata.dat"), {1, 2}));
-  const FileHandle handle = OpenOrFail(L"twdata.dat", FileAccess::kWriteOnly);
+  const FileHandle handle = OpenOrFail("twdata.dat", FileAccess::kWriteOnly);
   std::array<uint8_t, 2> got{};
   std::size_t done = 0;
   EXPECT_EQ(files_->ReadAt(handle, 0, got.data(), got.size(), &done),
@@ -195,16 +324,13 @@ TEST_F(Win32FileSystemTest, WriteOnlyHandleCannotRead) {
 TEST_F(Win32FileSystemTest, ReserveLengthensAndTruncateShortens) {
   ASSERT_TRUE(WriteWholeFile(dir_.Join(L"twdata.dat"),
                              std::vector<uint8_t>(100, 0xAB)));
-  const FileHandle handle = OpenOrFail(L"twdata.dat");
-  int64_t size = 0;
+  const FileHandle handle = OpenOrFail("twdata.dat");
   // A range inside the file changes nothing.
   EXPECT_EQ(files_->ReserveRange(handle, 0, 100), IoFault::kNone);
-  ASSERT_EQ(files_->GetFileSize(handle, &size), IoFault::kNone);
-  EXPECT_EQ(size, 100);
+  EXPECT_EQ(SizeOf(handle), 100);
   // One that ends beyond it lengthens the file to its end, with zeros.
   EXPECT_EQ(files_->ReserveRange(handle, 200, 126), IoFault::kNone);
-  ASSERT_EQ(files_->GetFileSize(handle, &size), IoFault::kNone);
-  EXPECT_EQ(size, 326);
+  EXPECT_EQ(SizeOf(handle), 326);
   std::array<uint8_t, 2> got{};
   std::size_t done = 0;
   EXPECT_EQ(files_->ReadAt(handle, 99, got.data(), got.size(), &done),
@@ -214,8 +340,7 @@ TEST_F(Win32FileSystemTest, ReserveLengthensAndTruncateShortens) {
   // Transfers use their own offsets, so the file pointer that the size
   // change moved does not matter.
   EXPECT_EQ(files_->TruncateFile(handle, 100), IoFault::kNone);
-  ASSERT_EQ(files_->GetFileSize(handle, &size), IoFault::kNone);
-  EXPECT_EQ(size, 100);
+  EXPECT_EQ(SizeOf(handle), 100);
   EXPECT_EQ(files_->TruncateFile(handle, -1), IoFault::kBadOffset);
   Close(handle);
   EXPECT_EQ(ReadWholeFile(dir_.Join(L"twdata.dat")),
@@ -225,9 +350,9 @@ TEST_F(Win32FileSystemTest, ReserveLengthensAndTruncateShortens) {
 TEST_F(Win32FileSystemTest, RangeLocksConflictAcrossHandlesUntilClosed) {
   ASSERT_TRUE(
       WriteWholeFile(dir_.Join(L"twdata.dat"), std::vector<uint8_t>(1000, 0)));
-  const FileHandle first = OpenOrFail(L"twdata.dat");
-  const FileHandle second = OpenOrFail(L"twdata.dat");
-  const FileHandle reader = OpenOrFail(L"twdata.dat", FileAccess::kReadOnly);
+  const FileHandle first = OpenOrFail("twdata.dat");
+  const FileHandle second = OpenOrFail("twdata.dat");
+  const FileHandle reader = OpenOrFail("twdata.dat", FileAccess::kReadOnly);
 
   ASSERT_EQ(files_->TryLockRange(first, 252, 126, true), IoFault::kNone);
   EXPECT_EQ(files_->TryLockRange(second, 252, 126, true),
@@ -250,55 +375,96 @@ TEST_F(Win32FileSystemTest, RangeLocksConflictAcrossHandlesUntilClosed) {
   EXPECT_EQ(files_->TryLockRange(second, 504, 126, true), IoFault::kNone);
 }
 
-TEST_F(Win32FileSystemTest, CurrentDirectoryAndJoinedPathsInUtf8) {
-  // Letters outside the ANSI code page must survive the round trip.
-  ScratchDirectory inner(L"ramparo-\u00fc\u03a9\u4e16");
-  std::string directory;
-  ASSERT_EQ(files_->GetCurrentDirectory(&directory), IoFault::kNone);
-  EXPECT_EQ(directory, inner.Utf8());
-  const std::string path = files_->JoinPath(directory, "twdata.dat");
-  EXPECT_EQ(path, inner.Utf8(L"twdata.dat"));
-  EXPECT_EQ(files_->CreateEmptyFile(path), IoFault::kNone);
-  EXPECT_NE(GetFileAttributesW(inner.Join(L"twdata.dat").c_str()),
+TEST_F(Win32FileSystemTest, DirectoriesWithNamesOutsideTheAnsiCodePage) {
+  // Letters outside the ANSI code page must survive the round trip, for
+  // the current directory and for a named one alike.
+  ScratchDirectory current(L"ramparo-\u00fc\u03a9\u4e16");
+  const DirectoryHandle here = OpenDirectoryOrFail("");
+  std::optional<FileIdentity> made;
+  EXPECT_EQ(files_->CreateEmptyFile(here, "twdata.dat", &made), IoFault::kNone);
+  EXPECT_NE(GetFileAttributesW(current.Join(L"twdata.dat").c_str()),
             INVALID_FILE_ATTRIBUTES);
 
-  EXPECT_EQ(files_->JoinPath("C:\\", "twdata.dat"), "C:\\twdata.dat");
-  EXPECT_EQ(files_->JoinPath("\\\\server\\share", "twdata.dat"),
-            "\\\\server\\share\\twdata.dat");
+  ASSERT_TRUE(
+      CreateDirectoryW(dir_.Join(L"\u00e9\u0416\u6587").c_str(), nullptr));
+  ASSERT_TRUE(
+      WriteWholeFile(dir_.Join(L"\u00e9\u0416\u6587\\twdata.dat"), {4}));
+  const DirectoryHandle named =
+      OpenDirectoryOrFail(dir_.Utf8(L"\u00e9\u0416\u6587"));
+  FileHandle handle = 0;
+  ASSERT_EQ(Open(named, "twdata.dat", FileAccess::kReadOnly, &handle),
+            IoFault::kNone);
+  EXPECT_EQ(SizeOf(handle), 1);
+
+  // The name is already found whatever its case.
   std::string found = "stale";
-  EXPECT_EQ(files_->FindNameIgnoringCase(directory, "twdata.dat", &found),
+  EXPECT_EQ(files_->FindNameIgnoringCase(named, "TWDATA.DAT", &found),
             IoFault::kNone);
   EXPECT_EQ(found, "");
 }
 
-TEST_F(Win32FileSystemTest, FileInADeepDirectoryBeyondMaxPath) {
-  // A current directory as deep as Windows allows one, made through
-  // extended-length paths; the name joined to it reaches past MAX_PATH.
-  constexpr std::size_t kDepth = 250;
-  std::vector<std::wstring> made;
-  std::wstring deep = dir_.path();
-  while (deep.size() < kDepth) {
-    deep += L"\\" +
-            std::wstring(std::min<std::size_t>(40, kDepth - deep.size()), L'd');
-    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr))
-        << GetLastError();
-    made.push_back(deep);
-  }
-  ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str())) << GetLastError();
-  std::string directory;
-  EXPECT_EQ(files_->GetCurrentDirectory(&directory), IoFault::kNone);
-  const std::string path = files_->JoinPath(directory, "twdata.dat");
-  EXPECT_GE(path.size(), static_cast<std::size_t>(MAX_PATH));
-  EXPECT_EQ(files_->CreateEmptyFile(path), IoFault::kNone);
-  FileHandle handle = 0;
-  EXPECT_EQ(files_->OpenFile(path, FileAccess::kReadWrite, &handle),
-            IoFault::kNone);
-  EXPECT_EQ(files_->CloseFile(handle), IoFault::kNone);
+TEST_F(Win32FileSystemTest, RelativeDirectoryStaysTheOneFirstMeant) {
+  ASSERT_TRUE(CreateDirectoryW(dir_.Join(L"game").c_str(), nullptr));
+  const DirectoryHandle game = OpenDirectoryOrFail("game");
+  // The current directory changes; the directory held does not.
+  ScratchDirectory elsewhere;
+  std::optional<FileIdentity> made;
+  EXPECT_EQ(files_->CreateEmptyFile(game, "twdata.dat", &made), IoFault::kNone);
+  EXPECT_NE(GetFileAttributesW(dir_.Join(L"game\\twdata.dat").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(elsewhere.Join(L"twdata.dat").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+}
 
+TEST_F(Win32FileSystemTest, DirectoryFaults) {
+  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"plain.dat"), {1}));
+  struct Case {
+    std::string path;
+    IoFault fault;
+  };
+  std::vector<Case> cases = {
+      {dir_.Utf8(L"plain.dat"), IoFault::kPathNotFound},
+      {dir_.Utf8(L"plain.dat\\game"), IoFault::kPathNotFound},
+      {dir_.Utf8(L"no-such-dir"), IoFault::kPathNotFound},
+      {dir_.Utf8(L"no-such-dir\\game"), IoFault::kPathNotFound},
+  };
+  if (const char drive = win32_test::MissingDrive()) {
+    for (const char* rest : {":\\", ":\\games", ":\\games\\tw2002"})
+      cases.push_back({std::string(1, drive) + rest, IoFault::kNoDevice});
+  }
+  for (const Case& c : cases) {
+    DirectoryHandle directory = 0;
+    EXPECT_EQ(files_->OpenDirectory(c.path, &directory), c.fault) << c.path;
+  }
+}
+
+TEST_F(Win32FileSystemTest, FileInADeepDirectoryBeyondMaxPath) {
+  // A current directory as deep as Windows allows one; the name joined to
+  // it reaches past MAX_PATH.
+  DeepDirectory current(dir_.path(), MAX_PATH - 10, L'c');
+  ASSERT_TRUE(current.made()) << GetLastError();
+  ASSERT_TRUE(SetCurrentDirectoryW(current.path().c_str())) << GetLastError();
+  const DirectoryHandle here = OpenDirectoryOrFail("");
   SetCurrentDirectoryW(dir_.path().c_str());
-  EXPECT_TRUE(DeleteFileW((L"\\\\?\\" + deep + L"\\twdata.dat").c_str()));
-  for (auto it = made.rbegin(); it != made.rend(); ++it)
-    RemoveDirectoryW((L"\\\\?\\" + *it).c_str());
+  std::optional<FileIdentity> made;
+  EXPECT_EQ(files_->CreateEmptyFile(here, "twdata.dat", &made), IoFault::kNone);
+  EXPECT_TRUE(made.has_value());
+  FileHandle handle = 0;
+  ASSERT_EQ(Open(here, "twdata.dat", FileAccess::kReadWrite, &handle),
+            IoFault::kNone);
+  Close(handle);
+
+  // A named directory longer than MAX_PATH itself, given without the
+  // extended-length prefix.
+  DeepDirectory named(dir_.path(), MAX_PATH + 40, L'n');
+  ASSERT_TRUE(named.made()) << GetLastError();
+  const DirectoryHandle beyond = OpenDirectoryOrFail(Narrow(named.path()));
+  EXPECT_EQ(files_->CreateEmptyFile(beyond, "twdata.dat", &made),
+            IoFault::kNone);
+  ASSERT_EQ(Open(beyond, "twdata.dat", FileAccess::kReadWrite, &handle),
+            IoFault::kNone);
+  EXPECT_EQ(SizeOf(handle), 0);
+  Close(handle);
 }
 
 }  // namespace

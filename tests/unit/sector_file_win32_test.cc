@@ -4,15 +4,18 @@
 
 #include <functional>
 
+#include "support/fake_platform.h"
 #include "support/sector_file_errors.h"
 #include "tool/sector_file.h"
 #include "universe.h"
-#include "windows/scratch.h"
+#include "windows/missing_drive.h"
+#include "windows/scratch_directory.h"
+#include "windows/unique_handle.h"
+#include "windows/whole_file.h"
 
 namespace ramparo {
 namespace {
 
-using std::chrono::milliseconds;
 using win32_test::OpenShared;
 using win32_test::ReadWholeFile;
 using win32_test::ScratchDirectory;
@@ -26,31 +29,32 @@ class Win32SectorFileTest : public ::testing::Test {
  protected:
   std::wstring DataPath() const { return dir_.Join(L"twdata.dat"); }
 
-  /// Opens, reads `position`, sets the three fighter fields and writes the
-  /// record back; the error number, or 0.
+  /// Opens, reads and claims `position`, sets the three fighter fields and
+  /// writes the record back; the error number, or 0.
   int PlaceFighters(SectorFile& file, int32_t position, int16_t count) {
     return ErrorOf([&] {
       file.OpenSectorFile();
-      SectorRecord as_read;
-      file.ReadSectorRecord(position, as_read);
-      file.LockSectorRecord(position);
-      SectorRecord record = as_read;
+      SectorRecord record;
+      file.ReadSectorRecord(position, record);
+      file.ClaimSectorRecord(position, record);
       record.SetField(kFighterCountOffset, count);
       record.SetField(kFighterModeOffset, 1);
       record.SetField(kFighterOwnerOffset,
                       static_cast<int16_t>(record.PortNumber() + 1151));
-      file.WriteSectorRecord(position, record, as_read);
+      file.WriteSectorRecord(position, record);
       file.CloseSectorFile();
     });
   }
 
   ScratchDirectory dir_;
   std::unique_ptr<FileSystem> real_ = MakeRealFileSystem();
+  /// Waits for a lock run out at once.
+  FakeTimer timer_;
 };
 
 TEST_F(Win32SectorFileTest, MissingFileIsCreatedEmptyAndStays) {
   {
-    SectorFile file(*real_);
+    SectorFile file(*real_, timer_);
     file.OpenSectorFile();
     EXPECT_EQ(file.access(), FileAccess::kReadWrite);
     SectorRecord record;
@@ -68,7 +72,7 @@ TEST_F(Win32SectorFileTest, WriteBackChangesOnlyTheFighterFields) {
   universe::Bytes data = universe::MakeBareUniverse(11);
   universe::SetSector(data, 1000, 31617, 0);
   ASSERT_TRUE(WriteWholeFile(DataPath(), data));
-  SectorFile file(*real_);
+  SectorFile file(*real_, timer_);
   ASSERT_EQ(PlaceFighters(file, kSector1000, 249), 0);
   universe::SetField(data, 1000, kFighterCountOffset, 249);
   universe::SetField(data, 1000, kFighterModeOffset, 1);
@@ -81,7 +85,7 @@ TEST_F(Win32SectorFileTest, CutShortRecordEndsTheFileWhereItEnds) {
   universe::Bytes data = universe::MakeBareUniverse(12, kSector1 - 1 + 106);
   universe::SetSector(data, 1, 9, 0);
   ASSERT_TRUE(WriteWholeFile(DataPath(), data));
-  SectorFile file(*real_);
+  SectorFile file(*real_, timer_);
   ASSERT_EQ(PlaceFighters(file, kSector1, 3), 0);
   data.resize(kSector1 - 1 + kRecordSize, 0);
   universe::SetField(data, 1, kFighterCountOffset, 3);
@@ -92,9 +96,10 @@ TEST_F(Win32SectorFileTest, CutShortRecordEndsTheFileWhereItEnds) {
 
 TEST_F(Win32SectorFileTest, NameInOtherCaseIsTheSameFile) {
   ASSERT_TRUE(WriteWholeFile(dir_.Join(L"TWDATA.DAT"), {1, 2, 3}));
-  SectorFile file(*real_);
+  SectorFile file(*real_, timer_);
   file.OpenSectorFile();
   file.CloseSectorFile();
+  EXPECT_EQ(file.name(), "twdata.dat");
   EXPECT_EQ(ReadWholeFile(DataPath()), (std::vector<uint8_t>{1, 2, 3}));
 }
 
@@ -123,7 +128,7 @@ TEST_F(Win32SectorFileTest, OpenFailures) {
     ScratchDirectory own;  // the current directory for this case
     UniqueHandle holder;
     c.arrange(own.Join(L"twdata.dat"), holder);
-    SectorFile file(*real_);
+    SectorFile file(*real_, timer_);
     EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), c.error);
     EXPECT_FALSE(file.is_open());
   }
@@ -133,7 +138,7 @@ TEST_F(Win32SectorFileTest, ReaderThatSharesOnlyReadingLeavesReadAccess) {
   ASSERT_TRUE(WriteWholeFile(DataPath(), {1}));
   UniqueHandle reader(OpenShared(DataPath(), FILE_SHARE_READ, GENERIC_READ));
   ASSERT_TRUE(reader.valid());
-  SectorFile file(*real_);
+  SectorFile file(*real_, timer_);
   file.OpenSectorFile();
   EXPECT_EQ(file.access(), FileAccess::kReadOnly);
 }
@@ -144,7 +149,7 @@ TEST_F(Win32SectorFileTest, ReadOnlyFileIsReadButNotWritten) {
   ASSERT_TRUE(WriteWholeFile(DataPath(), data));
   if (!win32_test::MakeReadOnly(DataPath()))
     GTEST_SKIP() << "the read-only attribute does not bind this user";
-  SectorFile file(*real_);
+  SectorFile file(*real_, timer_);
   file.OpenSectorFile();
   EXPECT_EQ(file.access(), FileAccess::kReadOnly);
   SectorRecord record;
@@ -168,21 +173,41 @@ TEST_F(Win32SectorFileTest, RecordLockedByAnotherHandle) {
                          LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                          126, 0, &at));
   {
-    SectorFile file(*real_, milliseconds(0));
+    SectorFile file(*real_, timer_);
     file.OpenSectorFile();
-    EXPECT_EQ(ErrorOf([&] { file.LockSectorRecord(kSector1); }), 70);
+    SectorRecord record;
+    EXPECT_EQ(ErrorOf([&] { file.ClaimSectorRecord(kSector1, record); }), 70);
+    EXPECT_FALSE(timer_.sleeps.empty());
+    // A neighbour's record is free all the while.
+    EXPECT_EQ(
+        ErrorOf([&] { file.ClaimSectorRecord(RecordPosition(2), record); }), 0);
   }
-  // A neighbour's record is free all the while.
-  {
-    SectorFile file(*real_, milliseconds(0));
-    file.OpenSectorFile();
-    EXPECT_EQ(ErrorOf([&] { file.LockSectorRecord(RecordPosition(2)); }), 0);
-  }
-  other.Reset();
-  SectorFile file(*real_, milliseconds(0));
+  // Let go while the run waits, the record is claimed and written.
+  timer_.on_sleep = [&] {
+    OVERLAPPED again = at;
+    UnlockFileEx(other.get(), 0, 126, 0, &again);
+  };
+  SectorFile file(*real_, timer_);
   EXPECT_EQ(PlaceFighters(file, kSector1, 1), 0);
   EXPECT_EQ(
       universe::GetField(ReadWholeFile(DataPath()), 1, kFighterCountOffset), 1);
+}
+
+TEST_F(Win32SectorFileTest, NamedDirectoryFailures) {
+  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"plain.dat"), {1}));
+  std::vector<std::pair<std::string, int>> cases = {
+      {dir_.Utf8(L"plain.dat"), 76},
+      {dir_.Utf8(L"no-such-dir"), 76},
+  };
+  if (const char drive = win32_test::MissingDrive())
+    cases.emplace_back(std::string(1, drive) + ":\\games", 68);
+  for (const auto& [directory, error] : cases) {
+    SectorFileOptions options;
+    options.directory = directory;
+    SectorFile file(*real_, timer_, options);
+    EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), error) << directory;
+    EXPECT_FALSE(file.is_open());
+  }
 }
 
 }  // namespace
