@@ -185,7 +185,7 @@ TEST_F(PlacementTest, HelpAndVersionTouchNoFile) {
             std::string::npos);
   console_.stdout_bytes.clear();
   EXPECT_EQ(Run({"--version"}), 0);
-  EXPECT_EQ(console_.stdout_bytes, "ramparo 1.00\n");
+  EXPECT_EQ(console_.stdout_bytes, "ramparo " RAMPARO_VERSION "\n");
   EXPECT_TRUE(files_.calls.empty());
   // Anything else is a limit text as usual.
   EXPECT_EQ(Run({"--250"}), 0);
