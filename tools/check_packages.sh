@@ -10,7 +10,8 @@
 #
 #   tools/check_packages.sh [DIST_DIR]
 #
-# Each run has its output redirected to a file; the bytes must be exactly the
+# Each run has its output redirected to a file; after the start-up text,
+# which must be the same from both programs, the bytes must be exactly the
 # report of the record that changed in twdata.dat, and nothing else in the
 # file may change. make_universe and the expected version come from a small
 # build of its own in build-dist/check; Wine's prefix is build-dist/wine.
@@ -74,14 +75,15 @@ number_text() {
   if [ "$1" -lt 0 ]; then printf -- '%s ' "$1"; else printf ' %s ' "$1"; fi
 }
 
-# What a run that placed F fighters in sector S of port P writes to a file.
-whole_run_text() {
+# Every line of file $1 ends with CR LF.
+has_crlf_lines() {
+  [ -s "$1" ] && ! LC_ALL=C grep -q $'[^\r]$\|^$' "$1"
+}
+
+# What a run that placed F fighters in sector S of port P writes to a file
+# after the start-up text.
+report_text() {
   printf '%s\r\n' \
-    'Ramparo v1.00 - A TW2002 Port Fighters Generator.' \
-    'Help and updates: see the README | Free software for TW2002 sysops' \
-    'If you find this program useful, please make a donation to the author.' \
-    '' \
-    'Opening Twdata.Dat for input/output...' \
     "Sector $(number_text "$1")Targetted for Port Toll Fighters" \
     "$(number_text "$2") Fighters Defending Port $(number_text "$3")" \
     '' \
@@ -91,7 +93,10 @@ whole_run_text() {
 # Checks a whole run of `ramparo /F250` in directory $2 (twdata.dat,
 # before.dat as it was, out, status) under the name $1: exit status 0, one
 # qualifying record changed in its three fighter fields only, and the
-# output exactly the report of that record.
+# output exactly the report of that record after the start-up text. The
+# start-up text, left in $2/startup, is for the caller to compare across
+# the packages (the end-to-end tests check its every byte): here it must
+# begin with the title, end with the opening line, and be plain CR LF text.
 check_whole_run() {
   local name=$1 dir=$2 status
   status=$(cat "$dir/status")
@@ -138,11 +143,27 @@ check_whole_run() {
       "now holds $fighters fighters, owner $owner, mode $mode"
     return
   fi
-  if ! whole_run_text "$sector" "$fighters" "$port" | cmp -s - "$dir/out"; then
-    fail "$name" "the output is not the report of sector $sector:" \
-      "$(od -c "$dir/out" | head -40)"
+  report_text "$sector" "$fighters" "$port" >"$dir/report"
+  local total report_size
+  total=$(stat -c %s "$dir/out")
+  report_size=$(stat -c %s "$dir/report")
+  head -c "$((total > report_size ? total - report_size : 0))" "$dir/out" \
+    >"$dir/head"
+  if ! cat "$dir/head" "$dir/report" | cmp -s - "$dir/out"; then
+    fail "$name" "the output does not end with the report of sector $sector:" \
+      "$(od -c "$dir/out" | tail -n 12)"
     return
   fi
+  local title='Ramparo v1.00 - A TW2002 Port Fighters Generator.'
+  local opening='Opening Twdata.Dat for input/output...'
+  if [ "$(head -n 1 "$dir/head")" != "$title"$'\r' ] ||
+     [ "$(tail -n 1 "$dir/head")" != "$opening"$'\r' ] ||
+     ! has_crlf_lines "$dir/head" || LC_ALL=C grep -q $'\e' "$dir/head"; then
+    fail "$name" "the start-up text is not plain text from the title to" \
+      "the opening line:" "$(od -c "$dir/head" | head -n 20)"
+    return
+  fi
+  mv "$dir/head" "$dir/startup"
   pass "$name: sector $sector, $fighters fighters, port $port"
 }
 
@@ -151,11 +172,6 @@ new_universe() {
   mkdir -p "$1"
   "$make_universe" "$1/twdata.dat"
   cp "$1/twdata.dat" "$1/before.dat"
-}
-
-# Every line of file $1 ends with CR LF.
-has_crlf_lines() {
-  [ -s "$1" ] && ! LC_ALL=C grep -q $'[^\r]$\|^$' "$1"
 }
 
 echo "# packages of ramparo $version in ${dist}"
@@ -258,6 +274,14 @@ if [ -f "$exe" ]; then
   (cd "$run" && "$WINE" "$exe" /F250 </dev/null >out 2>err) || status=$?
   echo "$status" >"$run/status"
   check_whole_run "zip ramparo.exe /F250 under Wine" "$run"
+  if [ -f "$scratch/linux-run/startup" ] && [ -f "$run/startup" ]; then
+    if cmp -s "$scratch/linux-run/startup" "$run/startup"; then
+      pass "zip ramparo.exe and tarball ramparo: the same start-up text"
+    else
+      fail "the same start-up text" "tarball: $(od -c "$scratch/linux-run/startup")" \
+        "zip: $(od -c "$run/startup")"
+    fi
+  fi
 fi
 
 echo "# package checks took $((SECONDS - start)) s"
