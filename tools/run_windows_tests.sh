@@ -41,29 +41,10 @@ if [ -n "$foreign" ]; then
 fi
 echo "ramparo.exe imports only: $(echo $imports)"
 
-# Wine without a display, in a prefix of its own, silent.
-export WINEPREFIX=$root/wineprefix
-export WINEARCH=win64
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export DISPLAY=
-# Wine writes Windows names to Unix in the locale's character set: without
-# a UTF-8 locale (none is set on a bare machine) names beyond ASCII fail.
-export LC_ALL=C.UTF-8
-# The 64-bit loader itself: the wine wrapper only adds a hint about wine32.
-if [ -x /usr/lib/wine/wine64 ]; then
-  export WINE=/usr/lib/wine/wine64
-else
-  export WINE=wine
-fi
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Creating the Wine prefix (the first start takes a while)"
-  wineboot --init >/dev/null 2>&1 || true
-  wineserver -w
-fi
-# One server for all the runs below, instead of one per process (it may be
-# up already, left by a run that was interrupted).
-wineserver -p 2>/dev/null || true
+# Wine without a display, in a prefix of its own, silent; one server for
+# all the runs below, instead of one per process.
+. "$top/tools/wine_env.sh"
+start_wine "$root/wineprefix"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 # The unit tests get a terminal, so that Wine gives them a console: the

@@ -6,7 +6,7 @@ void ShowStartupScreen(Console& console) {
   console.ClearScreen();
   console.SetColour(12);
   console.PrintText("Ramparo v1.00 - A TW2002 Port Fighters Generator.", true);
-  console.PrintText("Help: ramparo --help or man ramparo ", false);
+  console.PrintText("Help: ramparo --help ", false);
   console.SetColour(8);
   console.PrintText("|", false);
   console.SetColour(13);

@@ -35,6 +35,9 @@ std::string UsageText() {
          "See ramparo(1) for more.\n";
 }
 
-std::string VersionText() { return "ramparo 1.00\n"; }
+std::string VersionText() {
+  /// RAMPARO_VERSION: the project() line's version, set by CMakeLists.txt.
+  return "ramparo " RAMPARO_VERSION "\n";
+}
 
 }  // namespace ramparo

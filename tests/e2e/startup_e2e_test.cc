@@ -151,7 +151,8 @@ TEST_F(StartupE2eTest, HelpAndVersionPrintPlainTextAndExitZero) {
     const char* argument;
     const char* expected_part;
   };
-  for (const Case& c : {Case{"--help", "/F"}, Case{"--version", "1.00"}}) {
+  for (const Case& c : {Case{"--help", "/F"},
+                        Case{"--version", "ramparo " RAMPARO_VERSION "\n"}}) {
     SCOPED_TRACE(c.argument);
     const ProcessResult result = RunRedirected(Ramparo({c.argument}));
     EXPECT_EQ(result.status, ExitStatus::Exited(kExitDone));

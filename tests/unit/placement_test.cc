@@ -209,7 +209,7 @@ TEST_F(PlacementTest, HelpVersionAndMistakesTouchNoFile) {
   const Case cases[] = {
       {{"--help"}, 0, "Usage: ramparo", ""},
       {{"/?"}, 0, "Usage: ramparo", ""},
-      {{"--version"}, 0, "ramparo ", ""},
+      {{"--version"}, 0, "ramparo " RAMPARO_VERSION "\n", ""},
       {{"--HELP"},
        2,
        "",

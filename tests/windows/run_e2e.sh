@@ -54,7 +54,7 @@ report_pattern() {
 startup_text() {
   printf '%s\r\n' \
     'Ramparo v1.00 - A TW2002 Port Fighters Generator.' \
-    'Help: ramparo --help or man ramparo | Free software for TW2002 sysops' \
+    'Help: ramparo --help | Free software for TW2002 sysops' \
     'If you find this program useful, please make a donation to the author.' \
     '' \
     'Opening Twdata.Dat for input/output...'
