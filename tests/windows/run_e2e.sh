@@ -179,10 +179,95 @@ test_file_held_without_sharing() {
   fi
 }
 
+# The options that write nothing, each on the same one-sector universe: the
+# exit status, what the run prints, and twdata.dat unchanged.
+test_options_that_write_nothing() {
+  local dir=$work/options
+  mkdir -p "$dir"
+  (cd "$dir" && "$wine" "$fixture" universe twdata.dat 700 31617) ||
+    { fail "options" "the fixture could not write the universe"; return; }
+  cp "$dir/twdata.dat" "$dir/before.dat"
+  local failed=0
+  check() {  # NAME STATUS EXPECTED-OUT EXPECTED-ERR ARGUMENTS...
+    local name=$1 want=$2 out=$3 err=$4
+    shift 4
+    run_ramparo "$dir" "$@"
+    if [ "$status" != "$want" ]; then
+      fail "option $name" "exit status $status, expected $want"
+    elif [[ $(cat "$dir/out") != $out ]]; then
+      fail "option $name" "output: $(od -c "$dir/out" | head -8)"
+    elif [ "$(cat "$dir/err")" != "$err" ]; then
+      fail "option $name" "standard error: $(cat "$dir/err")"
+    elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+      fail "option $name" "twdata.dat changed"
+    else
+      return 0
+    fi
+    failed=1
+  }
+  local cr=$'\r'
+  check --dry-run 0 "*${cr}
+Nothing was written (dry run).${cr}" "" --dry-run /F250
+  check --survey 0 "Sectors with a port: 1
+Of those, with no fighters (a run can pick them): 1
+Of those, with fighters tied to their own port: 0" "" --survey
+  check --HELP 2 "" "ramparo: unknown option '--HELP'
+Try 'ramparo --help'." --HELP
+  check /? 0 "Usage: ramparo *" "" "/?"
+  check "--help x" 0 "Usage: ramparo *" "" --help x
+  [ "$failed" = 0 ] &&
+    pass "options that write nothing: --dry-run, --survey, --HELP, /?, --help x"
+}
+
+# --json on the one-sector universe, run from the folder above with -C: one
+# object whose numbers are the record's.
+test_json_and_directory() {
+  local dir=$work/json
+  mkdir -p "$dir"
+  (cd "$dir" && "$wine" "$fixture" universe twdata.dat 700 31617) ||
+    { fail "--json -C" "the fixture could not write the universe"; return; }
+  run_ramparo "$work" -C json --json /F250
+  local record=$(( (700 + 151) * 126 )) text fighters
+  text=$(cat "$work/out")
+  fighters=$(field "$dir/twdata.dat" $((record + 104)))
+  local want='{"result":"done","sector":700,"port":31617,"fighters":'$fighters
+  want+=',"owner":-32768,"before":{"fighters":0,"owner":0,"mode":0}}'
+  if [ "$status" != 0 ]; then
+    fail "--json -C" "exit status $status, expected 0" "$text"
+  elif [ "$text" != "$want" ]; then
+    fail "--json -C" "output: $text" "wanted: $want"
+  elif [ "$(field "$dir/twdata.dat" $((record + 118)))" != 1 ]; then
+    fail "--json -C" "the record in the named folder was not written"
+  else
+    pass "--json -C: one object, the record's own numbers"
+  fi
+}
+
+# In a folder without twdata.dat a run changes nothing: the empty file it
+# had to make for its search goes again.
+test_fruitless_run_leaves_no_file() {
+  local dir=$work/empty
+  mkdir -p "$dir"
+  run_ramparo "$dir" /F250
+  if [ "$status" != 1 ]; then
+    fail "no twdata.dat" "exit status $status, expected 1" "$(cat "$dir/out")"
+  elif ! tail -n 1 "$dir/out" |
+       grep -q '^twdata.dat was not found here; nothing was changed.'$'\r''$'; then
+    fail "no twdata.dat" "last line: $(tail -n 1 "$dir/out")"
+  elif [ -e "$dir/twdata.dat" ]; then
+    fail "no twdata.dat" "an empty twdata.dat was left behind"
+  else
+    pass "no twdata.dat: nothing left behind, exit status 1"
+  fi
+}
+
 test_invalid_command_line
 test_whole_run
 test_directory_of_that_name
 test_file_held_without_sharing
+test_options_that_write_nothing
+test_json_and_directory
+test_fruitless_run_leaves_no_file
 
 echo "# $((count - failures)) of $count end-to-end tests passed under Wine"
 [ "$failures" = 0 ]
