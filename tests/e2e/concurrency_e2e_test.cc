@@ -28,10 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kPortNumber = 96;
-constexpr std::size_t kFighterCount = 104;
-constexpr std::size_t kFighterOwner = 110;
-constexpr std::size_t kFighterMode = 118;
 
 constexpr int kRuns = 40;
 constexpr int kQualifying = 60;
@@ -170,10 +166,10 @@ TEST_F(ConcurrencyE2eTest, SimultaneousRunsNeverClaimTheSameSector) {
     ASSERT_EQ(port_of.count(sector), 1u) << "sector " << sector;
     EXPECT_EQ(std::stoi(match[3]), port_of[sector]);
     ++claims[sector];
-    universe::SetField(expected, sector, kFighterCount, count);
-    universe::SetField(expected, sector, kFighterOwner,
+    universe::SetField(expected, sector, kFighterCountOffset, count);
+    universe::SetField(expected, sector, kFighterOwnerOffset,
                        static_cast<int16_t>(port_of[sector] + 1151));
-    universe::SetField(expected, sector, kFighterMode, 1);
+    universe::SetField(expected, sector, kFighterModeOffset, 1);
   }
   for (const auto& [sector, runs] : claims)
     EXPECT_EQ(runs, 1) << "sector " << sector << " was claimed " << runs
@@ -187,8 +183,8 @@ TEST_F(ConcurrencyE2eTest, SimultaneousRunsNeverClaimTheSameSector) {
   int unclaimed_untouched = 0;
   for (const auto& [sector, port] : port_of) {
     if (claims.count(sector) != 0) continue;
-    if (universe::GetField(after, sector, kFighterCount) == 0 &&
-        universe::GetField(after, sector, kPortNumber) == port)
+    if (universe::GetField(after, sector, kFighterCountOffset) == 0 &&
+        universe::GetField(after, sector, kPortNumberOffset) == port)
       ++unclaimed_untouched;
   }
   EXPECT_EQ(unclaimed_untouched, kQualifying - kRuns);

@@ -105,6 +105,23 @@ TEST_F(ConsoleScreenTest, FitRuleOnTheScreen) {
   }
 }
 
+TEST_F(ConsoleScreenTest, LongTextsRunOnAtColumnOneAndElsewhereStartANewLine) {
+  console_.ClearScreen();
+  console_.PrintText(std::string(300, 'x'), true);
+  console_.PrintText("x", false);
+  // 256 characters or more: a new line, whatever room is left.
+  console_.PrintText(std::string(256, 'y'), false);
+  console_.Flush();
+  SCOPED_TRACE(screen_.Dump());
+  for (int row = 1; row <= 3; ++row)
+    EXPECT_EQ(screen_.RowText(row), std::string(80, 'x'));
+  EXPECT_EQ(screen_.RowText(4), std::string(60, 'x'));
+  EXPECT_EQ(screen_.RowText(5), "x");
+  for (int row = 6; row <= 8; ++row)
+    EXPECT_EQ(screen_.RowText(row), std::string(80, 'y'));
+  EXPECT_EQ(screen_.RowText(9), std::string(16, 'y'));
+}
+
 TEST_F(ConsoleScreenTest, LineOfExactlyTheWidthMovesDownOneRowOnly) {
   console_.ClearScreen();
   console_.PrintText(std::string(80, 'x'), false);

@@ -2,10 +2,14 @@
 #ifndef RAMPARO_TESTS_E2E_EXPECTED_OUTPUT_H_
 #define RAMPARO_TESTS_E2E_EXPECTED_OUTPUT_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tool/sector_record.h"
 
 namespace ramparo::e2e {
 
@@ -31,6 +35,30 @@ inline std::string NoticeLine(const std::string& output) {
   const std::size_t end = output.find("\r\n", start + 2);
   if (end == std::string::npos) return {};
   return output.substr(start + 2, end - start - 2);
+}
+
+/// "" when equal, else the size or the first differing offsets, each with
+/// the sector record and the byte in it, readably.
+inline std::string Differences(const std::vector<uint8_t>& actual,
+                               const std::vector<uint8_t>& expected) {
+  if (actual.size() != expected.size())
+    return "size " + std::to_string(actual.size()) + ", wanted " +
+           std::to_string(expected.size());
+  std::string text;
+  int shown = 0;
+  for (std::size_t i = 0; i < actual.size() && shown < 8; ++i) {
+    if (actual[i] == expected[i]) continue;
+    text += "offset " + std::to_string(i);
+    if (i >= RecordOffset(1))
+      text += " (sector " +
+              std::to_string((i - RecordOffset(1)) / kRecordSize + 1) +
+              " byte " + std::to_string((i - RecordOffset(1)) % kRecordSize) +
+              ")";
+    text += ": " + std::to_string(actual[i]) + ", wanted " +
+            std::to_string(expected[i]) + "; ";
+    ++shown;
+  }
+  return text;
 }
 
 }  // namespace ramparo::e2e

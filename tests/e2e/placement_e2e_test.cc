@@ -21,29 +21,7 @@ namespace {
 
 using ::testing::MatchesRegex;
 
-constexpr std::size_t kFighterCount = 104;
-constexpr std::size_t kFighterOwner = 110;
-constexpr std::size_t kFighterMode = 118;
 
-
-/// "" when equal, else the size or the first differing offsets, readably.
-std::string Differences(const universe::Bytes& actual,
-                        const universe::Bytes& expected) {
-  if (actual.size() != expected.size())
-    return "size " + std::to_string(actual.size()) + ", wanted " +
-           std::to_string(expected.size());
-  std::string text;
-  int shown = 0;
-  for (std::size_t i = 0; i < actual.size() && shown < 8; ++i) {
-    if (actual[i] == expected[i]) continue;
-    text += "offset " + std::to_string(i) + " (sector " +
-            std::to_string(static_cast<int>(i / 126) - 151) + " byte " +
-            std::to_string(i % 126) + "): " + std::to_string(actual[i]) +
-            ", wanted " + std::to_string(expected[i]) + "; ";
-    ++shown;
-  }
-  return text;
-}
 
 struct WholeRunCase {
   const char* name;
@@ -106,9 +84,9 @@ class WholeRunE2eTest : public E2eTest,
   universe::Bytes Expected(const universe::Bytes& before) const {
     const WholeRunCase& c = GetParam();
     universe::Bytes expected = before;
-    universe::SetField(expected, c.sector, kFighterCount, c.count);
-    universe::SetField(expected, c.sector, kFighterOwner, c.owner);
-    universe::SetField(expected, c.sector, kFighterMode, 1);
+    universe::SetField(expected, c.sector, kFighterCountOffset, c.count);
+    universe::SetField(expected, c.sector, kFighterOwnerOffset, c.owner);
+    universe::SetField(expected, c.sector, kFighterModeOffset, 1);
     return expected;
   }
 };
@@ -214,9 +192,9 @@ TEST_F(PlacementE2eTest, WholeRunOnTheTerminalInItsColours) {
     EXPECT_EQ(screen.RowText(row), "") << "row " << row;
 
   universe::Bytes expected = before;
-  universe::SetField(expected, 106, kFighterCount, 214);
-  universe::SetField(expected, 106, kFighterOwner, -32768);
-  universe::SetField(expected, 106, kFighterMode, 1);
+  universe::SetField(expected, 106, kFighterCountOffset, 214);
+  universe::SetField(expected, 106, kFighterOwnerOffset, -32768);
+  universe::SetField(expected, 106, kFighterModeOffset, 1);
   EXPECT_EQ(Differences(universe::ReadFile(
                             (scratch_.path() / "twdata.dat").string()),
                         expected),

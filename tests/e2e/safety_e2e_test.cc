@@ -73,19 +73,6 @@ universe::Bytes Placed(universe::Bytes data) {
   return data;
 }
 
-/// "" when equal, else where they differ first.
-std::string Differences(const universe::Bytes& actual,
-                        const universe::Bytes& expected) {
-  if (actual.size() != expected.size())
-    return "size " + std::to_string(actual.size()) + ", wanted " +
-           std::to_string(expected.size());
-  for (std::size_t i = 0; i < actual.size(); ++i)
-    if (actual[i] != expected[i])
-      return "offset " + std::to_string(i) + ": " + std::to_string(actual[i]) +
-             ", wanted " + std::to_string(expected[i]);
-  return "";
-}
-
 enum class After { kUnchanged, kPlaced };
 
 struct SafetyCase {

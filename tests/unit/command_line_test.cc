@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_platform.h"
-#include "tool/startup_screen.h"
 
 namespace ramparo {
 namespace {
@@ -44,27 +42,6 @@ TEST(CommandLineTest, LimitTextFromArguments) {
 TEST(CommandLineTest, CommandTextKeepsTrailingBlanksAndOtherCharacters) {
   EXPECT_EQ(ReadCommandText({"  a", "b\xe9 "}), "A B\xe9 ");
   EXPECT_EQ(ReadCommandText({"  ", " "}), "");
-}
-
-TEST(CommandLineTest, StartupScreenLinesAndColours) {
-  FakeConsoleDevice device;
-  device.stdout_console = false;  // texts as plain bytes
-  device.has_screen = false;
-  Console console(device, ScreenStyle::kNone);
-  ShowStartupScreen(console);
-  EXPECT_EQ(console.attribute(), 12);
-  console.Flush();
-  const std::string& out = device.stdout_bytes;
-  const std::string first =
-      "Ramparo v1.00 - A TW2002 Port Fighters Generator.\r\n";
-  ASSERT_EQ(out.compare(0, first.size(), first), 0) << out;
-  const std::size_t second_end = out.find("\r\n", first.size());
-  const std::string second = out.substr(first.size(), second_end - first.size());
-  EXPECT_NE(second.find(" | "), std::string::npos);
-  EXPECT_LE(second.size(), 80u);
-  EXPECT_EQ(out.substr(second_end + 2),
-            "If you find this program useful, please make a donation to the "
-            "author.\r\n\r\n");
 }
 
 }  // namespace

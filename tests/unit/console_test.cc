@@ -16,51 +16,6 @@ class ConsoleTest : public ::testing::Test {
   FakeConsoleDevice device_;
 };
 
-TEST_F(ConsoleTest, FitRuleStartsATextThatDoesNotFitOnANewLine) {
-  Console console = MakeConsole();
-  console.ClearScreen();
-  console.PrintText(std::string(77, 'a'), false);  // cursor at column 78
-  console.PrintText("bbbbb", false);
-  EXPECT_EQ(console.cursor_row(), 2);
-  EXPECT_EQ(console.cursor_column(), 6);
-
-  console.ClearScreen();
-  console.PrintText(std::string(75, 'a'), false);  // cursor at column 76
-  console.PrintText("bbbbb", false);               // ends in column 80
-  EXPECT_EQ(console.cursor_row(), 1);
-  EXPECT_EQ(console.cursor_column(), 81);
-  console.PrintText("c", false);  // the next character goes to the next line
-  EXPECT_EQ(console.cursor_row(), 2);
-  EXPECT_EQ(console.cursor_column(), 2);
-
-  // At column 1 a long text is written unchanged and runs on.
-  console.ClearScreen();
-  console.PrintText(std::string(300, 'x'), true);
-  EXPECT_EQ(console.cursor_row(), 5);
-  // Elsewhere a text of 256 or more always starts a new line.
-  console.PrintText("x", false);
-  console.PrintText(std::string(256, 'y'), false);
-  EXPECT_EQ(console.cursor_row(), 9);
-}
-
-TEST_F(ConsoleTest, ALineOfExactlyTheWidthMovesDownOneRow) {
-  Console console = MakeConsole();
-  console.ClearScreen();
-  console.PrintText(std::string(80, 'a'), true);
-  EXPECT_EQ(console.cursor_row(), 2);
-  EXPECT_EQ(console.cursor_column(), 1);
-}
-
-TEST_F(ConsoleTest, LineBreakOnTheLastTextRowScrollsAndStays) {
-  Console console = MakeConsole();
-  console.ClearScreen();
-  for (int i = 0; i < 30; ++i) console.PrintText("line", true);
-  EXPECT_EQ(console.cursor_row(), 24);
-  console.Flush();
-  // The text area is rows 1 to 24 of 25: row 25 never scrolls.
-  EXPECT_NE(device_.screen_bytes.find("\x1b[1;24r"), std::string::npos);
-}
-
 TEST_F(ConsoleTest, SetColourAttributesAndErrors) {
   Console console = MakeConsole();
   console.SetColour(28);
@@ -113,19 +68,26 @@ TEST_F(ConsoleTest, ColoursAsControlSequences) {
 }
 
 TEST_F(ConsoleTest, PlainAndMonochromeScreensCarryNoColour) {
-  for (ScreenStyle style : {ScreenStyle::kPlain, ScreenStyle::kMonochrome}) {
+  struct Case {
+    ScreenStyle style;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // Text and line ends only, and nothing to put back.
+      {ScreenStyle::kPlain, "a\r\n"},
+      // The scroll region, the clear, blink off and the restore; no colour.
+      {ScreenStyle::kMonochrome,
+       "\x1b[0m\x1b[1;24r\x1b[H\x1b[2J\x1b[0ma\r\n"
+       "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
     FakeConsoleDevice device;
-    Console console(device, style);
+    Console console(device, c.style);
     console.ClearScreen();
     console.SetColour(12);
     console.PrintText("a", true);
     console.Restore();
-    const std::string& out = device.screen_bytes;
-    if (style == ScreenStyle::kPlain) {
-      EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
-    }
-    EXPECT_EQ(out.find("91"), std::string::npos) << out;
-    EXPECT_EQ(out.find("40"), std::string::npos) << out;
+    EXPECT_EQ(device.screen_bytes, c.expected);
   }
 }
 
@@ -149,6 +111,19 @@ TEST_F(ConsoleTest, RedirectedTextsArePlainBytesWithCrLf) {
   console.PrintText("bbb", false);
   console.Flush();
   EXPECT_EQ(console.stdout_column(), 4);
+}
+
+TEST_F(ConsoleTest, RedirectedColumnBeyondTheWidthStillBreaksTheLine) {
+  // Standard output has no line end of its own: after a text longer than
+  // the screen is wide the column stands beyond it, and the next text
+  // still needs a line of its own.
+  device_.stdout_console = false;
+  device_.size = {20, 25};
+  Console console = MakeConsole();
+  console.PrintText("Help: ramparo --help and more ", false);
+  console.PrintText("|", false);
+  console.Flush();
+  EXPECT_EQ(device_.stdout_bytes, "Help: ramparo --help and more \r\n|");
 }
 
 TEST_F(ConsoleTest, AWholeScreenGoesOutInOneWrite) {

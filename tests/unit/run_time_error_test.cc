@@ -75,6 +75,9 @@ TEST(ProgramEndTest, KeyWaitOnlyWhenNeitherStreamIsRedirected) {
 TEST(ProgramEndTest, ExitStatusIsTheErrorNumber) {
   EXPECT_EQ(ExitStatusFor(0x1000 + kDiskFull), 61);
   EXPECT_EQ(ExitStatusFor(0x1000 + kTypeMismatch), 13);
+  // A failure must never exit as a success: a low byte of 0 gives 255.
+  EXPECT_EQ(ExitStatusFor(0x1000), 255);
+  EXPECT_EQ(ExitStatusFor(0x9800), 255);
 }
 
 }  // namespace
