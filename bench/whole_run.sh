@@ -50,8 +50,6 @@ timed_runs=${TIMED_RUNS:-30}
 # freezes the clock there, and so does bench/frozen_clock.so, which does
 # nothing else, for the runs counted without libfaketime.
 frozen='2026-12-22 00:00:00.005'
-frozen_clock_env=(env "FROZEN_CLOCK=$(env -i date -d "${frozen% *} 00:00:00" +%s) 5000000"
-  "LD_PRELOAD=$frozen_clock")
 # The 400th draw from state 0: each draw steps the state, and its sector is
 # floor(1001 × state / 2^24), 0 counting as 500.
 draw_400=$(awk 'BEGIN {
@@ -68,6 +66,14 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# LD_PRELOAD splits at blanks and colons, which the build path may hold.
+cp "$frozen_clock" "$work/frozen_clock.so"
+if [[ $work == *[[:space:]:]* ]]; then
+  echo "the scratch folder $work has a blank or a colon: set TMPDIR" >&2
+  exit 2
+fi
+frozen_clock_env=(env "FROZEN_CLOCK=$(env -i date -d "${frozen% *} 00:00:00" +%s) 5000000"
+  "LD_PRELOAD=$work/frozen_clock.so")
 run=$work/run
 mkdir "$run"
 "$make_universe" "$work/sample.dat"
@@ -279,6 +285,11 @@ for program in "$ramparo" "$minimal"; do
   result[$name.ir_draw400_plain]=$(instructions "$work/$name.cg.draw400_plain")
   result[$name.draw400_candidates]=$(($(pread_calls \
     "$work/$name.cg.draw400_plain") - 1))
+  if ((result[$name.draw400_candidates] != 400)); then
+    echo "$name drew ${result[$name.draw400_candidates]} candidates with" \
+      "the clock stopped by frozen_clock.so, not 400" >&2
+    exit 1
+  fi
   result[$name.ir_frozen]=$(instructions "$work/$name.cg.frozen")
   result[$name.ir_per_candidate]=$(per_candidate "$work/$name.cg.zero" \
     "$work/$name.cg.frozen")
