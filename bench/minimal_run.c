@@ -1,9 +1,11 @@
 /* minimal_run: the floor for a whole run of `ramparo /F<limit>` with its
  * output redirected. It makes the tool's system calls, in the tool's order:
- * the terminal tests and signal set-up, the clock read twice, one open, one
- * positioned read and one close of twdata.dat per rejected candidate (the
- * lock and the second read under it for the accepted one), the write-back
- * with fdatasync, and the whole text in one write to standard output. The
+ * the signal set-up, the terminal tests, the clock read twice, the working
+ * directory held for the run, one open (relative to it), one positioned
+ * read and one close of twdata.dat per rejected candidate (the lock and the
+ * second read under it for the accepted one), the write-back of the fighter
+ * fields with fdatasync while the terminating signals wait, the whole text
+ * in one write to standard output, and the signals put back. The
  * candidates are the tool's own: the same 24-bit generator seeded the same
  * way from the time of day. Only a whole decimal limit is taken (as /F250
  * or /F-9); anything else is refused with status 2. */
@@ -12,7 +14,6 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <stdint.h>
 #include <string.h>
@@ -23,6 +24,8 @@
 
 enum { kRecordSize = 126, kSectors = 1000 };
 enum { kPort = 96, kFighters = 104, kOwner = 110, kMode = 118 };
+/* The end of the fighter fields, the bytes a write-back stores. */
+enum { kFieldsEnd = kMode + 2 };
 
 static char g_out[1024];
 static size_t g_out_length;
@@ -58,11 +61,6 @@ static void SetField(unsigned char *record, int offset, int value) {
   record[offset + 1] = (unsigned char)(((unsigned)value >> 8) & 0xFF);
 }
 
-static void OnSignal(int signal_number) {
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
-
 /* Seconds since midnight, single precision. n / 100 never lies within half
  * a double step of a float midpoint, so rounding twice is exact here. */
 static float TimeOfDay(void) {
@@ -93,43 +91,152 @@ static int Qualifies(const unsigned char *record) {
   return Field(record, kFighters) == 0 && Field(record, kPort) != 0;
 }
 
+/* The directory, held for the run as the tool holds it: looked through,
+ * never read. */
+static int OpenDirectory(void) {
+  int fd;
+  do fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || status.st_nlink == 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+static int OpenName(int directory, const char *name) {
+  int fd;
+  do fd = openat(directory, name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 /* As the tool opens: the exact name, else the name in another letter case
- * (the smallest if several), else a new empty file, opened again. `path` is
- * the directory's `directory_length` bytes, a "/" and the name. */
-static int OpenSectorFile(const char *directory, char *path,
-                          size_t directory_length) {
-  int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  DIR *dir = opendir(directory);
+ * (the smallest if several), else a new empty file, opened again. `name`
+ * holds the name found, `*created` whether this run made the file. The
+ * first open takes only a regular file. */
+static int OpenSectorFile(int directory, char *name, int *checked,
+                          int *created, struct stat *made) {
+  int fd = OpenName(directory, name);
+  if (fd >= 0) goto found;
+  if (errno != ENOENT || *checked) return -1;
+  const int listing =
+      openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR *dir = listing < 0 ? NULL : fdopendir(listing);
   if (dir != NULL) {
-    char found[11] = "";
+    char other[11] = "";
     const struct dirent *entry;
     while ((entry = readdir(dir)) != NULL)
       if (strcasecmp(entry->d_name, "twdata.dat") == 0 &&
-          (found[0] == '\0' || strcmp(entry->d_name, found) < 0))
-        memcpy(found, entry->d_name, sizeof found);
+          (other[0] == '\0' || strcmp(entry->d_name, other) < 0))
+        memcpy(other, entry->d_name, sizeof other);
     closedir(dir);
-    if (found[0] != '\0') {
-      memcpy(path + directory_length, found, sizeof found);
-      fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (fd >= 0 || errno != ENOENT) return fd;
+    if (other[0] != '\0' && strcmp(other, "twdata.dat") != 0) {
+      fd = OpenName(directory, other);
+      if (fd >= 0) {
+        memcpy(name, other, sizeof other);
+        goto found;
+      }
+      if (errno != ENOENT) return -1;
     }
+  } else if (listing >= 0) {
+    close(listing);
   }
-  memcpy(path + directory_length, "twdata.dat", sizeof "twdata.dat");
-  fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) close(fd);
-  return open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  fd = openat(directory, "twdata.dat",
+              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    *created = fstat(fd, made) == 0;
+    close(fd);
+  } else if (errno != EEXIST) {
+    return -1;
+  }
+  fd = OpenName(directory, "twdata.dat");
+  if (fd < 0) return -1;
+found:
+  if (!*checked) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+      close(fd);
+      return -1;
+    }
+    *checked = 1;
+  }
+  return fd;
 }
 
+/* Reads on after a short read until the record is whole or the file ends;
+ * the rest is zeros. */
 static int ReadRecord(int fd, off_t offset, unsigned char *record) {
-  const ssize_t n = pread(fd, record, kRecordSize, offset);
-  if (n < 0) return -1;
-  memset(record + n, 0, (size_t)(kRecordSize - n));
+  size_t total = 0;
+  while (total < kRecordSize) {
+    ssize_t n;
+    do n = pread(fd, record + total, kRecordSize - total,
+                 offset + (off_t)total);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    total += (size_t)n;
+  }
+  memset(record + total, 0, kRecordSize - total);
   return 0;
 }
 
+/* The actions found at start, put back at the end. */
+static const int kSignals[] = {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP,
+                               SIGQUIT};
+enum { kSignalCount = sizeof kSignals / sizeof kSignals[0] };
+static struct sigaction g_saved[kSignalCount];
+static int g_replaced[kSignalCount];
+
+static void OnSignal(int signal_number) {
+  for (int i = 0; i < kSignalCount; ++i)
+    if (kSignals[i] == signal_number) sigaction(signal_number, &g_saved[i], NULL);
+  raise(signal_number);
+}
+
+static void SetUpSignals(void) {
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    if (i < 2) {
+      action.sa_handler = SIG_IGN;
+      g_replaced[i] = sigaction(kSignals[i], &action, &g_saved[i]) == 0;
+      continue;
+    }
+    if (sigaction(kSignals[i], NULL, &g_saved[i]) != 0 ||
+        g_saved[i].sa_handler == SIG_IGN)
+      continue;
+    action.sa_handler = OnSignal;
+    g_replaced[i] = sigaction(kSignals[i], &action, NULL) == 0;
+  }
+}
+
+static void PutBackSignals(void) {
+  for (int i = 0; i < kSignalCount; ++i)
+    if (g_replaced[i]) sigaction(kSignals[i], &g_saved[i], NULL);
+}
+
+/* The end of every run that got past the command line: the text in one
+ * write, the directory and the screen released, the signals put back. */
+static int End(int status, int directory, int screen) {
+  (void)!write(STDOUT_FILENO, g_out, g_out_length);
+  if (directory >= 0) close(directory);
+  if (screen > STDERR_FILENO) close(screen);
+  PutBackSignals();
+  return status;
+}
+
 int main(int argc, char **argv) {
-  if (argc != 2 || strlen(argv[1]) < 3) return 2;
+  SetUpSignals();
+  (void)isatty(STDIN_FILENO);
+  const int stdout_is_terminal = isatty(STDOUT_FILENO);
+  const int screen = stdout_is_terminal
+                         ? STDOUT_FILENO
+                         : open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (argc != 2 || strlen(argv[1]) < 3) return End(2, -1, screen);
   /* The limit: up to four characters after the two-character prefix. */
   const char *text = argv[1] + 2;
   const int negative = text[0] == '-';
@@ -138,40 +245,24 @@ int main(int argc, char **argv) {
   for (; end < 4 && text[end] >= '0' && text[end] <= '9'; ++end)
     limit = limit * 10 + (text[end] - '0');
   if (end == negative || (end < 4 && text[end] != '\0' && text[end] != ' '))
-    return 2;
+    return End(2, -1, screen);
   if (negative) limit = -limit;
 
-  const int stdout_is_terminal = isatty(STDOUT_FILENO);
-  (void)isatty(STDIN_FILENO);
-  const int screen = stdout_is_terminal
-                         ? STDOUT_FILENO
-                         : open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-  const int terminating[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  for (size_t i = 0; i < sizeof terminating / sizeof terminating[0]; ++i) {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(terminating[i], &action, NULL);
-  }
-
   Put("Ramparo v1.00 - A TW2002 Port Fighters Generator.\r\n"
-      "Help and updates: see the README | Free software for TW2002 sysops\r\n"
+      "Help: ramparo --help or man ramparo | Free software for TW2002 "
+      "sysops\r\n"
       "If you find this program useful, please make a donation to the "
       "author.\r\n\r\n");
 
   uint32_t state = Seed(327680, TimeOfDay());
   Put("Opening Twdata.Dat for input/output...\r\n");
 
-  char directory[PATH_MAX];
-  char path[PATH_MAX + 16];
-  if (getcwd(directory, sizeof directory) == NULL) return 68;
-  strcpy(path, directory);
-  if (path[strlen(path) - 1] != '/') strcat(path, "/");
-  const size_t directory_length = strlen(path);
-  strcat(path, "twdata.dat");
+  const int directory = OpenDirectory();
+  if (directory < 0) return End(68, -1, screen);
+  char name[11] = "twdata.dat";
+  int checked = 0;
+  int created = 0;
+  struct stat made;
 
   unsigned char record[kRecordSize];
   unsigned char rejected[kSectors + 1] = {0};
@@ -184,9 +275,9 @@ int main(int argc, char **argv) {
     sector = (int)((1001u * (uint64_t)state) >> 24);
     if (sector == 0) sector = 500;
     offset = (off_t)(sector + 151) * kRecordSize;
-    fd = OpenSectorFile(directory, path, directory_length);
-    if (fd < 0) return 75;
-    if (ReadRecord(fd, offset, record) != 0) return 57;
+    fd = OpenSectorFile(directory, name, &checked, &created, &made);
+    if (fd < 0) return End(75, directory, screen);
+    if (ReadRecord(fd, offset, record) != 0) return End(57, directory, screen);
     if (Qualifies(record)) {
       struct flock lock;
       memset(&lock, 0, sizeof lock);
@@ -194,18 +285,27 @@ int main(int argc, char **argv) {
       lock.l_whence = SEEK_SET;
       lock.l_start = offset;
       lock.l_len = kRecordSize;
-      if (fcntl(fd, F_OFD_SETLK, &lock) != 0) return 70;
-      if (ReadRecord(fd, offset, record) != 0) return 57;
+      if (fcntl(fd, F_OFD_SETLK, &lock) != 0) return End(70, directory, screen);
+      if (ReadRecord(fd, offset, record) != 0)
+        return End(57, directory, screen);
       if (Qualifies(record)) break;
     }
     close(fd);
     if (!rejected[sector]) {
       rejected[sector] = 1;
       if (++rejected_count == kSectors) {
-        Put("No sector with a port and no fighters was found.\r\n");
-        (void)!write(STDOUT_FILENO, g_out, g_out_length);
-        if (screen > STDERR_FILENO) close(screen);
-        return 1;
+        /* A file this run created goes again if it is still that empty
+         * file. */
+        struct stat now;
+        const int removed =
+            created &&
+            fstatat(directory, "twdata.dat", &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(now.st_mode) && now.st_size == 0 &&
+            now.st_dev == made.st_dev && now.st_ino == made.st_ino &&
+            unlinkat(directory, "twdata.dat", 0) == 0;
+        Put(removed ? "twdata.dat was not found here; nothing was changed.\r\n"
+                    : "No sector with a port and no fighters was found.\r\n");
+        return End(1, directory, screen);
       }
     }
   }
@@ -215,10 +315,11 @@ int main(int argc, char **argv) {
   Put(" Targetted for Port Toll Fighters\r\n");
 
   state = Step(Seed(state, TimeOfDay()));
-  const uint64_t product = (uint64_t)state * (uint64_t)(negative ? -limit : limit);
+  const uint64_t product =
+      (uint64_t)state * (uint64_t)(negative ? -limit : limit);
   const long count = negative ? -(long)((product + 0xFFFFFF) >> 24)
                               : (long)(product >> 24);
-  if (count > 32767) return 6;
+  if (count > 32767) return End(6, directory, screen);
   SetField(record, kFighters, (int)count);
   SetField(record, kMode, 1);
   PutNumber(count);
@@ -230,16 +331,27 @@ int main(int argc, char **argv) {
   SetField(record, kOwner, (int16_t)(uint16_t)((unsigned)port + 1151u));
 
   struct stat status;
-  if (fstat(fd, &status) != 0) return 75;
-  if (offset + kRecordSize > status.st_size &&
-      posix_fallocate(fd, offset, kRecordSize) != 0)
-    return 61;
-  if (pwrite(fd, record, kRecordSize, offset) != kRecordSize) return 61;
-  if (fdatasync(fd) != 0) return 57;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    return End(75, directory, screen);
+  /* The signals that end a run wait while the file changes. */
+  sigset_t terminating, before;
+  sigemptyset(&terminating);
+  for (int i = 2; i < kSignalCount; ++i) sigaddset(&terminating, kSignals[i]);
+  sigprocmask(SIG_BLOCK, &terminating, &before);
+  if (offset + kRecordSize <= status.st_size) {
+    /* Within the file: only the fighter fields, bytes 104 to 119. */
+    if (pwrite(fd, record + kFighters, kFieldsEnd - kFighters,
+               offset + kFighters) != kFieldsEnd - kFighters)
+      return End(61, directory, screen);
+  } else {
+    if (fallocate(fd, 0, offset, kRecordSize) != 0 ||
+        pwrite(fd, record, kRecordSize, offset) != kRecordSize)
+      return End(61, directory, screen);
+  }
+  if (fdatasync(fd) != 0) return End(57, directory, screen);
+  sigprocmask(SIG_SETMASK, &before, NULL);
   close(fd);
 
   Put("\r\nDone! \r\n");
-  (void)!write(STDOUT_FILENO, g_out, g_out_length);
-  if (screen > STDERR_FILENO) close(screen);
-  return 0;
+  return End(0, directory, screen);
 }

@@ -3,7 +3,8 @@
 # program that makes the same system calls and writes the same bytes:
 # system calls per rejected candidate, terminal writes per run, instructions
 # per run (callgrind) and the time to give up on an empty or missing
-# twdata.dat. Prints the figures as a Markdown table.
+# twdata.dat, and a run whose first qualifying sector is the 400th draw.
+# Prints the figures as a Markdown table.
 #
 #   bench/whole_run.sh [build-dir]      (default: build)
 #
@@ -33,8 +34,9 @@ fi
 build=$(cd "${1:-build}" && pwd)
 ramparo=$build/ramparo
 minimal=$build/bench/minimal_run
+frozen_clock=$build/bench/frozen_clock.so
 make_universe=$build/tools/make_universe
-for binary in "$ramparo" "$minimal" "$make_universe"; do
+for binary in "$ramparo" "$minimal" "$frozen_clock" "$make_universe"; do
   if [[ ! -x $binary ]]; then
     echo "$binary is missing: configure with -DRAMPARO_BENCH=ON and build" >&2
     exit 2
@@ -44,16 +46,44 @@ runs=${RUNS:-5}
 timed_runs=${TIMED_RUNS:-30}
 
 # The time value of this instant is 0: the draws start from state 0
-# (sectors 764, 358, 106, ...). The date does not matter.
+# (sectors 764, 358, 106, ...). The date does not matter. libfaketime
+# freezes the clock there, and so does bench/frozen_clock.so, which does
+# nothing else, for the runs counted without libfaketime.
 frozen='2026-12-22 00:00:00.005'
+# The 400th draw from state 0: each draw steps the state, and its sector is
+# floor(1001 × state / 2^24), 0 counting as 500.
+draw_400=$(awk 'BEGIN {
+  for (i = 1; i <= 400; ++i) {
+    state = (16598013 * state + 12820163) % 16777216
+    sector = int(1001 * state / 16777216); if (sector == 0) sector = 500
+    if (i < 400) seen[sector] = 1
+  }
+  print (sector in seen) ? 0 : sector }')
+if ((draw_400 == 0)); then
+  echo "the 400th draw repeats an earlier one" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# LD_PRELOAD splits at blanks and colons, which the build path may hold.
+cp "$frozen_clock" "$work/frozen_clock.so"
+if [[ $work == *[[:space:]:]* ]]; then
+  echo "the scratch folder $work has a blank or a colon: set TMPDIR" >&2
+  exit 2
+fi
+frozen_clock_env=(env "FROZEN_CLOCK=$(env -i date -d "${frozen% *} 00:00:00" +%s) 5000000"
+  "LD_PRELOAD=$work/frozen_clock.so")
 run=$work/run
 mkdir "$run"
 "$make_universe" "$work/sample.dat"
 # No sector qualifies: the tool draws until every sector was rejected.
 head -c 145152 /dev/zero >"$work/zero.dat"
+# Only the 400th draw's sector qualifies: it gets port 1 (bytes 96 and 97
+# of its record), so draws 1 to 399 are all rejected.
+cp "$work/zero.dat" "$work/draw400.dat"
+printf '\001' | dd of="$work/draw400.dat" bs=1 conv=notrunc status=none \
+  seek=$(((draw_400 + 151) * 126 + 96))
 
 # No controlling terminal (so nothing reaches the screen) and a small fixed
 # environment, the same for both programs.
@@ -67,14 +97,16 @@ in_run() { (cd "$run" && "$@" /F250 >/dev/null 2>&1) || true; }
 
 # Reads strace -f output; groups the calls on twdata.dat's descriptors by
 # candidate (an open for reading and writing up to its close) and prints:
-# candidates, rejected candidates, fewest and most calls of a rejected one,
-# their distinct call names, calls of the accepted one, their names, and
-# the calls of all candidates.
+# candidates, rejected candidates, fewest and most calls of a rejected one
+# after the first (whose open also checks, once a run, that the file is a
+# regular file), their distinct call names, calls of the accepted one,
+# their names, the calls of all candidates, and the calls of the first
+# candidate with their names.
 file_calls() {
   awk '
     {
       pid = $1; line = $0; sub(/^[0-9]+ +/, "", line)
-      if (line ~ /^openat\(AT_FDCWD, "[^"]*\/twdata\.dat", O_RDWR/) {
+      if (line ~ /^openat\([0-9A-Z_]+, "([^"]*\/)?twdata\.dat", O_RDWR/) {
         result = line; sub(/.*\) += /, "", result)
         if (result !~ /^[0-9]/) next
         key = pid SUBSEP (result + 0)
@@ -92,10 +124,12 @@ file_calls() {
       if (index(" " names[key] " ", " " name " ") == 0) names[key] = names[key] " " name
       if (name ~ /^pwrite/) written[key] = 1
       if (name != "close") next
+      if (!first_done) {
+        first_done = 1; first = calls[key] " (" names[key] ")"
+      }
       if (written[key]) {
         accepted = calls[key]; accepted_names = names[key]
-      } else {
-        ++rejected
+      } else if (++rejected > 1) {
         if (fewest == "" || calls[key] < fewest) fewest = calls[key]
         if (calls[key] > most) most = calls[key]
         if (index("," rejected_names ",", "," names[key] ",") == 0)
@@ -104,9 +138,9 @@ file_calls() {
       delete open_fd[key]
     }
     END {
-      printf "%d\t%d\t%s\t%d\t%s\t%s\t%s\t%d\n", candidates, rejected, fewest,
-             most, rejected_names, accepted == "" ? "-" : accepted,
-             accepted_names == "" ? "-" : accepted_names, all
+      printf "%d\t%d\t%s\t%d\t%s\t%s\t%s\t%d\t%s\n", candidates, rejected,
+             fewest, most, rejected_names, accepted == "" ? "-" : accepted,
+             accepted_names == "" ? "-" : accepted_names, all, first
     }' "$1"
 }
 
@@ -173,23 +207,34 @@ callgrind() {
     true
 }
 
+# Instructions per candidate beyond those of a shorter run: callgrind files
+# $1 (no sector qualifies) and $2 (one is accepted, read twice).
+per_candidate() {
+  awk -v a="$(instructions "$1")" -v b="$(instructions "$2")" \
+    -v n="$(pread_calls "$1")" -v m="$(($(pread_calls "$2") - 1))" \
+    'BEGIN { printf "%.0f", (a - b) / (n - m) }'
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 declare -A result
 for program in "$ramparo" "$minimal"; do
   name=$(basename "$program")
 
-  # System calls on twdata.dat, clock frozen: no sector qualifies, then the
-  # sample universe (a few rejected candidates and the accepted one).
-  for universe in zero sample; do
+  # System calls on twdata.dat, clock frozen: no sector qualifies, the
+  # sample universe (a few rejected candidates and the accepted one), and
+  # the 400th draw.
+  for universe in zero sample draw400; do
     fresh "$universe.dat"
     (cd "$run" && "${quiet[@]}" strace -f -o "$work/$name.$universe.trace" \
       faketime -f "$frozen" "$program" /F250 >"$work/$name.$universe.out" \
       2>/dev/null) || true
     cp "$run/twdata.dat" "$work/$name.$universe.after"
     IFS=$'\t' read -r candidates rejected fewest most rejected_names \
-      accepted accepted_names _ < <(file_calls "$work/$name.$universe.trace")
+      accepted accepted_names _ first < <(file_calls \
+      "$work/$name.$universe.trace")
     result[$name.$universe.candidates]=$candidates
+    result[$name.$universe.first]=$first
     result[$name.$universe.per_rejected]="$fewest-$most ($rejected_names)"
     result[$name.$universe.accepted]="$accepted ($accepted_names)"
   done
@@ -199,7 +244,7 @@ for program in "$ramparo" "$minimal"; do
   in_run "${quiet[@]}" strace -f -o "$work/$name.real.trace" "$program"
   IFS=$'\t' read -r total before < <(process_calls "$work/$name.real.trace" \
     "$program")
-  IFS=$'\t' read -r _ _ _ _ _ _ _ searching < <(file_calls \
+  IFS=$'\t' read -r _ _ _ _ _ _ _ searching _ < <(file_calls \
     "$work/$name.real.trace")
   result[$name.before]=$before
   result[$name.after]=$((total - before - searching))
@@ -231,19 +276,37 @@ for program in "$ramparo" "$minimal"; do
   callgrind "$work/$name.cg.frozen" sample.dat "$program" \
     faketime -f "$frozen"
   callgrind "$work/$name.cg.zero" zero.dat "$program" faketime -f "$frozen"
+  # The 400th draw, under libfaketime and under the clock stopped alone.
+  callgrind "$work/$name.cg.draw400" draw400.dat "$program" \
+    faketime -f "$frozen"
+  callgrind "$work/$name.cg.draw400_plain" draw400.dat "$program" \
+    "${frozen_clock_env[@]}"
+  result[$name.ir_draw400]=$(instructions "$work/$name.cg.draw400")
+  result[$name.ir_draw400_plain]=$(instructions "$work/$name.cg.draw400_plain")
+  result[$name.draw400_candidates]=$(($(pread_calls \
+    "$work/$name.cg.draw400_plain") - 1))
+  if ((result[$name.draw400_candidates] != 400)); then
+    echo "$name drew ${result[$name.draw400_candidates]} candidates with" \
+      "the clock stopped by frozen_clock.so, not 400" >&2
+    exit 1
+  fi
   result[$name.ir_frozen]=$(instructions "$work/$name.cg.frozen")
-  frozen_candidates=$(($(pread_calls "$work/$name.cg.frozen") - 1))
-  zero_candidates=$(pread_calls "$work/$name.cg.zero")
-  result[$name.ir_per_candidate]=$(awk -v a="$(instructions \
-    "$work/$name.cg.zero")" -v b="${result[$name.ir_frozen]}" \
-    -v n="$zero_candidates" -v m="$frozen_candidates" \
-    'BEGIN { printf "%.0f", (a - b) / (n - m) }')
+  result[$name.ir_per_candidate]=$(per_candidate "$work/$name.cg.zero" \
+    "$work/$name.cg.frozen")
+  callgrind "$work/$name.cg.sample_plain" sample.dat "$program" \
+    "${frozen_clock_env[@]}"
+  callgrind "$work/$name.cg.zero_plain" zero.dat "$program" \
+    "${frozen_clock_env[@]}"
+  result[$name.ir_per_candidate_plain]=$(per_candidate \
+    "$work/$name.cg.zero_plain" "$work/$name.cg.sample_plain")
 done
 
 same=no
 if cmp -s "$work/ramparo.sample.out" "$work/minimal_run.sample.out" &&
   cmp -s "$work/ramparo.sample.after" "$work/minimal_run.sample.after" &&
-  cmp -s "$work/ramparo.zero.out" "$work/minimal_run.zero.out"; then
+  cmp -s "$work/ramparo.zero.out" "$work/minimal_run.zero.out" &&
+  cmp -s "$work/ramparo.draw400.out" "$work/minimal_run.draw400.out" &&
+  cmp -s "$work/ramparo.draw400.after" "$work/minimal_run.draw400.after"; then
   same=yes
 fi
 
@@ -284,10 +347,13 @@ Build: $build (CMAKE_BUILD_TYPE=${build_type:-none}, $(uname -m))
 | Measurement | ramparo | minimal_run | Target |
 |---|---|---|---|
 | Candidates drawn, no sector qualifies (frozen clock) | ${result[$r.zero.candidates]} | ${result[$m.zero.candidates]} | |
-| Calls on twdata.dat per rejected candidate | ${result[$r.zero.per_rejected]} | ${result[$m.zero.per_rejected]} | ≤ 3 |
+| Calls on twdata.dat, first candidate (frozen clock) | ${result[$r.zero.first]} | ${result[$m.zero.first]} | |
+| Calls on twdata.dat per further rejected candidate | ${result[$r.zero.per_rejected]} | ${result[$m.zero.per_rejected]} | 3 |
 | Candidates drawn, sample universe (frozen clock) | ${result[$r.sample.candidates]} | ${result[$m.sample.candidates]} | |
-| Calls on twdata.dat per rejected candidate, sample universe | ${result[$r.sample.per_rejected]} | ${result[$m.sample.per_rejected]} | ≤ 3 |
+| Calls on twdata.dat per further rejected candidate, sample universe | ${result[$r.sample.per_rejected]} | ${result[$m.sample.per_rejected]} | 3 |
 | Calls on twdata.dat for the accepted candidate | ${result[$r.sample.accepted]} | ${result[$m.sample.accepted]} | |
+| Candidates drawn, 400th draw (sector $draw_400, frozen clock) | ${result[$r.draw400.candidates]} | ${result[$m.draw400.candidates]} | 400 |
+| Calls on twdata.dat per further rejected candidate, 400th draw | ${result[$r.draw400.per_rejected]} | ${result[$m.draw400.per_rejected]} | 3 |
 | Same output and file as ramparo (frozen clock) | | $same | yes |
 | System calls before the first open of twdata.dat | ${result[$r.before]} | ${result[$m.before]} | |
 | System calls after the last close of twdata.dat | ${result[$r.after]} | ${result[$m.after]} | |
@@ -298,7 +364,13 @@ Build: $build (CMAKE_BUILD_TYPE=${build_type:-none}, $(uname -m))
 | Instructions by object, real clock | $(objects $r) | $(objects $m) | |
 | Instructions per run under libfaketime (same candidates) | ${result[$r.ir_frozen]} | ${result[$m.ir_frozen]} | |
 | Instruction ratio under libfaketime | $(ratio "${result[$r.ir_frozen]}" "${result[$m.ir_frozen]}") | 1 | |
-| Instructions per further rejected candidate | ${result[$r.ir_per_candidate]} | ${result[$m.ir_per_candidate]} | |
+| Instructions per further rejected candidate, under libfaketime | ${result[$r.ir_per_candidate]} | ${result[$m.ir_per_candidate]} | |
+| Instructions per further rejected candidate, without libfaketime | ${result[$r.ir_per_candidate_plain]} | ${result[$m.ir_per_candidate_plain]} | |
+| Ratio per further rejected candidate, without libfaketime | $(ratio "${result[$r.ir_per_candidate_plain]}" "${result[$m.ir_per_candidate_plain]}") | 1 | ≤ 2 |
+| Instructions per run, 400th draw, under libfaketime | ${result[$r.ir_draw400]} | ${result[$m.ir_draw400]} | |
+| Instruction ratio, 400th draw, under libfaketime | $(ratio "${result[$r.ir_draw400]}" "${result[$m.ir_draw400]}") | 1 | ≤ 1.3 |
+| Instructions per run, 400th draw, clock stopped without libfaketime (candidates) | ${result[$r.ir_draw400_plain]} (${result[$r.draw400_candidates]}) | ${result[$m.ir_draw400_plain]} (${result[$m.draw400_candidates]}) | |
+| Instruction ratio, 400th draw, without libfaketime | $(ratio "${result[$r.ir_draw400_plain]}" "${result[$m.ir_draw400_plain]}") | 1 | ≤ 1.3 |
 | Time to give up, empty twdata.dat ($timed_runs runs) | $(timing "$work/empty.csv" ramparo) | $(timing "$work/empty.csv" minimal_run) | |
 | Time to give up, no twdata.dat ($timed_runs runs) | $(timing "$work/missing.csv" ramparo) | $(timing "$work/missing.csv" minimal_run) | |
 

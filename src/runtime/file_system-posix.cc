@@ -25,6 +25,14 @@ constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
+/// Non-blocking, so that a FIFO in the file's place cannot hold the run;
+/// on a regular file the flag changes nothing. By FileAccess.
+constexpr int kOpenFlags[] = {
+    O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+    O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+    O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+};
+
 FileIdentity IdentityOf(const struct stat& status) {
   return FileIdentity{static_cast<uint64_t>(status.st_dev),
                       static_cast<uint64_t>(status.st_ino)};
@@ -57,7 +65,8 @@ class RealFileSystem : public FileSystem {
     close(Fd(directory));
   }
 
-  IoFault FindNameIgnoringCase(DirectoryHandle directory, std::string_view name,
+  IoFault FindNameIgnoringCase(DirectoryHandle directory,
+                               const std::string& name,
                                std::string* found) override {
     found->clear();
     const int fd =
@@ -69,44 +78,28 @@ class RealFileSystem : public FileSystem {
       close(fd);
       return FaultFromOsError(error);
     }
-    const std::string wanted(name);
     while (const dirent* entry = readdir(dir)) {
-      if (strcasecmp(entry->d_name, wanted.c_str()) != 0) continue;
+      if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
       if (found->empty() || *found > entry->d_name) *found = entry->d_name;
     }
     closedir(dir);
     return IoFault::kNone;
   }
 
-  IoFault OpenFile(DirectoryHandle directory, std::string_view name,
+  IoFault OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override {
-    // Non-blocking, so that a FIFO in the file's place cannot hold the run;
-    // on a regular file the flag changes nothing.
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    switch (access) {
-      case FileAccess::kReadWrite:
-        flags |= O_RDWR;
-        break;
-      case FileAccess::kWriteOnly:
-        flags |= O_WRONLY;
-        break;
-      case FileAccess::kReadOnly:
-        flags |= O_RDONLY;
-        break;
-    }
-    const std::string path(name);
+    const int flags = kOpenFlags[static_cast<std::size_t>(access)];
     int fd;
-    do fd = openat(Fd(directory), path.c_str(), flags);
+    do fd = openat(Fd(directory), name.c_str(), flags);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return FaultFromOsError(errno, OsCall::kOpen);
     *handle = fd;
     return IoFault::kNone;
   }
 
-  IoFault CreateEmptyFile(DirectoryHandle directory, std::string_view name,
+  IoFault CreateEmptyFile(DirectoryHandle directory, const std::string& name,
                           std::optional<FileIdentity>* made) override {
-    const std::string path(name);
-    const int fd = openat(Fd(directory), path.c_str(),
+    const int fd = openat(Fd(directory), name.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
       return errno == EEXIST ? IoFault::kNone
@@ -117,17 +110,16 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  IoFault RemoveIfEmpty(DirectoryHandle directory, std::string_view name,
+  IoFault RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
                         const FileIdentity& identity, bool* removed) override {
     *removed = false;
-    const std::string path(name);
     struct stat status {};
-    if (fstatat(Fd(directory), path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(Fd(directory), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
       return errno == ENOENT ? IoFault::kNone : FaultFromOsError(errno);
     if (!S_ISREG(status.st_mode) || status.st_size != 0 ||
         !(IdentityOf(status) == identity))
       return IoFault::kNone;
-    if (unlinkat(Fd(directory), path.c_str(), 0) != 0)
+    if (unlinkat(Fd(directory), name.c_str(), 0) != 0)
       return errno == ENOENT ? IoFault::kNone : FaultFromOsError(errno);
     *removed = true;
     return IoFault::kNone;

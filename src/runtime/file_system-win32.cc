@@ -177,13 +177,13 @@ class RealFileSystem : public FileSystem {
   /// Windows file systems ignore letter case already, so the exact name
   /// has found the file if it is there.
   IoFault FindNameIgnoringCase(DirectoryHandle /*directory*/,
-                               std::string_view /*name*/,
+                               const std::string& /*name*/,
                                std::string* found) override {
     found->clear();
     return IoFault::kNone;
   }
 
-  IoFault OpenFile(DirectoryHandle directory, std::string_view name,
+  IoFault OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override {
     std::wstring wide;
     if (!ToWidePath(PathOf(directory, name), &wide)) return IoFault::kOther;
@@ -209,7 +209,7 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  IoFault CreateEmptyFile(DirectoryHandle directory, std::string_view name,
+  IoFault CreateEmptyFile(DirectoryHandle directory, const std::string& name,
                           std::optional<FileIdentity>* made) override {
     std::wstring wide;
     if (!ToWidePath(PathOf(directory, name), &wide)) return IoFault::kOther;
@@ -230,7 +230,7 @@ class RealFileSystem : public FileSystem {
 
   /// Through one handle: the identity and size are checked, and the
   /// removal asked for, on the file that handle holds.
-  IoFault RemoveIfEmpty(DirectoryHandle directory, std::string_view name,
+  IoFault RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
                         const FileIdentity& identity, bool* removed) override {
     *removed = false;
     std::wstring wide;

@@ -1,5 +1,6 @@
 // The file system as the sector file uses it: a directory held for the
-// run, names opened relative to it, positioned transfers and byte-range
+// run, names opened relative to it (whole strings, so that the OS gets
+// them as they are, without a copy), positioned transfers and byte-range
 // locks. Every OS error is sorted into an IoFault by the platform's own
 // table, in one place per platform.
 #ifndef RAMPARO_RUNTIME_FILE_SYSTEM_H_
@@ -10,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace ramparo {
 
@@ -68,22 +68,22 @@ class FileSystem {
   /// The entry of `directory` whose name equals `name` without regard to
   /// letter case (the smallest in byte order if several do), or "" if none.
   virtual IoFault FindNameIgnoringCase(DirectoryHandle directory,
-                                       std::string_view name,
+                                       const std::string& name,
                                        std::string* found) = 0;
   /// Opens an existing file without waiting on it (a FIFO's writer, say)
   /// and asking for no sharing restriction. kNotRegularFile where the
   /// platform can tell at once.
-  virtual IoFault OpenFile(DirectoryHandle directory, std::string_view name,
+  virtual IoFault OpenFile(DirectoryHandle directory, const std::string& name,
                            FileAccess access, FileHandle* handle) = 0;
   /// Creates an empty file and releases it again. `*made` names the new
   /// file; it stays empty when the file was there already.
   virtual IoFault CreateEmptyFile(DirectoryHandle directory,
-                                  std::string_view name,
+                                  const std::string& name,
                                   std::optional<FileIdentity>* made) = 0;
   /// Removes `name` if it is still the file `identity` and still empty;
   /// `*removed` tells whether it did.
   virtual IoFault RemoveIfEmpty(DirectoryHandle directory,
-                                std::string_view name,
+                                const std::string& name,
                                 const FileIdentity& identity,
                                 bool* removed) = 0;
   virtual IoFault CloseFile(FileHandle handle) = 0;

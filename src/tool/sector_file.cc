@@ -60,18 +60,24 @@ void SectorFile::CloseDirectory() {
   file_system_.CloseDirectory(directory_);
 }
 
-IoFault SectorFile::OpenWithFallBack(std::string_view name) {
-  if (options_.reads_only) {
-    const IoFault fault = file_system_.OpenFile(
-        directory_, name, FileAccess::kReadOnly, &handle_);
-    if (fault != IoFault::kNone) return fault;
-    access_ = FileAccess::kReadOnly;
+IoFault SectorFile::OpenWithFallBack(const std::string& name) {
+  const FileAccess first =
+      options_.reads_only ? FileAccess::kReadOnly : FileAccess::kReadWrite;
+  const IoFault fault = file_system_.OpenFile(directory_, name, first, &handle_);
+  if (fault == IoFault::kNone) {
+    access_ = first;
     open_ = true;
     return fault;
   }
+  if (options_.reads_only ||
+      (fault != IoFault::kAccessDenied && fault != IoFault::kSharingViolation))
+    return fault;
+  return OpenWithLesserAccess(name);
+}
+
+IoFault SectorFile::OpenWithLesserAccess(const std::string& name) {
   IoFault last = IoFault::kNone;
-  for (FileAccess access : {FileAccess::kReadWrite, FileAccess::kWriteOnly,
-                            FileAccess::kReadOnly}) {
+  for (FileAccess access : {FileAccess::kWriteOnly, FileAccess::kReadOnly}) {
     last = file_system_.OpenFile(directory_, name, access, &handle_);
     if (last == IoFault::kNone) {
       access_ = access;
@@ -84,7 +90,7 @@ IoFault SectorFile::OpenWithFallBack(std::string_view name) {
   return last;
 }
 
-bool SectorFile::Found(std::string_view name) {
+bool SectorFile::Found(const std::string& name) {
   if (name_.empty()) {
     // Checked once, at the first open: later opens of the run cost only
     // the open itself, and the write-back looks again.
@@ -116,17 +122,21 @@ bool SectorFile::OpenSectorFile() {
     name_.clear();
     CloseDirectory();
   }
+  return FindAndOpen();
+}
 
+bool SectorFile::FindAndOpen() {
   OpenDirectory();
-  IoFault fault = OpenWithFallBack(kSectorFileName);
-  if (fault == IoFault::kNone) return Found(kSectorFileName);
+  const std::string wanted(kSectorFileName);
+  IoFault fault = OpenWithFallBack(wanted);
+  if (fault == IoFault::kNone) return Found(wanted);
   if (fault != IoFault::kNotFound)
     Raise(fault, FileOperation::kOpen, places::kFirstOpen);
 
   std::string other;
-  if (file_system_.FindNameIgnoringCase(directory_, kSectorFileName, &other) ==
+  if (file_system_.FindNameIgnoringCase(directory_, wanted, &other) ==
           IoFault::kNone &&
-      !other.empty() && other != kSectorFileName) {
+      !other.empty() && other != wanted) {
     fault = OpenWithFallBack(other);
     if (fault == IoFault::kNone) return Found(other);
     if (fault != IoFault::kNotFound)
@@ -135,14 +145,14 @@ bool SectorFile::OpenSectorFile() {
 
   if (options_.reads_only) return false;
   std::optional<FileIdentity> made;
-  fault = file_system_.CreateEmptyFile(directory_, kSectorFileName, &made);
+  fault = file_system_.CreateEmptyFile(directory_, wanted, &made);
   if (fault != IoFault::kNone)
     Raise(fault, FileOperation::kCreate, places::kCreate);
   if (made) created_ = made;
-  fault = OpenWithFallBack(kSectorFileName);
+  fault = OpenWithFallBack(wanted);
   if (fault != IoFault::kNone)
     Raise(fault, FileOperation::kOpen, places::kReopen);
-  return Found(kSectorFileName);
+  return Found(wanted);
 }
 
 void SectorFile::RequireOpen() const {
@@ -150,8 +160,8 @@ void SectorFile::RequireOpen() const {
 }
 
 template <typename Attempt>
-IoFault SectorFile::WhileHeldElsewhere(Attempt attempt) {
-  IoFault fault = attempt();
+IoFault SectorFile::WhileHeldElsewhere(IoFault first, Attempt attempt) {
+  IoFault fault = first;
   // The clock is read only once an attempt has been refused.
   if (fault != IoFault::kSharingViolation ||
       options_.lock_patience <= std::chrono::milliseconds::zero())
@@ -167,19 +177,32 @@ IoFault SectorFile::WhileHeldElsewhere(Attempt attempt) {
 }
 
 void SectorFile::ReadAt(int64_t offset, uint8_t* bytes, std::size_t count) {
+  std::size_t done = 0;
+  const IoFault fault =
+      file_system_.ReadAt(handle_, offset, bytes, count, &done);
+  // Nearly every read brings the whole range at once; a short read and a
+  // lock held elsewhere are dealt with out of line.
+  if (fault == IoFault::kNone && done == count) return;
+  ReadOn(offset, bytes, count, fault, done);
+}
+
+void SectorFile::ReadOn(int64_t offset, uint8_t* bytes, std::size_t count,
+                        IoFault fault, std::size_t done) {
   // A read may bring fewer bytes than asked for (FUSE and network file
   // systems do this); only a read that brings none is the end of the file.
   std::size_t total = 0;
-  while (total < count) {
-    std::size_t done = 0;
-    const IoFault fault = WhileHeldElsewhere([&] {
-      return file_system_.ReadAt(handle_, offset + static_cast<int64_t>(total),
-                                 bytes + total, count - total, &done);
-    });
+  const auto read_rest = [&] {
+    return file_system_.ReadAt(handle_, offset + static_cast<int64_t>(total),
+                               bytes + total, count - total, &done);
+  };
+  for (;;) {
+    fault = WhileHeldElsewhere(fault, read_rest);
     if (fault != IoFault::kNone)
       Raise(fault, FileOperation::kTransfer, places::kRead);
     if (done == 0) break;
     total += done;
+    if (total >= count) break;
+    fault = read_rest();
   }
   // What lies beyond the end of the file reads as zeros.
   std::fill(bytes + total, bytes + count, uint8_t{0});
@@ -209,10 +232,11 @@ bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
   claim_.reset();
   if (!options_.reads_only) {
     const bool exclusive = access_ != FileAccess::kReadOnly;
-    const IoFault fault = WhileHeldElsewhere([&] {
+    const auto try_lock = [&] {
       return file_system_.TryLockRange(
           handle_, position - 1, static_cast<int64_t>(kRecordSize), exclusive);
-    });
+    };
+    const IoFault fault = WhileHeldElsewhere(try_lock(), try_lock);
     // Where the file system has no record locks the run goes on unguarded.
     if (fault == IoFault::kSharingViolation)
       RaiseRunTimeError(kPermissionDenied, places::kLockHeldElsewhere);
@@ -340,7 +364,10 @@ void SectorFile::CloseSectorFile() {
   const bool saved = saved_;
   saved_ = false;
   const IoFault fault = file_system_.CloseFile(handle_);
-  if (fault == IoFault::kNone) return;
+  if (fault != IoFault::kNone) FailClose(fault, saved);
+}
+
+void SectorFile::FailClose(IoFault fault, bool saved) {
   // The record is on stable storage already; the close cannot take it
   // back, and failing the run now would report a change as none.
   if (saved) {

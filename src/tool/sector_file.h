@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "runtime/file_system.h"
@@ -87,17 +86,27 @@ class SectorFile {
   void OpenDirectory();
   void CloseDirectory();
   /// Read and write, else write only, else read only.
-  IoFault OpenWithFallBack(std::string_view name);
+  IoFault OpenWithFallBack(const std::string& name);
+  /// Write only, else read only, once read and write was refused.
+  [[gnu::cold]] IoFault OpenWithLesserAccess(const std::string& name);
+  /// The first open of the run, or one after the file went away. Cold, as
+  /// is every path a rejected candidate never takes, so that later opens
+  /// stay short.
+  [[gnu::cold]] bool FindAndOpen();
   /// Takes the file just opened under `name`; the first time, only if it is
   /// a regular file.
-  bool Found(std::string_view name);
+  bool Found(const std::string& name);
   void RequireOpen() const;
   /// `count` bytes at `offset`; those beyond the end of the file are 0.
   void ReadAt(int64_t offset, uint8_t* bytes, std::size_t count);
-  /// Repeats `attempt` while another process holds the range, for at most
-  /// the lock patience.
+  /// The rest of a read whose first attempt gave `fault` and `done` bytes.
+  [[gnu::cold]] void ReadOn(int64_t offset, uint8_t* bytes,
+                            std::size_t count, IoFault fault,
+                            std::size_t done);
+  /// Repeats `attempt`, whose first try gave `first`, while another
+  /// process holds the range, for at most the lock patience.
   template <typename Attempt>
-  IoFault WhileHeldElsewhere(Attempt attempt);
+  IoFault WhileHeldElsewhere(IoFault first, Attempt attempt);
   void WriteWithinFile(int64_t offset, const SectorRecord& record,
                        const SectorRecord& as_read);
   void WriteLengthening(int64_t offset, const SectorRecord& record,
@@ -111,6 +120,8 @@ class SectorFile {
   void UndoLengthening(int64_t offset, const SectorRecord& as_read,
                        int64_t old_size, std::size_t written);
   [[noreturn]] void FailShortWrite(IoFault fault);
+  /// A close that failed: kept when the record was `saved`, else raised.
+  [[gnu::cold]] void FailClose(IoFault fault, bool saved);
   void CloseQuietly();
 
   FileSystem& file_system_;

@@ -69,7 +69,7 @@ void FakeFileSystem::CloseDirectory(DirectoryHandle directory) {
 }
 
 IoFault FakeFileSystem::FindNameIgnoringCase(DirectoryHandle directory,
-                                             std::string_view name,
+                                             const std::string& name,
                                              std::string* found) {
   found->clear();
   const std::string prefix = directories_.at(directory) + "/";
@@ -87,7 +87,7 @@ IoFault FakeFileSystem::FindNameIgnoringCase(DirectoryHandle directory,
 }
 
 IoFault FakeFileSystem::OpenFile(DirectoryHandle directory,
-                                 std::string_view name, FileAccess access,
+                                 const std::string& name, FileAccess access,
                                  FileHandle* handle) {
   static constexpr const char* kNames[] = {"open RW", "open WO", "open RO"};
   const std::string path = PathOf(directory, name);
@@ -104,7 +104,7 @@ IoFault FakeFileSystem::OpenFile(DirectoryHandle directory,
 }
 
 IoFault FakeFileSystem::CreateEmptyFile(DirectoryHandle directory,
-                                        std::string_view name,
+                                        const std::string& name,
                                         std::optional<FileIdentity>* made) {
   const std::string path = PathOf(directory, name);
   if (IoFault f = Hook("create", path); f != IoFault::kNone) return f;
@@ -117,7 +117,7 @@ IoFault FakeFileSystem::CreateEmptyFile(DirectoryHandle directory,
 }
 
 IoFault FakeFileSystem::RemoveIfEmpty(DirectoryHandle directory,
-                                      std::string_view name,
+                                      const std::string& name,
                                       const FileIdentity& identity,
                                       bool* removed) {
   const std::string path = PathOf(directory, name);

@@ -107,13 +107,14 @@ class FakeFileSystem : public FileSystem {
   IoFault OpenDirectory(const std::string& path,
                         DirectoryHandle* directory) override;
   void CloseDirectory(DirectoryHandle directory) override;
-  IoFault FindNameIgnoringCase(DirectoryHandle directory, std::string_view name,
+  IoFault FindNameIgnoringCase(DirectoryHandle directory,
+                               const std::string& name,
                                std::string* found) override;
-  IoFault OpenFile(DirectoryHandle directory, std::string_view name,
+  IoFault OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override;
-  IoFault CreateEmptyFile(DirectoryHandle directory, std::string_view name,
+  IoFault CreateEmptyFile(DirectoryHandle directory, const std::string& name,
                           std::optional<FileIdentity>* made) override;
-  IoFault RemoveIfEmpty(DirectoryHandle directory, std::string_view name,
+  IoFault RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
                         const FileIdentity& identity, bool* removed) override;
   IoFault CloseFile(FileHandle handle) override;
   IoFault ReadAt(FileHandle handle, int64_t offset, void* buffer,
