@@ -249,8 +249,7 @@ int main(int argc, char **argv) {
   if (negative) limit = -limit;
 
   Put("Ramparo v1.00 - A TW2002 Port Fighters Generator.\r\n"
-      "Help: ramparo --help or man ramparo | Free software for TW2002 "
-      "sysops\r\n"
+      "Help: ramparo --help | Free software for TW2002 sysops\r\n"
       "If you find this program useful, please make a donation to the "
       "author.\r\n\r\n");
 
