@@ -47,8 +47,11 @@ TEST(SingleToTextTest, PlainAndScientificForms) {
 }
 
 TEST(SingleToTextTest, SectorNumbersArePlainDigits) {
-  for (int n = 1; n <= 1000; ++n)
-    EXPECT_EQ(SingleToText(static_cast<float>(n)), " " + std::to_string(n));
+  for (int n = 1; n <= 1000; ++n) {
+    std::string expected = " ";
+    expected += std::to_string(n);
+    EXPECT_EQ(SingleToText(static_cast<float>(n)), expected);
+  }
 }
 
 TEST(IntegerToTextTest, SignDigitsAndTrailingBlank) {
