@@ -4,9 +4,11 @@
 #
 #   tools/run_tests.sh             the native build, warnings as errors
 #   tools/run_tests.sh --sanitize  the same under ASan and UBSan
+#   tools/run_tests.sh --release   an optimised GCC build (-O3 warns more)
+#   tools/run_tests.sh --clang     built with Clang instead of GCC
 #
-# The builds go to build-test/plain and build-test/sanitize, so that the
-# Quick start's build/ keeps its own options.
+# The builds go to build-test/<mode>, so that the Quick start's build/
+# keeps its own options.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,8 +41,19 @@ case "$mode" in
     # tests; that order is harmless here.
     export ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
     ;;
+  --release)
+    build="$top/build-test/release"
+    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_TESTS=ON
+           -DCMAKE_BUILD_TYPE=Release)
+    ;;
+  --clang)
+    "$top/tools/require_packages.sh" clang:/usr/bin/clang++
+    build="$top/build-test/clang"
+    flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_TESTS=ON
+           -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+    ;;
   *)
-    echo "usage: $0 [--sanitize]" >&2
+    echo "usage: $0 [--sanitize | --release | --clang]" >&2
     exit 2
     ;;
 esac
