@@ -102,11 +102,6 @@ enum class Setup {
 /// What the run is started under.
 enum class Wrap { kNone, kReadOnly, kFileSizeLimit, kDeletedDirectory };
 
-/// Root's runs of a read-only case are made as nobody, whom the file's mode
-/// binds.
-const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=nobody",
-                                            "--regid=nogroup", "--clear-groups"};
-
 struct FaultCase {
   const char* name;
   Setup setup;
@@ -199,37 +194,14 @@ class FaultE2eTest : public E2eTest,
   }
 
   /// Makes twdata.dat read-only for whoever runs `tool`: the mode alone
-  /// binds an ordinary user; root's run becomes nobody, with a copy of the
-  /// binary in the scratch folder so that nobody need not reach the build
-  /// tree. Returns why the case cannot run here.
+  /// binds an ordinary user; root's run becomes nobody's. Returns why the
+  /// case cannot run here.
   std::optional<std::string> MakeReadOnly(Command& tool) {
-    constexpr fs::perms kReadable =
-        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-    constexpr fs::perms kEnterable = fs::perms::owner_all |
-                                     fs::perms::group_read |
-                                     fs::perms::group_exec |
-                                     fs::perms::others_read |
-                                     fs::perms::others_exec;
-    fs::permissions(DataPath(), kReadable);
+    fs::permissions(DataPath(), fs::perms::owner_read |
+                                    fs::perms::group_read |
+                                    fs::perms::others_read);
     if (geteuid() != 0) return std::nullopt;
-    if (system("setpriv --help >/dev/null 2>&1") != 0)
-      return "setpriv is not installed";
-    fs::permissions(scratch_.path(), kEnterable);
-    const fs::path program = scratch_.path() / "ramparo";
-    fs::copy_file(tool.argv.front(), program);
-    fs::permissions(program, kEnterable);
-    tool.argv.front() = program.string();
-    // Whether nobody also gets through the folders above, which TMPDIR
-    // or the system chose.
-    ProcessOptions probe;
-    probe.command.argv = {"/bin/sh", "-c", "test -r \"$1\" && test -x \"$2\"",
-                          "sh", DataPath().string(), program.string()};
-    probe.command.wrapper = kAsNobody;
-    if (RunProcess(probe).status != ExitStatus::Exited(0))
-      return "nobody cannot reach the temporary folder " +
-             scratch_.path().parent_path().string() +
-             " (set TMPDIR to one that other users can enter)";
-    return std::nullopt;
+    return ReadyForNobody(tool, scratch_.path(), {DataPath()});
   }
 
   /// The command around the tool for the case's wrap.
@@ -239,7 +211,7 @@ class FaultE2eTest : public E2eTest,
         return {};
       case Wrap::kReadOnly:
         if (geteuid() != 0) return {};
-        return kAsNobody;
+        return AsNobody();
       case Wrap::kFileSizeLimit:
         return {"/bin/sh", "-c",
                 "ulimit -f " + std::to_string(kCutBlocks) + " && exec \"$@\"",

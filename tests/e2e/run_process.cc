@@ -232,6 +232,41 @@ std::vector<std::string> ScratchDirectory::Entries() const {
   return names;
 }
 
+std::vector<std::string> AsNobody() {
+  return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+}
+
+std::optional<std::string> ReadyForNobody(
+    Command& tool, const std::filesystem::path& scratch,
+    const std::vector<std::filesystem::path>& reachable) {
+  namespace fs = std::filesystem;
+  constexpr fs::perms kEnterable =
+      fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+      fs::perms::others_read | fs::perms::others_exec;
+  if (system("setpriv --help >/dev/null 2>&1") != 0)
+    return "setpriv is not installed";
+  fs::permissions(scratch, kEnterable);
+  const fs::path program = scratch / "ramparo";
+  fs::copy_file(tool.argv.front(), program);
+  fs::permissions(program, kEnterable);
+  tool.argv.front() = program.string();
+  // Whether nobody also gets through the folders above, which TMPDIR or
+  // the system chose.
+  ProcessOptions probe;
+  probe.command.argv = {"/bin/sh", "-c",
+                        "test -x \"$1\" && shift && for f; do test -r \"$f\" "
+                        "|| exit 1; done",
+                        "sh", program.string()};
+  for (const fs::path& path : reachable)
+    probe.command.argv.push_back(path.string());
+  probe.command.wrapper = AsNobody();
+  if (RunProcess(probe).status != ExitStatus::Exited(0))
+    return "nobody cannot reach the temporary folder " +
+           scratch.parent_path().string() +
+           " (set TMPDIR to one that other users can enter)";
+  return std::nullopt;
+}
+
 std::string RamparoPath() { return RAMPARO_E2E_BINARY; }
 
 std::optional<std::string> FaketimePath() {

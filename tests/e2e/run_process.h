@@ -120,6 +120,19 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
+/// The wrapper that makes a run of root's a run of nobody's.
+std::vector<std::string> AsNobody();
+
+/// Readies `tool` for a run as nobody, when the tests run as root, so that
+/// the modes of files bind it as they bind an ordinary user: a copy of the
+/// binary goes into `scratch`, which is opened to others, so that nobody
+/// need not reach the build tree. Why that cannot be done here (nobody
+/// cannot reach `reachable`, say), or nothing. The caller puts AsNobody()
+/// in front of the command.
+std::optional<std::string> ReadyForNobody(
+    Command& tool, const std::filesystem::path& scratch,
+    const std::vector<std::filesystem::path>& reachable);
+
 /// The ramparo binary under test.
 std::string RamparoPath();
 /// faketime, when it was found at configure time.

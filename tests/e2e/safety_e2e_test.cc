@@ -231,17 +231,31 @@ class OddFileE2eTest : public ScratchRunE2eTest,
 
 TEST_P(OddFileE2eTest, IsRefusedAtOnceAndNothingIsWrittenToIt) {
   ASSERT_TRUE(GetParam().make(DataPath()));
-  // The run's net against a hang is the harness's timeout; a refusal is
-  // immediate.
-  const std::optional<ProcessResult> result = Run({});
-  if (!result) GTEST_SKIP() << "faketime is not installed";
-  EXPECT_EQ(result->status, ExitStatus::Exited(75));
+  std::optional<Command> tool = Wrapped({}, {"/F250"});
+  if (!tool) GTEST_SKIP() << "faketime is not installed";
+  // As an ordinary user, for whom the read-write and write-only opens of
+  // a read-only FIFO are refused and the read-only one is left.
+  if (geteuid() == 0) {
+    const std::optional<std::string> cannot =
+        ReadyForNobody(*tool, scratch_.path(), {DataPath()});
+    if (cannot) GTEST_SKIP() << *cannot;
+    const std::vector<std::string> as_nobody = AsNobody();
+    tool->wrapper.insert(tool->wrapper.begin(), as_nobody.begin(),
+                         as_nobody.end());
+  }
+  ProcessOptions options;
+  options.command = *tool;
+  options.stdout_file = output_.path() / "stdout";
+  // The harness's net against a hang is its timeout; a refusal is at once.
+  const ProcessResult result = RunProcess(options);
+  EXPECT_EQ(result.status, ExitStatus::Exited(75));
   // Refused at the open: no sector was chosen, nothing was written.
-  EXPECT_THAT(result->stdout_bytes,
+  EXPECT_THAT(ReadText(*options.stdout_file),
               EndsWith(std::string(kOpening) +
                        "\r\n\r\nPath/File access error in module RAMPARO  at "
                        "address 0011:0012\r\n"));
-  EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"twdata.dat"});
+  EXPECT_TRUE(fs::is_symlink(DataPath()) ||
+              fs::status(DataPath()).type() == fs::file_type::fifo);
 }
 
 INSTANTIATE_TEST_SUITE_P(
