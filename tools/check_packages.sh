@@ -57,18 +57,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-count=0
-pass() { count=$((count + 1)); echo "ok $count - $1"; }
-fail() {
-  count=$((count + 1)); failures=$((failures + 1))
-  echo "not ok $count - $1"
-  shift
-  for line in "$@"; do echo "#   $line"; done
-}
-
-# The 16-bit little-endian field at byte offset $2 of file $1, signed.
-field() { od -An --endian=little -t d2 -j "$2" -N 2 "$1" | tr -d ' '; }
+. "$top/tools/tap.sh"
 
 # A number as the tool prints it: a blank or the minus sign, then a blank.
 number_text() {
@@ -217,6 +206,24 @@ else
   fi
 fi
 
+# Checks a packaged program that "$@" runs, named $1 in the report (first
+# shifted off): its --version, then a whole run in a fresh universe of its
+# own, in $scratch/$2.
+check_program() {
+  local name=$1 dir=$scratch/$2 got status=0
+  shift 2
+  got=$(cd "$scratch" && "$@" --version </dev/null 2>/dev/null || true)
+  if [ "${got%$'\r'}" != "ramparo $version" ]; then
+    fail "$name --version" "'$got'"
+  else
+    pass "$name --version: ${got%$'\r'}"
+  fi
+  new_universe "$dir"
+  (cd "$dir" && "$@" /F250 </dev/null >out 2>err) || status=$?
+  echo "$status" >"$dir/status"
+  check_whole_run "$name /F250" "$dir"
+}
+
 # --- The tarball, unpacked anywhere.
 mkdir "$scratch/tarball"
 tar -xzf "$tarball" -C "$scratch/tarball"
@@ -224,18 +231,7 @@ program=$(echo "$scratch"/tarball/ramparo-*/bin/ramparo)
 if [ ! -x "$program" ]; then
   fail "tarball" "no bin/ramparo in $(tar -tzf "$tarball" | tr '\n' ' ')"
 else
-  got=$("$program" --version </dev/null 2>&1 || true)
-  if [ "$got" != "ramparo $version" ]; then
-    fail "tarball ramparo --version" "'$got'"
-  else
-    pass "tarball ramparo --version: $got"
-  fi
-  run=$scratch/linux-run
-  new_universe "$run"
-  status=0
-  (cd "$run" && "$program" /F250 </dev/null >out 2>err) || status=$?
-  echo "$status" >"$run/status"
-  check_whole_run "tarball ramparo /F250" "$run"
+  check_program "tarball ramparo" linux-run "$program"
 fi
 
 # --- The zip, unpacked, under Wine.
@@ -262,24 +258,14 @@ fi
 if [ -f "$exe" ]; then
   . "$top/tools/wine_env.sh"
   start_wine "$top/build-dist/wine"
-  got=$(cd "$scratch" && "$WINE" "$exe" --version </dev/null 2>/dev/null || true)
-  if [ "${got%$'\r'}" != "ramparo $version" ]; then
-    fail "zip ramparo.exe --version" "'$got'"
-  else
-    pass "zip ramparo.exe --version under Wine: ${got%$'\r'}"
-  fi
-  run=$scratch/wine-run
-  new_universe "$run"
-  status=0
-  (cd "$run" && "$WINE" "$exe" /F250 </dev/null >out 2>err) || status=$?
-  echo "$status" >"$run/status"
-  check_whole_run "zip ramparo.exe /F250 under Wine" "$run"
-  if [ -f "$scratch/linux-run/startup" ] && [ -f "$run/startup" ]; then
-    if cmp -s "$scratch/linux-run/startup" "$run/startup"; then
+  check_program "zip ramparo.exe under Wine" wine-run "$WINE" "$exe"
+  if [ -f "$scratch/linux-run/startup" ] && [ -f "$scratch/wine-run/startup" ]; then
+    if cmp -s "$scratch/linux-run/startup" "$scratch/wine-run/startup"; then
       pass "zip ramparo.exe and tarball ramparo: the same start-up text"
     else
-      fail "the same start-up text" "tarball: $(od -c "$scratch/linux-run/startup")" \
-        "zip: $(od -c "$run/startup")"
+      fail "the same start-up text" \
+        "tarball: $(od -c "$scratch/linux-run/startup")" \
+        "zip: $(od -c "$scratch/wine-run/startup")"
     fi
   fi
 fi

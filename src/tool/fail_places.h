@@ -1,8 +1,6 @@
-// Every place in the tool that raises a failure. A report prints the place
-// after "at address" as area:place, both in hexadecimal. A number names one
-// place for good: a place that goes away keeps its number, marked retired,
-// and new places take new numbers. The tool's areas start at 0010; the
-// run-time's are in src/runtime/fail_places.h.
+// Every place in the tool that raises a failure, numbered as the run-time's
+// own places are (src/runtime/fail_places.h says how reports print them
+// and how numbers are given); the tool's areas start at 0010.
 #ifndef RAMPARO_TOOL_FAIL_PLACES_H_
 #define RAMPARO_TOOL_FAIL_PLACES_H_
 

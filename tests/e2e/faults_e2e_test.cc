@@ -341,13 +341,10 @@ TEST_P(GiveUpE2eTest, GivesUpAfterTheOpeningLineAndWritesNothing) {
     ASSERT_TRUE(universe::WriteFile(data_path.string(), *GetParam().file));
   }
   ScratchDirectory output_dir;
-  ProcessOptions options;
-  options.command = Ramparo({"/F250"});
   // Every sector is met within some thousands of draws; a run that does
   // not give up is killed at the command's timeout and fails on its status.
-  options.stdout_file = output_dir.path() / "stdout";
-  const ProcessResult result = RunProcess(options);
-  const std::string output = ReadText(*options.stdout_file);
+  const ProcessResult result = RunRedirected(Ramparo({"/F250"}), output_dir.path());
+  const std::string& output = result.stdout_bytes;
 
   EXPECT_EQ(result.status, ExitStatus::Exited(1));
   if (GetParam().file) {

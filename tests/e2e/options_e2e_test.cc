@@ -229,12 +229,7 @@ class OptionsE2eTest : public E2eTest,
     std::optional<Command> command = RamparoAtFrozenTime(expanded, kMidnight);
     if (!command) return std::nullopt;
     if (named) command->working_directory = elsewhere_.path();
-    ProcessOptions options;
-    options.command = *command;
-    options.stdout_file = output_.path() / "stdout";
-    ProcessResult result = RunProcess(options);
-    result.stdout_bytes = ReadText(*options.stdout_file);
-    return result;
+    return RunRedirected(*command, output_.path());
   }
 
   ScratchDirectory elsewhere_;

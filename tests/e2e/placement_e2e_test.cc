@@ -99,11 +99,8 @@ TEST_P(WholeRunE2eTest, RedirectedOutputAndRecordAreExact) {
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
 
   ScratchDirectory output_dir;
-  ProcessOptions options;
-  options.command = *command;
-  options.stdout_file = output_dir.path() / "stdout";
-  const ProcessResult result = RunProcess(options);
-  const std::string output = ReadText(*options.stdout_file);
+  const ProcessResult result = RunRedirected(*command, output_dir.path());
+  const std::string& output = result.stdout_bytes;
 
   EXPECT_EQ(result.status, ExitStatus::Exited(0));
   EXPECT_EQ(result.stderr_bytes, "");

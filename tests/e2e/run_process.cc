@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -209,6 +211,18 @@ ProcessResult RunProcess(const ProcessOptions& options) {
   if (exec_error != 0) ThrowErrno("cannot run " + exec.program(), exec_error);
   result.status = timed_out ? ExitStatus{ExitStatus::Kind::kTimedOut, 0}
                             : internal::DecodeWaitStatus(wait_status);
+  return result;
+}
+
+ProcessResult RunRedirected(const Command& command,
+                            const std::filesystem::path& folder) {
+  ProcessOptions options;
+  options.command = command;
+  options.stdout_file = folder / "stdout";
+  ProcessResult result = RunProcess(options);
+  std::ifstream in(*options.stdout_file, std::ios::binary);
+  result.stdout_bytes.assign(std::istreambuf_iterator<char>(in),
+                             std::istreambuf_iterator<char>());
   return result;
 }
 

@@ -67,6 +67,12 @@ struct ProcessResult {
 /// has no controlling terminal and cannot draw on the developer's screen.
 ProcessResult RunProcess(const ProcessOptions& options);
 
+/// `command` with standard input from /dev/null and standard output into
+/// the file "stdout" in `folder` (kept out of the run's own directory); the
+/// result's stdout_bytes are that file's bytes.
+ProcessResult RunRedirected(const Command& command,
+                            const std::filesystem::path& folder);
+
 namespace internal {
 
 /// Everything the child needs, built before fork() so the child only makes

@@ -147,12 +147,7 @@ class ScratchRunE2eTest : public E2eTest {
                                        "/F250"}) {
     std::optional<Command> command = Wrapped(wrapper, std::move(arguments));
     if (!command) return std::nullopt;
-    ProcessOptions options;
-    options.command = *command;
-    options.stdout_file = output_.path() / "stdout";
-    ProcessResult result = RunProcess(options);
-    result.stdout_bytes = ReadText(*options.stdout_file);
-    return result;
+    return RunRedirected(*command, output_.path());
   }
 
   /// The tool under faketime, inside `outer`.
@@ -243,14 +238,11 @@ TEST_P(OddFileE2eTest, IsRefusedAtOnceAndNothingIsWrittenToIt) {
     tool->wrapper.insert(tool->wrapper.begin(), as_nobody.begin(),
                          as_nobody.end());
   }
-  ProcessOptions options;
-  options.command = *tool;
-  options.stdout_file = output_.path() / "stdout";
   // The harness's net against a hang is its timeout; a refusal is at once.
-  const ProcessResult result = RunProcess(options);
+  const ProcessResult result = RunRedirected(*tool, output_.path());
   EXPECT_EQ(result.status, ExitStatus::Exited(75));
   // Refused at the open: no sector was chosen, nothing was written.
-  EXPECT_THAT(ReadText(*options.stdout_file),
+  EXPECT_THAT(result.stdout_bytes,
               EndsWith(std::string(kOpening) +
                        "\r\n\r\nPath/File access error in module RAMPARO  at "
                        "address 0011:0012\r\n"));

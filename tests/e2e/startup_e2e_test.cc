@@ -33,13 +33,6 @@ constexpr int kExitNoSector = 1;
 constexpr int kExitInvalidCommandLine = 2;
 constexpr int kExitPathFileAccessError = 75;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 /// Names a parameterised test after its case.
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& param_info) {
@@ -94,12 +87,7 @@ class StartupE2eTest : public E2eTest {
   /// Standard input from /dev/null, standard output into a file outside
   /// the working directory.
   ProcessResult RunRedirected(const Command& command) {
-    ProcessOptions options;
-    options.command = command;
-    options.stdout_file = output_dir_.path() / "stdout";
-    ProcessResult result = RunProcess(options);
-    result.stdout_bytes = ReadFile(*options.stdout_file);
-    return result;
+    return e2e::RunRedirected(command, output_dir_.path());
   }
 
   ScratchDirectory output_dir_;

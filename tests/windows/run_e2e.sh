@@ -22,16 +22,7 @@ done
 
 rm -rf "$work"
 mkdir -p "$work"
-failures=0
-count=0
-
-pass() { count=$((count + 1)); echo "ok $count - $1"; }
-fail() {
-  count=$((count + 1)); failures=$((failures + 1))
-  echo "not ok $count - $1"
-  shift
-  for line in "$@"; do echo "#   $line"; done
-}
+. "$(dirname "$0")/../../tools/tap.sh"
 
 # Runs ramparo.exe in directory $1 with the remaining arguments, standard
 # input from the null device and standard output into $1/out; sets $status.
@@ -41,9 +32,6 @@ run_ramparo() {
   (cd "$dir" && "$wine" "$ramparo" "$@" </dev/null >out 2>err)
   status=$?
 }
-
-# The 16-bit little-endian field at byte offset $2 of file $1, signed.
-field() { od -An --endian=little -t d2 -j "$2" -N 2 "$1" | tr -d ' '; }
 
 # The report line of a failure: message, module name and a location.
 report_pattern() {
