@@ -25,6 +25,9 @@ constexpr std::array<uint32_t, 16> kPcPalette = {
 /// saved and put back around it), cursor shown.
 constexpr char kRestore[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h";
 
+/// Room for what a run prints, control sequences included.
+constexpr std::size_t kRunOutputSize = 1024;
+
 /// A text of this length or more starts on a new line unless the cursor
 /// stands at column 1.
 constexpr int64_t kLongText = 256;
@@ -72,6 +75,8 @@ Console::Console(ConsoleDevice& device, ScreenStyle style)
   if (size_.columns < 1) size_.columns = 80;
   if (size_.rows < 2) size_.rows = 25;
   if (style_ == ScreenStyle::kNone) size_ = {80, 25};
+  // A whole run's output fits without the buffer growing on the way.
+  (to_stdout_ ? stdout_buffer_ : screen_buffer_).reserve(kRunOutputSize);
 }
 
 void Console::Touch() {

@@ -1,4 +1,4 @@
-// The file system as the sector file uses it: a directory held for the
+// The file system as the tool uses it: a directory held for the
 // run, names opened relative to it (whole strings, so that the OS gets
 // them as they are, without a copy), positioned transfers and byte-range
 // locks. Every OS error is sorted into an IoFault by the platform's own
