@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -95,8 +96,13 @@ void PrintTo(const SafetyCase& c, std::ostream* out) { *out << c.name; }
 /// faketime's fork to the tool.
 std::vector<std::string> Inject(const std::string& what,
                                 bool only_the_file = false) {
-  std::vector<std::string> wrapper = {"strace", "-f", "-qq", "-o",
-                                      "/dev/null"};
+  // In a sanitized build the leak checker would trace the tool at its
+  // end, which strace's tracing rules out: it is left out of these runs.
+  const char* sanitizer = getenv("ASAN_OPTIONS");
+  std::string options = sanitizer != nullptr ? sanitizer : "";
+  options += options.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+  std::vector<std::string> wrapper = {"strace", "-f", "-qq", "-o", "/dev/null",
+                                      "-E", "ASAN_OPTIONS=" + options};
   if (only_the_file) wrapper.insert(wrapper.end(), {"-P", "twdata.dat"});
   wrapper.insert(wrapper.end(), {"-e", "inject=" + what});
   return wrapper;
