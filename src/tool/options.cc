@@ -11,11 +11,27 @@ bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-/// "--" and a letter, or exactly "-C": anything else starts the tail.
-bool IsOption(std::string_view argument) {
-  return argument == "-C" ||
-         (argument.size() > 2 && argument.starts_with("--") &&
-          IsLetter(argument[2]));
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// Whether a number may start here, as the limit reader sees one: so that
+/// "-C250", "-C-9", "-C.5" and "-C&HFF" stay the classic limits they were.
+bool BeginsANumber(std::string_view text) {
+  if (text.empty()) return false;
+  const char c = text[0];
+  if (IsDigit(c) || c == '+' || c == '-' || c == '&') return true;
+  return c == '.' && text.size() > 1 && IsDigit(text[1]);
+}
+
+/// "--" and a letter.
+bool IsLongOption(std::string_view argument) {
+  return argument.size() > 2 && argument.starts_with("--") &&
+         IsLetter(argument[2]);
+}
+
+/// "-C" joined to a folder: "-C/srv/tw", "-Cgames".
+bool IsJoinedDirectory(std::string_view argument) {
+  return argument.size() > 2 && argument.starts_with("-C") &&
+         !BeginsANumber(argument.substr(2));
 }
 
 /// The help forms of DOS and Windows, in any letter case.
@@ -28,25 +44,27 @@ bool IsHelpForm(std::string_view argument) {
   return false;
 }
 
-/// A wait of up to a day, in seconds with at most three decimals.
+/// A wait of up to a day, in seconds with at most three decimals: "5",
+/// "5.", ".5" and "0.5" all do.
 std::optional<std::chrono::milliseconds> ParseSeconds(std::string_view text) {
   constexpr int64_t kLongest = 24 * 60 * 60 * 1000;
   int64_t milliseconds = 0;
+  std::size_t digits = 0;
   std::size_t i = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+  for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) {
     milliseconds = milliseconds * 10 + (text[i] - '0') * 1000;
     if (milliseconds > kLongest) return std::nullopt;
   }
-  if (i == 0) return std::nullopt;
   if (i < text.size() && text[i] == '.') {
     int64_t scale = 100;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    for (++i; i < text.size() && IsDigit(text[i]); ++i, ++digits) {
       if (scale == 0) return std::nullopt;
       milliseconds += (text[i] - '0') * scale;
       scale /= 10;
     }
   }
-  if (i != text.size() || milliseconds > kLongest) return std::nullopt;
+  if (digits == 0 || i != text.size() || milliseconds > kLongest)
+    return std::nullopt;
   return std::chrono::milliseconds(milliseconds);
 }
 
@@ -59,6 +77,62 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+/// Reads one option at `arguments[*next - 1]`, taking its value from the
+/// next argument when it needs one; the mistake, if any.
+std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
+                                      std::size_t* next, RunOptions* options) {
+  const std::string_view argument = arguments[*next - 1];
+  std::string_view name;
+  std::optional<std::string_view> value;
+  std::string shown;
+  if (argument.starts_with("-C")) {
+    name = "directory";
+    shown = "-C";
+    if (argument.size() > 2) value = argument.substr(2);
+  } else {
+    name = argument.substr(2);
+    if (const std::size_t equals = name.find('=');
+        equals != std::string_view::npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    shown = "--" + std::string(name);
+  }
+
+  if (name == "directory" || name == "wait") {
+    if (!value) {
+      // An option in the value's place is a value left out, not a folder
+      // or a wait called "--json".
+      if (*next == arguments.size() || arguments[*next].starts_with("--"))
+        return "option " + Quoted(shown) + " needs a value";
+      value = arguments[(*next)++];
+    }
+    if (name == "directory") {
+      if (value->empty())
+        return "option " + Quoted(shown) + " needs a directory";
+      options->directory = std::string(*value);
+      return std::nullopt;
+    }
+    const std::optional<std::chrono::milliseconds> wait = ParseSeconds(*value);
+    if (!wait)
+      return "bad value " + Quoted(*value) + " for option " + Quoted(shown) +
+             " (seconds, from 0 to 86400)";
+    options->wait = *wait;
+    return std::nullopt;
+  }
+
+  bool* flag = nullptr;
+  if (name == "help") flag = &options->help;
+  if (name == "version") flag = &options->version;
+  if (name == "dry-run") flag = &options->dry_run;
+  if (name == "survey") flag = &options->survey;
+  if (name == "json") flag = &options->json;
+  if (flag == nullptr) return "unknown option " + Quoted(argument);
+  if (value) return "option " + Quoted(shown) + " takes no value";
+  *flag = true;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> ParseOptions(
@@ -68,61 +142,28 @@ std::optional<std::string> ParseOptions(
     options->help = true;
     return std::nullopt;
   }
+  // The same rule in every place, before the limit or after it; the first
+  // mistake is the one told, but the scan goes on so that a --json further
+  // on still shapes the report.
+  std::optional<std::string> first_mistake;
   std::size_t i = 0;
-  if (!arguments.empty() && IsOption(arguments[0])) {
-    while (i < arguments.size()) {
-      const std::string_view argument = arguments[i];
-      if (argument == "--") {
-        ++i;
-        break;
-      }
-      if (!IsOption(argument)) break;
-      ++i;
-      std::string_view name = argument;
-      std::optional<std::string_view> value;
-      if (name != "-C") {
-        name.remove_prefix(2);
-        if (const std::size_t equals = name.find('=');
-            equals != std::string_view::npos) {
-          value = name.substr(equals + 1);
-          name = name.substr(0, equals);
-        }
-      }
-      const bool takes_value =
-          name == "-C" || name == "directory" || name == "wait";
-      const std::string shown = name == "-C" ? "-C" : "--" + std::string(name);
-      if (takes_value && !value) {
-        if (i == arguments.size())
-          return "option " + Quoted(shown) + " needs a value";
-        value = arguments[i++];
-      }
-      if (name == "-C" || name == "directory") {
-        if (value->empty())
-          return "option " + Quoted(shown) + " needs a directory";
-        options->directory = std::string(*value);
-      } else if (name == "wait") {
-        const std::optional<std::chrono::milliseconds> wait =
-            ParseSeconds(*value);
-        if (!wait)
-          return "bad value " + Quoted(*value) + " for option " +
-                 Quoted(shown) + " (seconds, from 0 to 86400)";
-        options->wait = *wait;
-      } else {
-        bool* flag = nullptr;
-        if (name == "help") flag = &options->help;
-        if (name == "version") flag = &options->version;
-        if (name == "dry-run") flag = &options->dry_run;
-        if (name == "survey") flag = &options->survey;
-        if (name == "json") flag = &options->json;
-        if (flag == nullptr) return "unknown option " + Quoted(argument);
-        if (value) return "option " + Quoted(shown) + " takes no value";
-        *flag = true;
-      }
+  while (i < arguments.size()) {
+    const std::string_view argument = arguments[i++];
+    if (argument == "--") {
+      options->tail.insert(options->tail.end(),
+                           arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                           arguments.end());
+      break;
     }
+    if (!IsLongOption(argument) && argument != "-C" &&
+        !IsJoinedDirectory(argument)) {
+      options->tail.emplace_back(argument);
+      continue;
+    }
+    std::optional<std::string> mistake = ReadOption(arguments, &i, options);
+    if (mistake && !first_mistake) first_mistake = std::move(mistake);
   }
-  options->tail.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i),
-                       arguments.end());
-  return std::nullopt;
+  return first_mistake;
 }
 
 }  // namespace ramparo

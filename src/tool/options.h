@@ -1,6 +1,8 @@
-// The options a command line may begin with. A command line whose first
-// argument is no option (neither "--" and a letter, nor exactly "-C") is
-// the classic command tail and is read as it always was.
+// The options of a command line, wherever they stand: an argument that
+// begins with "--" and a letter, "-C" alone (its folder follows), or "-C"
+// joined to text that cannot begin a number ("-C/srv/tw"). "--" ends them.
+// Every other argument is part of the classic command tail, read as it
+// always was.
 #ifndef RAMPARO_TOOL_OPTIONS_H_
 #define RAMPARO_TOOL_OPTIONS_H_
 
@@ -24,7 +26,8 @@ struct RunOptions {
   std::string directory;
   /// How long a record lock held elsewhere is waited for.
   std::chrono::milliseconds wait{5000};
-  /// The arguments after the options: the classic command tail.
+  /// The arguments that are no options, in their order: the classic
+  /// command tail.
   std::vector<std::string> tail;
 };
 

@@ -202,10 +202,25 @@ int RunRamparo(const std::vector<std::string>& arguments, Platform& platform) {
   if (mistake) {
     // Nothing is opened, created or touched.
     device.WriteStderr("ramparo: " + *mistake + "\nTry 'ramparo --help'.\n");
+    if (options.json) {
+      JsonObject json;
+      json.AddText("result", "invalid-command-line").AddText("message", *mistake);
+      device.WriteStdout(json.Text() + "\n");
+    }
     return kExitBadCommandLine;
   }
-  if (options.help || options.version) {
-    device.WriteStdout(options.help ? UsageText() : VersionText());
+  if (options.help) {
+    device.WriteStdout(UsageText());
+    return kExitDone;
+  }
+  if (options.version) {
+    if (options.json) {
+      JsonObject json;
+      json.AddText("result", "version").AddText("version", RAMPARO_VERSION);
+      device.WriteStdout(json.Text() + "\n");
+    } else {
+      device.WriteStdout(VersionText());
+    }
     return kExitDone;
   }
 

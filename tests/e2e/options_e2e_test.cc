@@ -15,6 +15,7 @@
 #include "e2e/expected_output.h"
 #include "e2e/json_value.h"
 #include "e2e/run_process.h"
+#include "runtime/number_text.h"
 #include "universe.h"
 
 namespace ramparo::e2e {
@@ -29,7 +30,6 @@ using ::testing::StartsWith;
 constexpr char kMidnight[] = "2026-12-22 00:00:00.005";
 constexpr char kNoFile[] =
     "twdata.dat was not found here; nothing was changed.";
-constexpr char kDryRunEnd[] = "\r\nNothing was written (dry run).\r\n";
 
 /// At midnight the draws are 764 (defended), 358 (no port), then 106,
 /// which qualifies; at /F250 it gets 214 fighters. The survey's numbers:
@@ -46,14 +46,30 @@ universe::Bytes KnownUniverse() {
   return data;
 }
 
-universe::Bytes Placed(universe::Bytes data) {
-  universe::SetField(data, 106, kFighterCountOffset, 214);
+/// The file after `fighters` were placed on 106, as a run at midnight does
+/// (214 at /F250).
+universe::Bytes Placed(universe::Bytes data, int16_t fighters = 214) {
+  universe::SetField(data, 106, kFighterCountOffset, fighters);
   universe::SetField(data, 106, kFighterOwnerOffset, OwnerForPort(31617));
   universe::SetField(data, 106, kFighterModeOffset, 1);
   return data;
 }
 
+/// The report lines of a run at midnight that drew `fighters` for 106.
+std::string ReportLines(int16_t fighters) {
+  return "Sector  106 Targetted for Port Toll Fighters\r\n" +
+         IntegerToText(fighters) + " Fighters Defending Port  31617 \r\n\r\n";
+}
+
+std::string PlacedEnd(int16_t fighters = 214) {
+  return ReportLines(fighters) + "Done! \r\n";
+}
+const std::string kDryRunEnd =
+    ReportLines(214) + "Nothing was written (dry run).\r\n";
+
 enum class FileAfter { kUnchanged, kPlaced, kAbsent };
+/// How standard output is held against the row's text.
+enum class Out { kExact, kEndsWith, kStartsWith };
 
 struct OptionRun {
   const char* name;
@@ -62,150 +78,145 @@ struct OptionRun {
   std::vector<std::string> arguments;
   int status;
   FileAfter file;
-  /// What standard output must hold (a part of it), and standard error.
-  std::string stdout_part;
+  Out match;
+  /// What standard output is (or ends or starts with), and standard error.
+  std::string stdout_text;
   std::string stderr_text;
   bool no_file = false;  ///< start without twdata.dat
+  /// The count placed on 106, for FileAfter::kPlaced.
+  int16_t fighters = 214;
 };
 
 void PrintTo(const OptionRun& run, std::ostream* out) { *out << run.name; }
 
 const std::string kTryHelp = "Try 'ramparo --help'.\n";
+const std::string kUsage = "Usage: ramparo [OPTION]... /F<limit>\n";
+const std::string kNoFileEnd = std::string(kNoFile) + "\r\n";
+const std::string kSurvey =
+    "Sectors with a port: 4\nOf those, with no fighters (a run can pick "
+    "them): 2\nOf those, with fighters tied to their own port: 1\n";
 
 const OptionRun kOptionRuns[] = {
-    // The classic command lines.
-    {"Classic", {"/F250"}, 0, FileAfter::kPlaced, "Done! \r\n", ""},
-    {"DashDashDigitsIsALimit", {"--250"}, 0, FileAfter::kPlaced, "Done! ", ""},
-    {"DashCAndDigitsIsALimit", {"-C250"}, 0, FileAfter::kPlaced, "Done! ", ""},
-    {"AnyPrefix", {"xx250"}, 0, FileAfter::kPlaced, "Done! ", ""},
-    {"LoneDashDashIsNoLimit",
-     {"--", "/F250"},
-     2,
-     FileAfter::kUnchanged,
-     "Invalid command line parameters!",
+    // The classic command lines, with no option in them.
+    {"Classic", {"/F250"}, 0, FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(),
      ""},
-    // Each option.
-    {"DryRun",
-     {"--dry-run", "/F250"},
-     0,
-     FileAfter::kUnchanged,
-     kDryRunEnd,
+    {"DashDashDigitsIsALimit", {"--250"}, 0, FileAfter::kPlaced,
+     Out::kEndsWith, PlacedEnd(), ""},
+    {"AnyPrefix", {"xx250"}, 0, FileAfter::kPlaced, Out::kEndsWith,
+     PlacedEnd(), ""},
+    {"BlankEndsTheLimit", {"/F250", "34"}, 0, FileAfter::kPlaced,
+     Out::kEndsWith, PlacedEnd(), ""},
+    // "-C" and text that can begin a number stays a classic limit.
+    {"DashCAndDigitsIsALimit", {"-C250"}, 0, FileAfter::kPlaced,
+     Out::kEndsWith, PlacedEnd(), ""},
+    {"DashCAndMinusIsALimit", {"-C-9"}, 0, FileAfter::kPlaced, Out::kEndsWith,
+     PlacedEnd(-8), "", false, -8},
+    {"DashCAndPointIsALimit", {"-C.5"}, 0, FileAfter::kPlaced, Out::kEndsWith,
+     PlacedEnd(0), "", false, 0},
+    {"DashCAndAmpersandIsALimit", {"-C&HFF"}, 0, FileAfter::kPlaced,
+     Out::kEndsWith, PlacedEnd(218), "", false, 218},
+    // "--" ends the options: what follows is the tail.
+    {"DashDashThenTheLimit", {"--", "/F250"}, 0, FileAfter::kPlaced,
+     Out::kEndsWith, PlacedEnd(), ""},
+    {"OptionAfterDashDashIsPartOfTheTail", {"--", "/F250", "--dry-run"}, 0,
+     FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(), ""},
+    {"LimitThenDashDash", {"/F250", "--"}, 0, FileAfter::kPlaced,
+     Out::kEndsWith, PlacedEnd(), ""},
+    // Each option, before the limit and after it.
+    {"DryRun", {"--dry-run", "/F250"}, 0, FileAfter::kUnchanged,
+     Out::kEndsWith, kDryRunEnd, ""},
+    {"DryRunAfterTheLimit", {"/F250", "--dry-run"}, 0, FileAfter::kUnchanged,
+     Out::kEndsWith, kDryRunEnd, ""},
+    {"DryRunWithoutTheFile", {"--dry-run", "/F250"}, 1, FileAfter::kAbsent,
+     Out::kEndsWith, kNoFileEnd, "", true},
+    {"Directory", {"-C", "{game}", "/F250"}, 0, FileAfter::kPlaced,
+     Out::kEndsWith, PlacedEnd(), ""},
+    {"DirectoryAfterTheLimit", {"/F250", "-C", "{game}"}, 0,
+     FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(), ""},
+    {"DirectoryJoined", {"-C{game}", "/F250"}, 0, FileAfter::kPlaced,
+     Out::kEndsWith, PlacedEnd(), ""},
+    {"DirectoryJoinedAfterTheLimit", {"/F250", "-C{game}"}, 0,
+     FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(), ""},
+    {"DirectoryWithEquals", {"--directory={game}", "/F250"}, 0,
+     FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(), ""},
+    {"DirectoryAndDryRun", {"-C", "{game}", "/F250", "--dry-run"}, 0,
+     FileAfter::kUnchanged, Out::kEndsWith, kDryRunEnd, ""},
+    {"DirectoryThatIsNotThere", {"-C", "{game}/none", "/F250"}, 76,
+     FileAfter::kUnchanged, Out::kEndsWith,
+     "\r\nPath not found in module RAMPARO  at address 0011:0011\r\n", ""},
+    {"Survey", {"--survey"}, 0, FileAfter::kUnchanged, Out::kExact, kSurvey,
      ""},
-    {"DryRunWithoutTheFile",
-     {"--dry-run", "/F250"},
-     1,
-     FileAfter::kAbsent,
-     kNoFile,
-     "",
-     true},
-    {"Directory",
-     {"-C", "{game}", "/F250"},
-     0,
-     FileAfter::kPlaced,
-     "Done! ",
+    {"SurveyWithoutTheFile", {"--survey"}, 1, FileAfter::kAbsent, Out::kExact,
+     std::string(kNoFile) + "\n", "", true},
+    {"WaitAndDashDash", {"--wait=1", "--", "/F250"}, 0, FileAfter::kPlaced,
+     Out::kEndsWith, PlacedEnd(), ""},
+    {"NoWait", {"/F250", "--wait=0"}, 0, FileAfter::kPlaced, Out::kEndsWith,
+     PlacedEnd(), ""},
+    {"WaitPointFirst", {"--wait=.5", "/F250"}, 0, FileAfter::kPlaced,
+     Out::kEndsWith, PlacedEnd(), ""},
+    {"Help", {"--help"}, 0, FileAfter::kUnchanged, Out::kStartsWith, kUsage,
      ""},
-    {"DirectoryWithEquals",
-     {"--directory={game}", "/F250"},
-     0,
-     FileAfter::kPlaced,
-     "Done! ",
+    {"HelpBeforeALimit", {"--help", "x"}, 0, FileAfter::kUnchanged,
+     Out::kStartsWith, kUsage, ""},
+    {"HelpAfterTheLimit", {"/F250", "--help"}, 0, FileAfter::kUnchanged,
+     Out::kStartsWith, kUsage, ""},
+    {"HelpAmongOptions", {"--dry-run", "--help", "/F250"}, 0,
+     FileAfter::kUnchanged, Out::kStartsWith, kUsage, ""},
+    {"HelpStaysTextWithJson", {"--json", "--help"}, 0, FileAfter::kUnchanged,
+     Out::kStartsWith, kUsage, ""},
+    {"Version", {"--version"}, 0, FileAfter::kUnchanged, Out::kExact,
+     "ramparo " RAMPARO_VERSION "\n", ""},
+    {"VersionWithJson", {"--version", "--json"}, 0, FileAfter::kUnchanged,
+     Out::kExact, "{\"result\":\"version\",\"version\":\"" RAMPARO_VERSION
+     "\"}\n", ""},
+    {"SlashQuestion", {"/?"}, 0, FileAfter::kUnchanged, Out::kStartsWith,
+     kUsage, ""},
+    {"DashHelp", {"-help"}, 0, FileAfter::kUnchanged, Out::kStartsWith, kUsage,
      ""},
-    {"DirectoryAndDryRun",
-     {"-C", "{game}", "--dry-run", "/F250"},
-     0,
-     FileAfter::kUnchanged,
-     kDryRunEnd,
-     ""},
-    {"DirectoryThatIsNotThere",
-     {"-C", "{game}/none", "/F250"},
-     76,
-     FileAfter::kUnchanged,
-     "Path not found in module RAMPARO",
-     ""},
-    {"Survey",
-     {"--survey"},
-     0,
-     FileAfter::kUnchanged,
-     "Sectors with a port: 4\nOf those, with no fighters (a run can pick "
-     "them): 2\nOf those, with fighters tied to their own port: 1\n",
-     ""},
-    {"SurveyWithoutTheFile",
-     {"--survey"},
-     1,
-     FileAfter::kAbsent,
-     kNoFile,
-     "",
-     true},
-    {"WaitAndDashDash",
-     {"--wait=1", "--", "/F250"},
-     0,
-     FileAfter::kPlaced,
-     "Done! ",
-     ""},
-    {"NoWait", {"--wait=0", "/F250"}, 0, FileAfter::kPlaced, "Done! ", ""},
-    {"Help", {"--help"}, 0, FileAfter::kUnchanged, "Usage: ramparo", ""},
-    {"HelpBeforeALimit",
-     {"--help", "x"},
-     0,
-     FileAfter::kUnchanged,
-     "Usage: ramparo",
-     ""},
-    {"HelpAmongOptions",
-     {"--dry-run", "--help", "/F250"},
-     0,
-     FileAfter::kUnchanged,
-     "Usage: ramparo",
-     ""},
-    {"Version", {"--version"}, 0, FileAfter::kUnchanged, "ramparo ", ""},
-    {"SlashQuestion", {"/?"}, 0, FileAfter::kUnchanged, "Usage: ramparo", ""},
-    {"DashHelp", {"-help"}, 0, FileAfter::kUnchanged, "Usage: ramparo", ""},
-    {"SlashHelpInCapitals",
-     {"/HELP"},
-     0,
-     FileAfter::kUnchanged,
-     "Usage: ramparo",
-     ""},
-    {"DashH", {"-h"}, 0, FileAfter::kUnchanged, "Usage: ramparo", ""},
-    // Mistakes touch nothing.
-    {"UpperCaseHelp",
-     {"--HELP"},
-     2,
-     FileAfter::kUnchanged,
-     "",
+    {"SlashHelpInCapitals", {"/HELP"}, 0, FileAfter::kUnchanged,
+     Out::kStartsWith, kUsage, ""},
+    {"DashH", {"-h"}, 0, FileAfter::kUnchanged, Out::kStartsWith, kUsage, ""},
+    // Mistakes touch nothing, wherever they stand.
+    {"UpperCaseHelp", {"--HELP"}, 2, FileAfter::kUnchanged, Out::kExact, "",
      "ramparo: unknown option '--HELP'\n" + kTryHelp},
-    {"MisspeltDryRun",
-     {"--dry-rn", "/F250"},
-     2,
-     FileAfter::kUnchanged,
-     "",
-     "ramparo: unknown option '--dry-rn'\n" + kTryHelp},
-    {"MisspeltWithoutTheFile",
-     {"--dryrun", "/F250"},
-     2,
-     FileAfter::kAbsent,
-     "",
-     "ramparo: unknown option '--dryrun'\n" + kTryHelp,
-     true},
-    {"BadWait",
-     {"--wait=soon", "/F250"},
-     2,
-     FileAfter::kUnchanged,
-     "",
+    {"MisspeltDryRun", {"--dry-rn", "/F250"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "", "ramparo: unknown option '--dry-rn'\n" + kTryHelp},
+    {"MisspeltAfterTheLimit", {"/F250", "--dry-rn"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "", "ramparo: unknown option '--dry-rn'\n" + kTryHelp},
+    {"UnknownAfterTheLimit", {"/F250", "--bogus"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "", "ramparo: unknown option '--bogus'\n" + kTryHelp},
+    {"MisspeltWithoutTheFile", {"/F250", "--dryrun"}, 2, FileAfter::kAbsent,
+     Out::kExact, "", "ramparo: unknown option '--dryrun'\n" + kTryHelp, true},
+    {"BadWait", {"--wait=soon", "/F250"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
      "ramparo: bad value 'soon' for option '--wait' (seconds, from 0 to "
      "86400)\n" +
          kTryHelp},
-    {"DirectoryWithoutValue",
-     {"-C"},
-     2,
-     FileAfter::kUnchanged,
-     "",
+    {"NegativeWaitAfterTheLimit", {"/F250", "--wait", "-1"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: bad value '-1' for option '--wait' (seconds, from 0 to "
+     "86400)\n" +
+         kTryHelp},
+    {"DirectoryWithoutValue", {"-C"}, 2, FileAfter::kUnchanged, Out::kExact,
+     "", "ramparo: option '-C' needs a value\n" + kTryHelp},
+    {"DirectoryWithoutValueAfterTheLimit", {"/F250", "-C"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
      "ramparo: option '-C' needs a value\n" + kTryHelp},
-    {"FlagWithValue",
-     {"--dry-run=1", "/F250"},
-     2,
-     FileAfter::kUnchanged,
-     "",
-     "ramparo: option '--dry-run' takes no value\n" + kTryHelp},
+    {"FlagWithValue", {"/F250", "--dry-run=1"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "", "ramparo: option '--dry-run' takes no value\n" + kTryHelp},
+    // With --json anywhere, a mistake is one object too.
+    {"MistakeWithJson", {"/F250", "--bogus", "--json"}, 2,
+     FileAfter::kUnchanged, Out::kExact,
+     "{\"result\":\"invalid-command-line\",\"message\":\"unknown option "
+     "'--bogus'\"}\n",
+     "ramparo: unknown option '--bogus'\n" + kTryHelp},
+    {"BadValueWithJson", {"--json", "--wait=x", "/F250"}, 2,
+     FileAfter::kUnchanged, Out::kExact,
+     "{\"result\":\"invalid-command-line\",\"message\":\"bad value 'x' for "
+     "option '--wait' (seconds, from 0 to 86400)\"}\n",
+     "ramparo: bad value 'x' for option '--wait' (seconds, from 0 to "
+     "86400)\n" +
+         kTryHelp},
 };
 
 class OptionsE2eTest : public E2eTest,
@@ -246,7 +257,17 @@ TEST_P(OptionsE2eTest, DoesWhatItSaysAndNoMore) {
   if (!result) GTEST_SKIP() << "faketime is not installed";
 
   EXPECT_EQ(result->status, ExitStatus::Exited(run.status));
-  EXPECT_THAT(result->stdout_bytes, HasSubstr(run.stdout_part));
+  switch (run.match) {
+    case Out::kExact:
+      EXPECT_EQ(result->stdout_bytes, run.stdout_text);
+      break;
+    case Out::kEndsWith:
+      EXPECT_THAT(result->stdout_bytes, EndsWith(run.stdout_text));
+      break;
+    case Out::kStartsWith:
+      EXPECT_THAT(result->stdout_bytes, StartsWith(run.stdout_text));
+      break;
+  }
   EXPECT_EQ(result->stderr_bytes, run.stderr_text);
   switch (run.file) {
     case FileAfter::kUnchanged:
@@ -254,8 +275,10 @@ TEST_P(OptionsE2eTest, DoesWhatItSaysAndNoMore) {
           << "twdata.dat changed";
       break;
     case FileAfter::kPlaced:
-      EXPECT_TRUE(universe::ReadFile(DataPath()) == Placed(before))
-          << "twdata.dat is not the placement of 214 fighters on 106";
+      EXPECT_TRUE(universe::ReadFile(DataPath()) ==
+                  Placed(before, run.fighters))
+          << "twdata.dat is not the placement of " << run.fighters
+          << " fighters on 106";
       break;
     case FileAfter::kAbsent:
       EXPECT_THAT(scratch_.Entries(), IsEmpty());
@@ -280,15 +303,34 @@ TEST_F(DryRunE2eTest, PrintsWhatTheRealRunPrintsButTheLastLine) {
   if (!dry) GTEST_SKIP() << "faketime is not installed";
   const std::optional<ProcessResult> real = Run({"/F250"});
   ASSERT_TRUE(real);
-  const std::string done_end = "\r\nDone! \r\n";
-  ASSERT_THAT(real->stdout_bytes, EndsWith(done_end));
+  const std::string done_end = "Done! \r\n";
+  const std::string dry_end = "Nothing was written (dry run).\r\n";
+  ASSERT_THAT(real->stdout_bytes, EndsWith(PlacedEnd()));
   ASSERT_THAT(dry->stdout_bytes, EndsWith(kDryRunEnd));
-  EXPECT_EQ(dry->stdout_bytes.substr(
-                0, dry->stdout_bytes.size() - std::string(kDryRunEnd).size()),
-            real->stdout_bytes.substr(
-                0, real->stdout_bytes.size() - done_end.size()));
-  EXPECT_THAT(real->stdout_bytes,
-              HasSubstr(" 214  Fighters Defending Port  31617 \r\n"));
+  EXPECT_EQ(
+      dry->stdout_bytes.substr(0, dry->stdout_bytes.size() - dry_end.size()),
+      real->stdout_bytes.substr(0, real->stdout_bytes.size() - done_end.size()));
+}
+
+/// A limit that holds "&" reaches the tool whole when the shell is given it
+/// in quotes, as the README shows: the same draw as the same number written
+/// in decimal, and not that of the "&H" left by a shell that split the
+/// line at the "&".
+TEST_F(DryRunE2eTest, AmpersandLimitQuotedForTheShell) {
+  const universe::Bytes before = KnownUniverse();
+  ASSERT_TRUE(universe::WriteFile(DataPath(), before));
+  std::optional<Command> quoted = RamparoAtFrozenTime({}, kMidnight);
+  if (!quoted) GTEST_SKIP() << "faketime is not installed";
+  quoted->argv = {"/bin/sh", "-c",
+                  "exec \"$0\" '/F&HFF' --dry-run", RamparoPath()};
+  const ProcessResult shell = RunRedirected(*quoted, output_.path());
+  const std::optional<ProcessResult> decimal = Run({"/F255", "--dry-run"});
+  ASSERT_TRUE(decimal);
+  EXPECT_EQ(shell.status, ExitStatus::Exited(0));
+  EXPECT_EQ(shell.stdout_bytes, decimal->stdout_bytes);
+  EXPECT_THAT(shell.stdout_bytes,
+              HasSubstr(" 218  Fighters Defending Port  31617 \r\n"));
+  EXPECT_TRUE(universe::ReadFile(DataPath()) == before);
 }
 
 /// A run with --json: standard output is exactly one JSON object.

@@ -32,23 +32,72 @@ RunOptions With(void (*change)(RunOptions&), std::vector<std::string> tail) {
   return options;
 }
 
+RunOptions Directory(std::string directory, std::vector<std::string> tail) {
+  RunOptions options = Tail(std::move(tail));
+  options.directory = std::move(directory);
+  return options;
+}
+
+RunOptions DryRun(std::vector<std::string> tail) {
+  return With([](RunOptions& o) { o.dry_run = true; }, std::move(tail));
+}
+
 const OptionsCase kCases[] = {
     // What the classic command line was, it stays.
     {"Classic", {"/F250"}, "", Tail({"/F250"})},
     {"DashDashDigits", {"--250"}, "", Tail({"--250"})},
     {"DashF", {"-F250"}, "", Tail({"-F250"})},
-    {"DashCAndDigits", {"-C250"}, "", Tail({"-C250"})},
     {"AnyPrefix", {"xx250"}, "", Tail({"xx250"})},
-    {"LoneDashDash", {"--"}, "", Tail({"--"})},
-    {"OptionAfterTheTail", {"/F250", "--json"}, "", Tail({"/F250", "--json"})},
+    {"BlankInTheLimit", {"/F12", "34"}, "", Tail({"/F12", "34"})},
     {"NoArguments", {}, "", Tail({})},
-    // Options first.
-    {"DryRun",
-     {"--dry-run", "/F250"},
+    {"LowerCaseDashC", {"-c/srv"}, "", Tail({"-c/srv"})},
+    // "-C" and text that can begin a number is a classic limit, in any
+    // place.
+    {"DashCAndDigits", {"-C250"}, "", Tail({"-C250"})},
+    {"DashCAndMinus", {"-C-9"}, "", Tail({"-C-9"})},
+    {"DashCAndPlus", {"-C+9"}, "", Tail({"-C+9"})},
+    {"DashCAndPointDigit", {"-C.5"}, "", Tail({"-C.5"})},
+    {"DashCAndAmpersand", {"-C&HFF"}, "", Tail({"-C&HFF"})},
+    {"DashCLookAlikeAfterAnOption",
+     {"--dry-run", "-C250"},
      "",
-     With([](RunOptions& o) { o.dry_run = true; }, {"/F250"})},
+     DryRun({"-C250"})},
+    // "-C" joined to anything else names a folder, in any place.
+    {"DashCJoinedBefore",
+     {"-C/srv/tw/other", "/F250"},
+     "",
+     Directory("/srv/tw/other", {"/F250"})},
+    {"DashCJoinedAfter",
+     {"/F250", "-Cgames"},
+     "",
+     Directory("games", {"/F250"})},
+    {"DashCJoinedDotSlash", {"-C./a", "/F9"}, "", Directory("./a", {"/F9"})},
+    {"DashCJoinedDot", {"-C.", "/F9"}, "", Directory(".", {"/F9"})},
+    {"DashCApartBefore",
+     {"-C", "/srv/tw/a", "/F250"},
+     "",
+     Directory("/srv/tw/a", {"/F250"})},
+    {"DashCApartAfter",
+     {"/F250", "-C", "250"},
+     "",
+     Directory("250", {"/F250"})},
+    {"DirectoryWithEquals",
+     {"--directory=/srv/tw", "/F9"},
+     "",
+     Directory("/srv/tw", {"/F9"})},
+    {"DirectoryAsNextArgument",
+     {"/F9", "--directory", "/srv/tw"},
+     "",
+     Directory("/srv/tw", {"/F9"})},
+    // Options before the limit, after it, and between its pieces.
+    {"DryRunBefore", {"--dry-run", "/F250"}, "", DryRun({"/F250"})},
+    {"DryRunAfter", {"/F250", "--dry-run"}, "", DryRun({"/F250"})},
+    {"DryRunBetweenThePieces",
+     {"/F12", "--dry-run", "34"},
+     "",
+     DryRun({"/F12", "34"})},
     {"DirectoryAndDryRun",
-     {"-C", "/srv/tw/a", "--dry-run", "/F250"},
+     {"-C", "/srv/tw/a", "/F250", "--dry-run"},
      "",
      With(
          [](RunOptions& o) {
@@ -56,14 +105,6 @@ const OptionsCase kCases[] = {
            o.dry_run = true;
          },
          {"/F250"})},
-    {"DirectoryWithEquals",
-     {"--directory=/srv/tw", "/F9"},
-     "",
-     With([](RunOptions& o) { o.directory = "/srv/tw"; }, {"/F9"})},
-    {"DirectoryAsNextArgument",
-     {"--directory", "/srv/tw", "/F9"},
-     "",
-     With([](RunOptions& o) { o.directory = "/srv/tw"; }, {"/F9"})},
     {"SurveyAndJson",
      {"--survey", "--json"},
      "",
@@ -78,17 +119,36 @@ const OptionsCase kCases[] = {
      "",
      With([](RunOptions& o) { o.wait = milliseconds(12000); }, {"/F5"})},
     {"WaitFraction",
-     {"--wait", "0.25", "/F5"},
+     {"/F5", "--wait", "0.25"},
      "",
      With([](RunOptions& o) { o.wait = milliseconds(250); }, {"/F5"})},
+    {"WaitPointFirst",
+     {"--wait=.5"},
+     "",
+     With([](RunOptions& o) { o.wait = milliseconds(500); }, {})},
+    {"WaitPointLast",
+     {"--wait=5."},
+     "",
+     With([](RunOptions& o) { o.wait = milliseconds(5000); }, {})},
     {"NoWait",
      {"--wait=0", "/F5"},
      "",
      With([](RunOptions& o) { o.wait = milliseconds(0); }, {"/F5"})},
-    {"DashDashEndsTheOptions",
-     {"--json", "--", "--dry-run"},
+    {"LongestWait",
+     {"--wait=86400"},
      "",
-     With([](RunOptions& o) { o.json = true; }, {"--dry-run"})},
+     With([](RunOptions& o) { o.wait = milliseconds(86400000); }, {})},
+    // "--" ends the options: what follows is the tail, whatever it looks
+    // like.
+    {"LoneDashDash", {"--"}, "", Tail({})},
+    {"DashDashBeforeTheLimit", {"--", "/F250"}, "", Tail({"/F250"})},
+    {"DashDashAfterTheLimit", {"/F250", "--"}, "", Tail({"/F250"})},
+    {"OptionsAfterDashDash",
+     {"--json", "--", "--dry-run", "-C/srv", "--bogus"},
+     "",
+     With([](RunOptions& o) { o.json = true; },
+          {"--dry-run", "-C/srv", "--bogus"})},
+    {"DashDashAfterDashDash", {"--", "--"}, "", Tail({"--"})},
     {"HelpAmongOptions",
      {"--json", "--help", "/F5"},
      "",
@@ -98,10 +158,10 @@ const OptionsCase kCases[] = {
            o.help = true;
          },
          {"/F5"})},
-    {"HelpBeforeATail",
-     {"--help", "x"},
+    {"HelpAfterTheLimit",
+     {"/F250", "--help"},
      "",
-     With([](RunOptions& o) { o.help = true; }, {"x"})},
+     With([](RunOptions& o) { o.help = true; }, {"/F250"})},
     {"Version",
      {"--version"},
      "",
@@ -118,11 +178,31 @@ const OptionsCase kCases[] = {
      With([](RunOptions& o) { o.help = true; }, {})},
     {"DashHelp", {"-help"}, "", With([](RunOptions& o) { o.help = true; }, {})},
     {"HelpFormWithMore", {"-help", "x"}, "", Tail({"-help", "x"})},
-    // Mistakes.
+    // Mistakes, in any place; a --json anywhere is still seen.
     {"UpperCaseHelp", {"--HELP"}, "unknown option '--HELP'", {}},
     {"Misspelt", {"--dry-rn", "/F250"}, "unknown option '--dry-rn'", {}},
+    {"MisspeltAfterTheLimit",
+     {"/F250", "--bogus"},
+     "unknown option '--bogus'",
+     {}},
+    {"FirstMistakeIsTold",
+     {"/F250", "--bogus", "--wait=x", "--json"},
+     "unknown option '--bogus'",
+     With([](RunOptions& o) { o.json = true; }, {})},
+    {"MistakeBeforeJson",
+     {"--bogus", "--json"},
+     "unknown option '--bogus'",
+     With([](RunOptions& o) { o.json = true; }, {})},
     {"MisspeltWithValue", {"--wiat=5"}, "unknown option '--wiat=5'", {}},
     {"DirectoryWithoutValue", {"-C"}, "option '-C' needs a value", {}},
+    {"DirectoryWithoutValueAfterTheLimit",
+     {"/F250", "-C"},
+     "option '-C' needs a value",
+     {}},
+    {"DirectoryFollowedByAnOption",
+     {"-C", "--json", "/F250"},
+     "option '-C' needs a value",
+     With([](RunOptions& o) { o.json = true; }, {})},
     {"EmptyDirectory",
      {"--directory="},
      "option '--directory' needs a directory",
@@ -132,17 +212,21 @@ const OptionsCase kCases[] = {
      {"--wait=soon", "/F5"},
      "bad value 'soon' for option '--wait' (seconds, from 0 to 86400)",
      {}},
+    {"WaitLonePoint",
+     {"/F5", "--wait=."},
+     "bad value '.' for option '--wait' (seconds, from 0 to 86400)",
+     {}},
     {"WaitNegative",
-     {"--wait=-1"},
+     {"--wait", "-1"},
      "bad value '-1' for option '--wait' (seconds, from 0 to 86400)",
      {}},
     {"WaitBeyondADay",
-     {"--wait=86401"},
-     "bad value '86401' for option '--wait' (seconds, from 0 to 86400)",
+     {"--wait=86400.001"},
+     "bad value '86400.001' for option '--wait' (seconds, from 0 to 86400)",
      {}},
     {"WaitTooFine",
-     {"--wait=0.0001"},
-     "bad value '0.0001' for option '--wait' (seconds, from 0 to 86400)",
+     {"--wait=.0001"},
+     "bad value '.0001' for option '--wait' (seconds, from 0 to 86400)",
      {}},
     {"FlagWithValue", {"--json=yes"}, "option '--json' takes no value", {}},
 };
@@ -155,12 +239,12 @@ TEST_P(OptionsTest, ReadsTheCommandLine) {
   const std::optional<std::string> mistake =
       ParseOptions(c.arguments, &options);
   EXPECT_EQ(mistake.value_or(""), c.mistake);
+  EXPECT_EQ(options.json, c.expected.json);
   if (!c.mistake.empty()) return;
   EXPECT_EQ(options.help, c.expected.help);
   EXPECT_EQ(options.version, c.expected.version);
   EXPECT_EQ(options.dry_run, c.expected.dry_run);
   EXPECT_EQ(options.survey, c.expected.survey);
-  EXPECT_EQ(options.json, c.expected.json);
   EXPECT_EQ(options.directory, c.expected.directory);
   EXPECT_EQ(options.wait, c.expected.wait);
   EXPECT_EQ(options.tail, c.expected.tail);
