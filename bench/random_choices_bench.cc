@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/clock.h"
+#include "platform/clock.h"
 #include "tool/random_choices.h"
 
 namespace ramparo {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/console_device.h"
+#include "platform/console_device.h"
 
 namespace ramparo {
 

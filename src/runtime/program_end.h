@@ -3,7 +3,7 @@
 #define RAMPARO_RUNTIME_PROGRAM_END_H_
 
 #include "runtime/console.h"
-#include "runtime/console_device.h"
+#include "platform/console_device.h"
 #include "runtime/run_time_error.h"
 
 namespace ramparo {

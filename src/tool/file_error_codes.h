@@ -2,7 +2,7 @@
 #ifndef RAMPARO_TOOL_FILE_ERROR_CODES_H_
 #define RAMPARO_TOOL_FILE_ERROR_CODES_H_
 
-#include "runtime/file_system.h"
+#include "platform/file_system.h"
 #include "runtime/run_time_error.h"
 
 namespace ramparo {

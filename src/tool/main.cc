@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/process_signals.h"
+#include "platform/process_signals.h"
 #include "tool/run.h"
 
 int main(int argc, char** argv) {

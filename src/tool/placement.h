@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/clock.h"
+#include "platform/clock.h"
 #include "runtime/console.h"
 #include "tool/random_choices.h"
 #include "tool/sector_file.h"

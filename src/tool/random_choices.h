@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/clock.h"
+#include "platform/clock.h"
 
 namespace ramparo {
 

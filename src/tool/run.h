@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/clock.h"
-#include "runtime/console_device.h"
-#include "runtime/file_system.h"
-#include "runtime/timer.h"
+#include "platform/clock.h"
+#include "platform/console_device.h"
+#include "platform/file_system.h"
+#include "platform/timer.h"
 
 namespace ramparo {
 

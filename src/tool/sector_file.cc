@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/process_signals.h"
+#include "platform/process_signals.h"
 #include "tool/file_error_codes.h"
 #include "tool/fail_places.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/file_system.h"
+#include "platform/file_system.h"
 #include "runtime/run_time_error.h"
-#include "runtime/timer.h"
+#include "platform/timer.h"
 #include "tool/sector_record.h"
 
 namespace ramparo {

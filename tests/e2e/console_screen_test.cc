@@ -9,7 +9,7 @@
 
 #include "e2e/pty_screen.h"
 #include "runtime/console.h"
-#include "runtime/console_device.h"
+#include "platform/console_device.h"
 
 namespace ramparo::e2e {
 namespace {

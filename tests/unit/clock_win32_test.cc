@@ -1,8 +1,8 @@
 // The Windows clock against the system's own local time.
 #include <gtest/gtest.h>
 
-#include "runtime/clock.h"
-#include "runtime/windows_api.h"
+#include "platform/clock.h"
+#include "platform/windows_api.h"
 
 namespace ramparo {
 namespace {

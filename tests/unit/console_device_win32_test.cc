@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "runtime/console_device.h"
-#include "runtime/process_signals.h"
+#include "platform/console_device.h"
+#include "platform/process_signals.h"
 #include "windows/scratch_directory.h"
 #include "windows/unique_handle.h"
 #include "windows/whole_file.h"

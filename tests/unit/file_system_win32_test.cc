@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/file_system.h"
+#include "platform/file_system.h"
 #include "windows/missing_drive.h"
 #include "windows/scratch_directory.h"
 #include "windows/unique_handle.h"

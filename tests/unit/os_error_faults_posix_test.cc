@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/os_error_faults.h"
+#include "platform/os_error_faults.h"
 #include "tool/file_error_codes.h"
 
 namespace ramparo {

@@ -2,8 +2,8 @@
 // table and the step-dependent reading of its faults, together.
 #include <gtest/gtest.h>
 
-#include "runtime/os_error_faults.h"
-#include "runtime/windows_api.h"
+#include "platform/os_error_faults.h"
+#include "platform/windows_api.h"
 #include "tool/file_error_codes.h"
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED

@@ -3,7 +3,7 @@
 #ifndef RAMPARO_TESTS_WINDOWS_SCRATCH_DIRECTORY_H_
 #define RAMPARO_TESTS_WINDOWS_SCRATCH_DIRECTORY_H_
 
-#include "runtime/windows_api.h"
+#include "platform/windows_api.h"
 
 #include <filesystem>
 #include <string>

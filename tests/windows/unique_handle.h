@@ -2,7 +2,7 @@
 #ifndef RAMPARO_TESTS_WINDOWS_UNIQUE_HANDLE_H_
 #define RAMPARO_TESTS_WINDOWS_UNIQUE_HANDLE_H_
 
-#include "runtime/windows_api.h"
+#include "platform/windows_api.h"
 
 namespace ramparo::win32_test {
 

@@ -4,7 +4,7 @@
 #ifndef RAMPARO_TESTS_WINDOWS_WHOLE_FILE_H_
 #define RAMPARO_TESTS_WINDOWS_WHOLE_FILE_H_
 
-#include "runtime/windows_api.h"
+#include "platform/windows_api.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #ifndef RAMPARO_TESTS_WINDOWS_WIDE_TEXT_H_
 #define RAMPARO_TESTS_WINDOWS_WIDE_TEXT_H_
 
-#include "runtime/windows_api.h"
+#include "platform/windows_api.h"
 
 #include <string>
 #include <string_view>

@@ -7,7 +7,7 @@
 //   ramparo_wine_fixture hold FILE READY RELEASE
 //       opens FILE allowing no sharing at all, creates READY, and keeps the
 //       file open until RELEASE exists (a minute at most).
-#include "runtime/windows_api.h"
+#include "platform/windows_api.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // them as they are, without a copy), positioned transfers and byte-range
 // locks. Every OS error is sorted into an IoFault by the platform's own
 // table, in one place per platform.
-#ifndef RAMPARO_RUNTIME_FILE_SYSTEM_H_
-#define RAMPARO_RUNTIME_FILE_SYSTEM_H_
+#ifndef RAMPARO_PLATFORM_FILE_SYSTEM_H_
+#define RAMPARO_PLATFORM_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -114,4 +114,4 @@ std::unique_ptr<FileSystem> MakeRealFileSystem();
 
 }  // namespace ramparo
 
-#endif  // RAMPARO_RUNTIME_FILE_SYSTEM_H_
+#endif  // RAMPARO_PLATFORM_FILE_SYSTEM_H_

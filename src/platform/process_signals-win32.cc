@@ -1,9 +1,9 @@
 // Console control events (Ctrl-C, Ctrl-Break, the console closed, logoff,
 // shutdown) arrive on a thread of their own; the handler puts the console
 // back and lets the default handler end the process.
-#include "runtime/process_signals.h"
+#include "platform/process_signals.h"
 
-#include "runtime/windows_api.h"
+#include "platform/windows_api.h"
 
 #include <atomic>
 

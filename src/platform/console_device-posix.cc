@@ -9,10 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/console_device.h"
-#include "runtime/emergency_restore.h"
-#include "runtime/process_signals.h"
-#include "runtime/write_all.h"
+#include "platform/console_device.h"
+#include "platform/emergency_restore.h"
+#include "platform/process_signals.h"
+#include "platform/write_all.h"
 
 namespace ramparo {
 

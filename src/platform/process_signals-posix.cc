@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "runtime/process_signals.h"
+#include "platform/process_signals.h"
 
 namespace ramparo {
 

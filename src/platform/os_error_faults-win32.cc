@@ -1,6 +1,6 @@
-#include "runtime/os_error_faults.h"
+#include "platform/os_error_faults.h"
 
-#include "runtime/windows_api.h"
+#include "platform/windows_api.h"
 
 // Not in every SDK: a storage quota refused the operation.
 #ifndef ERROR_DISK_QUOTA_EXCEEDED

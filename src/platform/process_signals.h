@@ -1,8 +1,8 @@
 // How the process meets the signals (on Windows, the console control
 // events) that would end it: one owner for every disposition, set at
 // program start and put back at the end.
-#ifndef RAMPARO_RUNTIME_PROCESS_SIGNALS_H_
-#define RAMPARO_RUNTIME_PROCESS_SIGNALS_H_
+#ifndef RAMPARO_PLATFORM_PROCESS_SIGNALS_H_
+#define RAMPARO_PLATFORM_PROCESS_SIGNALS_H_
 
 namespace ramparo {
 
@@ -37,4 +37,4 @@ class TerminationDeferred {
 
 }  // namespace ramparo
 
-#endif  // RAMPARO_RUNTIME_PROCESS_SIGNALS_H_
+#endif  // RAMPARO_PLATFORM_PROCESS_SIGNALS_H_

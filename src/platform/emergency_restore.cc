@@ -1,4 +1,4 @@
-#include "runtime/emergency_restore.h"
+#include "platform/emergency_restore.h"
 
 #include <algorithm>
 #include <cstring>

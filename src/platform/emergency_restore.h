@@ -1,7 +1,7 @@
 // The bytes that put the terminal back, kept where a signal handler or the
 // console's control thread can take them at any moment.
-#ifndef RAMPARO_RUNTIME_EMERGENCY_RESTORE_H_
-#define RAMPARO_RUNTIME_EMERGENCY_RESTORE_H_
+#ifndef RAMPARO_PLATFORM_EMERGENCY_RESTORE_H_
+#define RAMPARO_PLATFORM_EMERGENCY_RESTORE_H_
 
 #include <atomic>
 #include <cstddef>
@@ -26,4 +26,4 @@ class EmergencyRestore {
 
 }  // namespace ramparo
 
-#endif  // RAMPARO_RUNTIME_EMERGENCY_RESTORE_H_
+#endif  // RAMPARO_PLATFORM_EMERGENCY_RESTORE_H_

@@ -1,6 +1,6 @@
 // The process's standard streams, the terminal behind them and its keyboard.
-#ifndef RAMPARO_RUNTIME_CONSOLE_DEVICE_H_
-#define RAMPARO_RUNTIME_CONSOLE_DEVICE_H_
+#ifndef RAMPARO_PLATFORM_CONSOLE_DEVICE_H_
+#define RAMPARO_PLATFORM_CONSOLE_DEVICE_H_
 
 #include <memory>
 #include <string_view>
@@ -51,4 +51,4 @@ std::unique_ptr<ConsoleDevice> MakeRealConsoleDevice();
 
 }  // namespace ramparo
 
-#endif  // RAMPARO_RUNTIME_CONSOLE_DEVICE_H_
+#endif  // RAMPARO_PLATFORM_CONSOLE_DEVICE_H_

@@ -1,11 +1,11 @@
 // The one table per platform that sorts the OS's error codes (errno, or
 // the Windows error of GetLastError) into the program's IoFaults.
-#ifndef RAMPARO_RUNTIME_OS_ERROR_FAULTS_H_
-#define RAMPARO_RUNTIME_OS_ERROR_FAULTS_H_
+#ifndef RAMPARO_PLATFORM_OS_ERROR_FAULTS_H_
+#define RAMPARO_PLATFORM_OS_ERROR_FAULTS_H_
 
 #include <cstdint>
 
-#include "runtime/file_system.h"
+#include "platform/file_system.h"
 
 namespace ramparo {
 
@@ -18,4 +18,4 @@ IoFault FaultFromOsError(long error, OsCall call = OsCall::kAny);
 
 }  // namespace ramparo
 
-#endif  // RAMPARO_RUNTIME_OS_ERROR_FAULTS_H_
+#endif  // RAMPARO_PLATFORM_OS_ERROR_FAULTS_H_

@@ -1,6 +1,6 @@
 #include <time.h>
 
-#include "runtime/clock.h"
+#include "platform/clock.h"
 
 namespace ramparo {
 

@@ -1,7 +1,7 @@
 // The local time of day from the Windows clock.
-#include "runtime/clock.h"
+#include "platform/clock.h"
 
-#include "runtime/windows_api.h"
+#include "platform/windows_api.h"
 
 namespace ramparo {
 

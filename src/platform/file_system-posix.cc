@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "runtime/file_system.h"
-#include "runtime/os_error_faults.h"
+#include "platform/file_system.h"
+#include "platform/os_error_faults.h"
 
 namespace ramparo {
 

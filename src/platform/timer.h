@@ -1,6 +1,6 @@
 // Time that passes, for waits with a bound.
-#ifndef RAMPARO_RUNTIME_TIMER_H_
-#define RAMPARO_RUNTIME_TIMER_H_
+#ifndef RAMPARO_PLATFORM_TIMER_H_
+#define RAMPARO_PLATFORM_TIMER_H_
 
 #include <chrono>
 #include <memory>
@@ -20,4 +20,4 @@ std::unique_ptr<Timer> MakeRealTimer();
 
 }  // namespace ramparo
 
-#endif  // RAMPARO_RUNTIME_TIMER_H_
+#endif  // RAMPARO_PLATFORM_TIMER_H_

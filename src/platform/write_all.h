@@ -1,6 +1,6 @@
 // Writing a whole buffer through a call that may write only part of it.
-#ifndef RAMPARO_RUNTIME_WRITE_ALL_H_
-#define RAMPARO_RUNTIME_WRITE_ALL_H_
+#ifndef RAMPARO_PLATFORM_WRITE_ALL_H_
+#define RAMPARO_PLATFORM_WRITE_ALL_H_
 
 #include <cstddef>
 
@@ -20,4 +20,4 @@ void WriteAll(const char* data, std::size_t length, WriteSome write_some) {
 
 }  // namespace ramparo
 
-#endif  // RAMPARO_RUNTIME_WRITE_ALL_H_
+#endif  // RAMPARO_PLATFORM_WRITE_ALL_H_

@@ -1,9 +1,9 @@
 // The Windows file system: UTF-8 paths as wide paths, positioned transfers
 // through OVERLAPPED offsets, and byte-range locks with LockFileEx.
-#include "runtime/file_system.h"
+#include "platform/file_system.h"
 
-#include "runtime/os_error_faults.h"
-#include "runtime/windows_api.h"
+#include "platform/os_error_faults.h"
+#include "platform/windows_api.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "runtime/os_error_faults.h"
+#include "platform/os_error_faults.h"
 
 namespace ramparo {
 

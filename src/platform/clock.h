@@ -1,6 +1,6 @@
 // The local time of day.
-#ifndef RAMPARO_RUNTIME_CLOCK_H_
-#define RAMPARO_RUNTIME_CLOCK_H_
+#ifndef RAMPARO_PLATFORM_CLOCK_H_
+#define RAMPARO_PLATFORM_CLOCK_H_
 
 #include <memory>
 
@@ -23,4 +23,4 @@ std::unique_ptr<Clock> MakeRealClock();
 
 }  // namespace ramparo
 
-#endif  // RAMPARO_RUNTIME_CLOCK_H_
+#endif  // RAMPARO_PLATFORM_CLOCK_H_

@@ -1,14 +1,14 @@
 // The Windows console: standard handles, the console screen buffer driven
 // with virtual-terminal sequences, and the console input buffer.
-#include "runtime/console_device.h"
+#include "platform/console_device.h"
 
-#include "runtime/windows_api.h"
+#include "platform/windows_api.h"
 
 #include <algorithm>
 
-#include "runtime/emergency_restore.h"
-#include "runtime/process_signals.h"
-#include "runtime/write_all.h"
+#include "platform/emergency_restore.h"
+#include "platform/process_signals.h"
+#include "platform/write_all.h"
 
 // Older SDKs do not know the virtual-terminal mode of Windows 10.
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
