@@ -249,6 +249,92 @@ test_fruitless_run_leaves_no_file() {
   fi
 }
 
+# A limit that holds "&" or "%", typed for cmd.exe three ways: as the
+# arguments of `cmd /c` (each one word from this shell), as lines that an
+# interactive cmd reads (the way a user types them), and as a line of a .bat
+# file. Quotes are tried only the last two ways: Wine writes a Unix argument
+# that holds a quote into the Windows command line as \", which the tool
+# then gets as a quote. Each run is a dry run on the one-sector universe.
+# The limit &H-9 is -9: only when "&H-9" reaches the tool whole, with no
+# quote or caret before it, is the count drawn from -9 to -1; where cmd takes
+# the "&" as its own, the tool gets "/F" alone ("Invalid command line
+# parameters!"), and a quote or a caret in the limit makes it 0 (count 0).
+# The limit 1.5% fails with "Type mismatch" only when its "%" arrives; a lost
+# "%" leaves 1.5, which runs.
+test_limit_typed_for_cmd() {
+  local dir=$work/cmd
+  mkdir -p "$dir"
+  (cd "$dir" && "$wine" "$fixture" universe twdata.dat 700 31617) ||
+    { fail "limit typed for cmd" "the fixture could not write the universe"; return; }
+  cp "$dir/twdata.dat" "$dir/before.dat"
+  cp "$ramparo" "$dir/ramparo.exe"
+  local failed=0 sector_line='Sector  700 Targetted for Port Toll Fighters'
+  try() {  # WAY ARGUMENT WANT: WAY is /c, typed or bat; WANT negative or mismatch
+    local way=$1 argument=$2 want=$3 name="$1 $2"
+    rm -f "$dir/out" "$dir/err"
+    case $way in
+      /c)
+        (cd "$dir" && "$wine" cmd /c ramparo.exe --dry-run "$argument" \
+           </dev/null >out 2>err)
+        status=$? ;;
+      typed)
+        printf '%s\r\n' "ramparo.exe --dry-run $argument >out 2>err" \
+          'exit %ERRORLEVEL%' >"$dir/typed.txt"
+        (cd "$dir" && "$wine" cmd <typed.txt >cmd.log 2>&1)
+        status=$? ;;
+      bat)
+        printf '%s\r\n' "@ramparo.exe --dry-run $argument" >"$dir/run.bat"
+        (cd "$dir" && "$wine" cmd /c run.bat </dev/null >out 2>err)
+        status=$? ;;
+    esac
+    local want_status=0 fighters=
+    [ "$want" = mismatch ] && want_status=13
+    fighters=$(sed -n '7p' "$dir/out" 2>/dev/null | tr -d '\r' |
+               sed -n 's/^\(-[1-9]\)  Fighters Defending Port  31617 $/\1/p')
+    if [ ! -f "$dir/out" ]; then
+      fail "limit typed for cmd: $name" "the run wrote no output" \
+        "$(cat "$dir/cmd.log" 2>/dev/null)"
+    elif [ "$status" != "$want_status" ]; then
+      fail "limit typed for cmd: $name" \
+        "exit status $status, expected $want_status" "$(cat "$dir/out")"
+    elif [ -n "$(cat "$dir/err")" ]; then
+      fail "limit typed for cmd: $name" "standard error: $(cat "$dir/err")"
+    elif [ "$want" = negative ] && [ -z "$fighters" ]; then
+      fail "limit typed for cmd: $name" \
+        "no fighter count from -9 to -1: '$(sed -n '7p' "$dir/out" | tr -d '\r')'"
+    elif [ "$want" = negative ] &&
+         ! { startup_text
+             printf '%s\r\n' "$sector_line" \
+               "$fighters  Fighters Defending Port  31617 " '' \
+               'Nothing was written (dry run).'
+           } | cmp -s - "$dir/out"; then
+      fail "limit typed for cmd: $name" "output differs:" "$(od -c "$dir/out" | head -40)"
+    elif [ "$want" = mismatch ] &&
+         ! { { startup_text; printf '%s\r\n' "$sector_line" ''; } |
+               cmp -s - <(head -n 7 "$dir/out") &&
+             [ "$(wc -l <"$dir/out")" = 8 ] &&
+             tail -n 1 "$dir/out" | LC_ALL=C grep -Eq "$(report_pattern 'Type mismatch')"
+           }; then
+      fail "limit typed for cmd: $name" "output differs:" "$(od -c "$dir/out" | head -40)"
+    elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+      fail "limit typed for cmd: $name" "twdata.dat changed"
+    else
+      return 0
+    fi
+    failed=1
+  }
+  try /c    '/F^&H-9'  negative
+  try typed '/F^&H-9'  negative
+  try typed '"/F&H-9"' negative
+  try bat   '/F^&H-9'  negative
+  try bat   '"/F&H-9"' negative
+  try /c    '/F1.5%'   mismatch
+  try typed '/F1.5%'   mismatch
+  try bat   '/F1.5%%'  mismatch
+  [ "$failed" = 0 ] &&
+    pass "limit typed for cmd: ^& and \"...\" keep &H-9 whole; % is %% in a .bat only"
+}
+
 test_invalid_command_line
 test_whole_run
 test_directory_of_that_name
@@ -256,6 +342,7 @@ test_file_held_without_sharing
 test_options_that_write_nothing
 test_json_and_directory
 test_fruitless_run_leaves_no_file
+test_limit_typed_for_cmd
 
 echo "# $((count - failures)) of $count end-to-end tests passed under Wine"
 [ "$failures" = 0 ]
