@@ -1,10 +1,13 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/file_system.h"
@@ -40,17 +43,17 @@ FileIdentity IdentityOf(const struct stat& status) {
 
 class RealFileSystem : public FileSystem {
  public:
-  IoFault OpenDirectory(const std::string& path,
+  IoStatus OpenDirectory(const std::string& path,
                         DirectoryHandle* directory) override {
     int fd;
     do fd = open(path.empty() ? "." : path.c_str(), kDirectoryFlags);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return FaultFromOsError(errno);
+    if (fd < 0) return OsErrorStatus(errno);
     struct stat status {};
     if (fstat(fd, &status) != 0) {
       const int error = errno;
       close(fd);
-      return FaultFromOsError(error);
+      return OsErrorStatus(error);
     }
     // A directory that was removed while the process stood in it.
     if (status.st_nlink == 0) {
@@ -65,18 +68,44 @@ class RealFileSystem : public FileSystem {
     close(Fd(directory));
   }
 
-  IoFault FindNameIgnoringCase(DirectoryHandle directory,
+  std::string FullPath(const std::string& directory,
+                       const std::string& name) override {
+    const std::string given = directory.empty() ? "." : directory;
+    std::string path;
+    // Canonical, so that one file has one name whichever way it was named;
+    // as given, made absolute, where that cannot be (a directory deeper
+    // than the path limit, or one that is not there).
+    if (const std::unique_ptr<char, decltype(&free)> real(
+            realpath(given.c_str(), nullptr), &free);
+        real) {
+      path = real.get();
+    } else if (given.front() == '/') {
+      path = given;
+    } else if (char here[PATH_MAX]; getcwd(here, sizeof here) != nullptr) {
+      path = here;
+      if (directory.empty() == false) path += "/" + directory;
+    } else {
+      path = given;
+    }
+    if (!name.empty()) {
+      if (path.back() != '/') path += '/';
+      path += name;
+    }
+    return path;
+  }
+
+  IoStatus FindNameIgnoringCase(DirectoryHandle directory,
                                const std::string& name,
                                std::string* found) override {
     found->clear();
     const int fd =
         openat(Fd(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FaultFromOsError(errno);
+    if (fd < 0) return OsErrorStatus(errno);
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
       const int error = errno;
       close(fd);
-      return FaultFromOsError(error);
+      return OsErrorStatus(error);
     }
     while (const dirent* entry = readdir(dir)) {
       if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
@@ -86,95 +115,95 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  IoFault OpenFile(DirectoryHandle directory, const std::string& name,
+  IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override {
     const int flags = kOpenFlags[static_cast<std::size_t>(access)];
     int fd;
     do fd = openat(Fd(directory), name.c_str(), flags);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return FaultFromOsError(errno, OsCall::kOpen);
+    if (fd < 0) return OsErrorStatus(errno, OsCall::kOpen);
     *handle = fd;
     return IoFault::kNone;
   }
 
-  IoFault CreateEmptyFile(DirectoryHandle directory, const std::string& name,
+  IoStatus CreateEmptyFile(DirectoryHandle directory, const std::string& name,
                           std::optional<FileIdentity>* made) override {
     const int fd = openat(Fd(directory), name.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
       return errno == EEXIST ? IoFault::kNone
-                             : FaultFromOsError(errno, OsCall::kCreate);
+                             : OsErrorStatus(errno, OsCall::kCreate);
     struct stat status {};
     if (fstat(fd, &status) == 0) *made = IdentityOf(status);
     close(fd);
     return IoFault::kNone;
   }
 
-  IoFault RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
+  IoStatus RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
                         const FileIdentity& identity, bool* removed) override {
     *removed = false;
     struct stat status {};
     if (fstatat(Fd(directory), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-      return errno == ENOENT ? IoFault::kNone : FaultFromOsError(errno);
+      return errno == ENOENT ? IoFault::kNone : OsErrorStatus(errno);
     if (!S_ISREG(status.st_mode) || status.st_size != 0 ||
         !(IdentityOf(status) == identity))
       return IoFault::kNone;
     if (unlinkat(Fd(directory), name.c_str(), 0) != 0)
-      return errno == ENOENT ? IoFault::kNone : FaultFromOsError(errno);
+      return errno == ENOENT ? IoFault::kNone : OsErrorStatus(errno);
     *removed = true;
     return IoFault::kNone;
   }
 
-  IoFault CloseFile(FileHandle handle) override {
+  IoStatus CloseFile(FileHandle handle) override {
     // After EINTR the descriptor is gone all the same on Linux.
     if (close(Fd(handle)) != 0 && errno != EINTR)
-      return FaultFromOsError(errno);
+      return OsErrorStatus(errno);
     return IoFault::kNone;
   }
 
-  IoFault ReadAt(FileHandle handle, int64_t offset, void* buffer,
+  IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
                  std::size_t count, std::size_t* done) override {
     ssize_t n;
     do n = pread(Fd(handle), buffer, count, static_cast<off_t>(offset));
     while (n < 0 && errno == EINTR);
     if (n < 0) {
       *done = 0;
-      return FaultFromOsError(errno);
+      return OsErrorStatus(errno);
     }
     *done = static_cast<std::size_t>(n);
     return IoFault::kNone;
   }
 
-  IoFault WriteAt(FileHandle handle, int64_t offset, const void* buffer,
+  IoStatus WriteAt(FileHandle handle, int64_t offset, const void* buffer,
                   std::size_t count, std::size_t* done) override {
     ssize_t n;
     do n = pwrite(Fd(handle), buffer, count, static_cast<off_t>(offset));
     while (n < 0 && errno == EINTR);
     if (n < 0) {
       *done = 0;
-      return FaultFromOsError(errno);
+      return OsErrorStatus(errno);
     }
     *done = static_cast<std::size_t>(n);
     return IoFault::kNone;
   }
 
-  IoFault GetFileStatus(FileHandle handle, FileStatus* file_status) override {
+  IoStatus GetFileStatus(FileHandle handle, FileStatus* file_status) override {
     struct stat status {};
-    if (fstat(Fd(handle), &status) != 0) return FaultFromOsError(errno);
+    if (fstat(Fd(handle), &status) != 0) return OsErrorStatus(errno);
     file_status->size = status.st_size;
     file_status->regular = S_ISREG(status.st_mode);
     file_status->identity = IdentityOf(status);
     return IoFault::kNone;
   }
 
-  IoFault ReserveRange(FileHandle handle, int64_t offset,
+  IoStatus ReserveRange(FileHandle handle, int64_t offset,
                        int64_t length) override {
 #if defined(__linux__)
     // The system call itself: the C library's fall-back where a file
     // system has none writes into the file, which is not ours to do.
     if (fallocate(Fd(handle), 0, static_cast<off_t>(offset),
                   static_cast<off_t>(length)) != 0)
-      return FaultFromOsError(errno, OsCall::kReserve);
+      return OsErrorStatus(errno, OsCall::kReserve);
     return IoFault::kNone;
 #elif defined(__APPLE__)
     static_cast<void>(handle);
@@ -185,17 +214,17 @@ class RealFileSystem : public FileSystem {
     const int error = posix_fallocate(Fd(handle), static_cast<off_t>(offset),
                                       static_cast<off_t>(length));
     return error == 0 ? IoFault::kNone
-                      : FaultFromOsError(error, OsCall::kReserve);
+                      : OsErrorStatus(error, OsCall::kReserve);
 #endif
   }
 
-  IoFault TruncateFile(FileHandle handle, int64_t size) override {
+  IoStatus TruncateFile(FileHandle handle, int64_t size) override {
     if (ftruncate(Fd(handle), static_cast<off_t>(size)) != 0)
-      return FaultFromOsError(errno);
+      return OsErrorStatus(errno);
     return IoFault::kNone;
   }
 
-  IoFault SyncFile(FileHandle handle) override {
+  IoStatus SyncFile(FileHandle handle) override {
 #if defined(F_FULLFSYNC)
     // fsync alone leaves the data in the drive's cache on these systems.
     if (fcntl(Fd(handle), F_FULLFSYNC) == 0) return IoFault::kNone;
@@ -207,10 +236,10 @@ class RealFileSystem : public FileSystem {
     const int result = fsync(Fd(handle));
 #endif
     return result == 0 ? IoFault::kNone
-                       : FaultFromOsError(errno, OsCall::kSync);
+                       : OsErrorStatus(errno, OsCall::kSync);
   }
 
-  IoFault TryLockRange(FileHandle handle, int64_t offset, int64_t length,
+  IoStatus TryLockRange(FileHandle handle, int64_t offset, int64_t length,
                        bool exclusive) override {
     struct flock lock {};
     lock.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
@@ -224,7 +253,7 @@ class RealFileSystem : public FileSystem {
     const int command = F_SETLK;
 #endif
     if (fcntl(Fd(handle), command, &lock) != 0)
-      return FaultFromOsError(errno, OsCall::kLock);
+      return OsErrorStatus(errno, OsCall::kLock);
     return IoFault::kNone;
   }
 };

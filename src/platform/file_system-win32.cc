@@ -14,8 +14,8 @@ namespace ramparo {
 
 namespace {
 
-IoFault LastFault(OsCall call = OsCall::kAny) {
-  return FaultFromOsError(static_cast<long>(GetLastError()), call);
+IoStatus LastFault(OsCall call = OsCall::kAny) {
+  return OsErrorStatus(static_cast<long>(GetLastError()), call);
 }
 
 HANDLE Handle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -71,17 +71,17 @@ bool DriveIsMissing(const std::wstring& path) {
 
 /// The fault of a failed open or creation of `path`, with the two cases
 /// that Windows reports under more general errors told apart.
-IoFault OpenFault(const std::wstring& path) {
+IoStatus OpenFault(const std::wstring& path) {
   const DWORD error = GetLastError();
   if (error == ERROR_ACCESS_DENIED) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      return IoFault::kIsDirectory;
+      return IoStatus(IoFault::kIsDirectory, static_cast<int32_t>(error));
   }
   if (error == ERROR_PATH_NOT_FOUND && DriveIsMissing(path))
-    return IoFault::kNoDevice;
-  return FaultFromOsError(static_cast<long>(error));
+    return IoStatus(IoFault::kNoDevice, static_cast<int32_t>(error));
+  return OsErrorStatus(static_cast<long>(error));
 }
 
 OVERLAPPED At(int64_t offset) {
@@ -97,7 +97,7 @@ DWORD TransferSize(std::size_t count) {
   return static_cast<DWORD>(std::min<std::size_t>(count, MAXDWORD));
 }
 
-IoFault SetEnd(HANDLE handle, int64_t size, OsCall call) {
+IoStatus SetEnd(HANDLE handle, int64_t size, OsCall call) {
   LARGE_INTEGER position{};
   position.QuadPart = size;
   if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN))
@@ -107,7 +107,7 @@ IoFault SetEnd(HANDLE handle, int64_t size, OsCall call) {
 }
 
 /// Identity, size and kind from one call on an open handle.
-IoFault StatusOf(HANDLE handle, FileStatus* status) {
+IoStatus StatusOf(HANDLE handle, FileStatus* status) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) return LastFault();
   status->size = static_cast<int64_t>(
@@ -120,36 +120,41 @@ IoFault StatusOf(HANDLE handle, FileStatus* status) {
   return IoFault::kNone;
 }
 
+/// The full path of `path` ("" the current directory), wide.
+IoStatus AbsolutePath(const std::string& path, std::wstring* full) {
+  if (path.empty()) {
+    full->assign(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n =
+          GetCurrentDirectoryW(static_cast<DWORD>(full->size()), full->data());
+      if (n == 0) return LastFault();
+      if (n < full->size()) {
+        full->resize(n);
+        return IoFault::kNone;
+      }
+      full->resize(n);  // too small: n is the size needed
+    }
+  }
+  std::wstring wide;
+  if (!ToWide(path, &wide)) return IoFault::kOther;
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return LastFault();
+  full->assign(n, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), n, full->data(), nullptr);
+  if (written == 0 || written >= n) return LastFault();
+  full->resize(written);
+  return IoFault::kNone;
+}
+
 class RealFileSystem : public FileSystem {
  public:
   /// Windows has no open relative to a directory handle; the directory is
   /// held as its full path, and long paths become extended-length ones.
-  IoFault OpenDirectory(const std::string& path,
-                        DirectoryHandle* directory) override {
+  IoStatus OpenDirectory(const std::string& path,
+                         DirectoryHandle* directory) override {
     std::wstring full;
-    if (path.empty()) {
-      full.assign(MAX_PATH, L'\0');
-      for (;;) {
-        const DWORD n =
-            GetCurrentDirectoryW(static_cast<DWORD>(full.size()), full.data());
-        if (n == 0) return LastFault();
-        if (n < full.size()) {
-          full.resize(n);
-          break;
-        }
-        full.resize(n);  // too small: n is the size needed
-      }
-    } else {
-      std::wstring wide;
-      if (!ToWide(path, &wide)) return IoFault::kOther;
-      const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-      if (n == 0) return LastFault();
-      full.assign(n, L'\0');
-      const DWORD written =
-          GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-      if (written == 0 || written >= n) return LastFault();
-      full.resize(written);
-    }
+    if (const IoStatus status = AbsolutePath(path, &full); !status.ok())
+      return status;
     std::wstring probe;
     std::string utf8;
     if (!ToUtf8(full, &utf8) || !ToWidePath(utf8, &probe))
@@ -157,33 +162,82 @@ class RealFileSystem : public FileSystem {
     const DWORD attributes = GetFileAttributesW(probe.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = GetLastError();
+      const auto code = static_cast<int32_t>(error);
       // A directory just below a missing drive may be told as a missing
       // file (Wine does) or as a missing path: either way, no drive.
       if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
           DriveIsMissing(probe))
-        return IoFault::kNoDevice;
-      if (error == ERROR_FILE_NOT_FOUND) return IoFault::kPathNotFound;
-      return FaultFromOsError(static_cast<long>(error));
+        return IoStatus(IoFault::kNoDevice, code);
+      if (error == ERROR_FILE_NOT_FOUND)
+        return IoStatus(IoFault::kPathNotFound, code);
+      return OsErrorStatus(static_cast<long>(error));
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-      return IoFault::kPathNotFound;
+      return IoStatus(IoFault::kPathNotFound, ERROR_DIRECTORY);
     directories_.push_back(std::move(utf8));
     *directory = static_cast<DirectoryHandle>(directories_.size());
     return IoFault::kNone;
+  }
+
+  /// Canonical where the directory can be opened, with the letter case
+  /// the file system keeps, so that C:\tw and c:\TW name one folder.
+  std::string FullPath(const std::string& directory,
+                       const std::string& name) override {
+    std::wstring full;
+    std::string path = directory;
+    if (AbsolutePath(directory, &full).ok()) {
+      std::wstring probe;
+      std::string utf8;
+      if (ToUtf8(full, &utf8)) path = utf8;
+      if (ToWidePath(utf8, &probe)) {
+        const HANDLE held = CreateFileW(
+            probe.c_str(), 0,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (held != INVALID_HANDLE_VALUE) {
+          std::wstring final_path(MAX_PATH, L'\0');
+          DWORD n = GetFinalPathNameByHandleW(
+              held, final_path.data(), static_cast<DWORD>(final_path.size()),
+              FILE_NAME_NORMALIZED);
+          if (n >= final_path.size()) {
+            final_path.resize(n);
+            n = GetFinalPathNameByHandleW(
+                held, final_path.data(),
+                static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
+          }
+          CloseHandle(held);
+          if (n > 0 && n < final_path.size()) {
+            final_path.resize(n);
+            // The extended-length prefix is for the OS, not for people.
+            if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+              final_path.replace(0, 8, L"\\\\");
+            else if (final_path.rfind(L"\\\\?\\", 0) == 0)
+              final_path.erase(0, 4);
+            if (std::string text; ToUtf8(final_path, &text)) path = text;
+          }
+        }
+      }
+    }
+    if (!name.empty()) {
+      if (path.empty() || (path.back() != '\\' && path.back() != '/'))
+        path += '\\';
+      path += name;
+    }
+    return path;
   }
 
   void CloseDirectory(DirectoryHandle /*directory*/) override {}
 
   /// Windows file systems ignore letter case already, so the exact name
   /// has found the file if it is there.
-  IoFault FindNameIgnoringCase(DirectoryHandle /*directory*/,
+  IoStatus FindNameIgnoringCase(DirectoryHandle /*directory*/,
                                const std::string& /*name*/,
                                std::string* found) override {
     found->clear();
     return IoFault::kNone;
   }
 
-  IoFault OpenFile(DirectoryHandle directory, const std::string& name,
+  IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override {
     std::wstring wide;
     if (!ToWidePath(PathOf(directory, name), &wide)) return IoFault::kOther;
@@ -209,7 +263,7 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  IoFault CreateEmptyFile(DirectoryHandle directory, const std::string& name,
+  IoStatus CreateEmptyFile(DirectoryHandle directory, const std::string& name,
                           std::optional<FileIdentity>* made) override {
     std::wstring wide;
     if (!ToWidePath(PathOf(directory, name), &wide)) return IoFault::kOther;
@@ -230,7 +284,7 @@ class RealFileSystem : public FileSystem {
 
   /// Through one handle: the identity and size are checked, and the
   /// removal asked for, on the file that handle holds.
-  IoFault RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
+  IoStatus RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
                         const FileIdentity& identity, bool* removed) override {
     *removed = false;
     std::wstring wide;
@@ -240,11 +294,11 @@ class RealFileSystem : public FileSystem {
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      const IoFault fault = OpenFault(wide);
-      return fault == IoFault::kNotFound ? IoFault::kNone : fault;
+      const IoStatus fault = OpenFault(wide);
+      return fault == IoFault::kNotFound ? IoStatus() : fault;
     }
     FileStatus status;
-    IoFault fault = StatusOf(file, &status);
+    IoStatus fault = StatusOf(file, &status);
     if (fault == IoFault::kNone && status.regular && status.size == 0 &&
         status.identity == identity) {
       FILE_DISPOSITION_INFO disposition{};
@@ -259,7 +313,7 @@ class RealFileSystem : public FileSystem {
     return fault;
   }
 
-  IoFault CloseFile(FileHandle handle) override {
+  IoStatus CloseFile(FileHandle handle) override {
     // Windows may release a closed handle's locks only later; another
     // process must find the record free at once.
     const auto held = [handle](const Lock& lock) {
@@ -278,7 +332,7 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  IoFault ReadAt(FileHandle handle, int64_t offset, void* buffer,
+  IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
                  std::size_t count, std::size_t* done) override {
     *done = 0;
     if (offset < 0) return IoFault::kBadOffset;
@@ -294,7 +348,7 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  IoFault WriteAt(FileHandle handle, int64_t offset, const void* buffer,
+  IoStatus WriteAt(FileHandle handle, int64_t offset, const void* buffer,
                   std::size_t count, std::size_t* done) override {
     *done = 0;
     if (offset < 0) return IoFault::kBadOffset;
@@ -307,13 +361,13 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  IoFault GetFileStatus(FileHandle handle, FileStatus* status) override {
+  IoStatus GetFileStatus(FileHandle handle, FileStatus* status) override {
     return StatusOf(Handle(handle), status);
   }
 
   /// Lengthens the file to the range's end: the clusters are allocated
   /// now, so a full medium refuses this rather than the write.
-  IoFault ReserveRange(FileHandle handle, int64_t offset,
+  IoStatus ReserveRange(FileHandle handle, int64_t offset,
                        int64_t length) override {
     LARGE_INTEGER value{};
     if (!GetFileSizeEx(Handle(handle), &value))
@@ -324,16 +378,16 @@ class RealFileSystem : public FileSystem {
     return SetEnd(Handle(handle), offset + length, OsCall::kReserve);
   }
 
-  IoFault TruncateFile(FileHandle handle, int64_t size) override {
+  IoStatus TruncateFile(FileHandle handle, int64_t size) override {
     return SetEnd(Handle(handle), size, OsCall::kAny);
   }
 
-  IoFault SyncFile(FileHandle handle) override {
+  IoStatus SyncFile(FileHandle handle) override {
     if (!FlushFileBuffers(Handle(handle))) return LastFault(OsCall::kSync);
     return IoFault::kNone;
   }
 
-  IoFault TryLockRange(FileHandle handle, int64_t offset, int64_t length,
+  IoStatus TryLockRange(FileHandle handle, int64_t offset, int64_t length,
                        bool exclusive) override {
     if (offset < 0 || length < 0) return IoFault::kBadOffset;
     OVERLAPPED overlapped = At(offset);

@@ -2,7 +2,7 @@
 // run, names opened relative to it (whole strings, so that the OS gets
 // them as they are, without a copy), positioned transfers and byte-range
 // locks. Every OS error is sorted into an IoFault by the platform's own
-// table, in one place per platform.
+// table, in one place per platform, and travels with the OS's own code.
 #ifndef RAMPARO_PLATFORM_FILE_SYSTEM_H_
 #define RAMPARO_PLATFORM_FILE_SYSTEM_H_
 
@@ -37,6 +37,20 @@ enum class IoFault : uint8_t {
   kOther,             ///< any other refusal
 };
 
+/// What one call met: the program's sorting of it, and the OS's own error
+/// code (errno, or GetLastError()), 0 where the platform found the fault
+/// itself. Small enough to come back in registers.
+struct IoStatus {
+  constexpr IoStatus(IoFault fault_in = IoFault::kNone, int32_t os_error_in = 0)
+      : fault(fault_in), os_error(os_error_in) {}
+  IoFault fault;
+  int32_t os_error;
+  constexpr bool ok() const { return fault == IoFault::kNone; }
+  friend constexpr bool operator==(IoStatus status, IoFault fault) {
+    return status.fault == fault;
+  }
+};
+
 enum class FileAccess : uint8_t { kReadWrite, kWriteOnly, kReadOnly };
 
 using FileHandle = std::intptr_t;
@@ -62,51 +76,56 @@ class FileSystem {
 
   /// Holds the directory `path` for the run; "" is the current directory.
   /// kNotFound when the current directory has been deleted.
-  virtual IoFault OpenDirectory(const std::string& path,
+  virtual IoStatus OpenDirectory(const std::string& path,
                                 DirectoryHandle* directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
+  /// The full path of `name` in the directory `directory` ("" the current
+  /// one), for the messages: canonical where the directory exists, as
+  /// given otherwise. `name` "" names the directory itself.
+  virtual std::string FullPath(const std::string& directory,
+                               const std::string& name) = 0;
   /// The entry of `directory` whose name equals `name` without regard to
   /// letter case (the smallest in byte order if several do), or "" if none.
-  virtual IoFault FindNameIgnoringCase(DirectoryHandle directory,
+  virtual IoStatus FindNameIgnoringCase(DirectoryHandle directory,
                                        const std::string& name,
                                        std::string* found) = 0;
   /// Opens an existing file without waiting on it (a FIFO's writer, say)
   /// and asking for no sharing restriction. kNotRegularFile where the
   /// platform can tell at once.
-  virtual IoFault OpenFile(DirectoryHandle directory, const std::string& name,
+  virtual IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                            FileAccess access, FileHandle* handle) = 0;
   /// Creates an empty file and releases it again. `*made` names the new
   /// file; it stays empty when the file was there already.
-  virtual IoFault CreateEmptyFile(DirectoryHandle directory,
+  virtual IoStatus CreateEmptyFile(DirectoryHandle directory,
                                   const std::string& name,
                                   std::optional<FileIdentity>* made) = 0;
   /// Removes `name` if it is still the file `identity` and still empty;
   /// `*removed` tells whether it did.
-  virtual IoFault RemoveIfEmpty(DirectoryHandle directory,
+  virtual IoStatus RemoveIfEmpty(DirectoryHandle directory,
                                 const std::string& name,
                                 const FileIdentity& identity,
                                 bool* removed) = 0;
-  virtual IoFault CloseFile(FileHandle handle) = 0;
+  virtual IoStatus CloseFile(FileHandle handle) = 0;
 
   /// One positioned transfer; `*done` is the number of bytes moved, which
   /// may be fewer than `count`.
-  virtual IoFault ReadAt(FileHandle handle, int64_t offset, void* buffer,
+  virtual IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
                          std::size_t count, std::size_t* done) = 0;
-  virtual IoFault WriteAt(FileHandle handle, int64_t offset,
+  virtual IoStatus WriteAt(FileHandle handle, int64_t offset,
                           const void* buffer, std::size_t count,
                           std::size_t* done) = 0;
 
-  virtual IoFault GetFileStatus(FileHandle handle, FileStatus* status) = 0;
+  virtual IoStatus GetFileStatus(FileHandle handle, FileStatus* status) = 0;
   /// Allocates the range so that a later write to it cannot meet a full
   /// medium; may lengthen the file. kNotSupported where it cannot be done.
-  virtual IoFault ReserveRange(FileHandle handle, int64_t offset,
+  virtual IoStatus ReserveRange(FileHandle handle, int64_t offset,
                                int64_t length) = 0;
-  virtual IoFault TruncateFile(FileHandle handle, int64_t size) = 0;
+  virtual IoStatus TruncateFile(FileHandle handle, int64_t size) = 0;
   /// Flushes the file's data to stable storage.
-  virtual IoFault SyncFile(FileHandle handle) = 0;
+  virtual IoStatus SyncFile(FileHandle handle) = 0;
   /// Takes a byte-range lock without waiting; kSharingViolation while
   /// another process holds a conflicting one. Released by CloseFile.
-  virtual IoFault TryLockRange(FileHandle handle, int64_t offset,
+  virtual IoStatus TryLockRange(FileHandle handle, int64_t offset,
                                int64_t length, bool exclusive) = 0;
 };
 

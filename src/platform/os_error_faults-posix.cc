@@ -1,6 +1,8 @@
 #include <errno.h>
+#include <string.h>
 
 #include <array>
+#include <string_view>
 
 #include "platform/os_error_faults.h"
 
@@ -66,14 +68,53 @@ const std::array kErrnoTable = {
     ErrnoFault{ESPIPE, OsCall::kAny, IoFault::kBadOffset},
 };
 
+struct ErrnoName {
+  int error;
+  std::string_view name;
+};
+
+#define RAMPARO_ERRNO(e) ErrnoName{e, #e}
+/// The names the messages give, for every errno a file operation may meet.
+const std::array kErrnoNames = {
+    RAMPARO_ERRNO(EPERM),     RAMPARO_ERRNO(ENOENT),  RAMPARO_ERRNO(EINTR),
+    RAMPARO_ERRNO(EIO),       RAMPARO_ERRNO(ENXIO),   RAMPARO_ERRNO(EBADF),
+    RAMPARO_ERRNO(EAGAIN),    RAMPARO_ERRNO(ENOMEM),  RAMPARO_ERRNO(EACCES),
+    RAMPARO_ERRNO(EFAULT),    RAMPARO_ERRNO(EBUSY),   RAMPARO_ERRNO(EEXIST),
+    RAMPARO_ERRNO(EXDEV),     RAMPARO_ERRNO(ENODEV),  RAMPARO_ERRNO(ENOTDIR),
+    RAMPARO_ERRNO(EISDIR),    RAMPARO_ERRNO(EINVAL),  RAMPARO_ERRNO(ENFILE),
+    RAMPARO_ERRNO(EMFILE),    RAMPARO_ERRNO(ETXTBSY), RAMPARO_ERRNO(EFBIG),
+    RAMPARO_ERRNO(ENOSPC),    RAMPARO_ERRNO(ESPIPE),  RAMPARO_ERRNO(EROFS),
+    RAMPARO_ERRNO(EMLINK),    RAMPARO_ERRNO(EPIPE),   RAMPARO_ERRNO(ENAMETOOLONG),
+    RAMPARO_ERRNO(ENOLCK),    RAMPARO_ERRNO(ENOSYS),  RAMPARO_ERRNO(ELOOP),
+    RAMPARO_ERRNO(EOVERFLOW), RAMPARO_ERRNO(EDQUOT),  RAMPARO_ERRNO(ESTALE),
+    RAMPARO_ERRNO(EOPNOTSUPP),RAMPARO_ERRNO(ETIMEDOUT),
+#ifdef ENOMEDIUM
+    RAMPARO_ERRNO(ENOMEDIUM),
+#endif
+#ifdef EMEDIUMTYPE
+    RAMPARO_ERRNO(EMEDIUMTYPE),
+#endif
+};
+#undef RAMPARO_ERRNO
+
 }  // namespace
 
-IoFault FaultFromOsError(long error, OsCall call) {
+IoStatus OsErrorStatus(long error, OsCall call) {
+  const auto code = static_cast<int32_t>(error);
   for (const ErrnoFault& entry : kErrnoTable)
     if (entry.error == error &&
         (entry.call == call || entry.call == OsCall::kAny))
-      return entry.fault;
-  return IoFault::kOther;
+      return IoStatus(entry.fault, code);
+  return IoStatus(IoFault::kOther, code);
+}
+
+OsErrorWords DescribeOsError(int32_t error) {
+  OsErrorWords words;
+  for (const ErrnoName& entry : kErrnoNames)
+    if (entry.error == error) words.name = entry.name;
+  if (words.name.empty()) words.name = "errno " + std::to_string(error);
+  words.text = strerror(error);
+  return words;
 }
 
 }  // namespace ramparo

@@ -55,6 +55,11 @@ void RaiseRunTimeError(ErrorCode code, FailSite site) {
   throw RunTimeError(static_cast<uint16_t>(kToolFailureClass + code), site);
 }
 
+void RaiseRunTimeError(ErrorCode code, FailSite site, FailureCause cause) {
+  throw RunTimeError(static_cast<uint16_t>(kToolFailureClass + code), site,
+                     std::move(cause));
+}
+
 std::string_view MessageText(uint16_t error_number) {
   for (const Message& m : kMessageTable)
     if (m.number == error_number) return m.text;

@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/os_error_faults.h"
 
 namespace ramparo {
 
@@ -41,24 +45,67 @@ struct FailSite {
   uint16_t place;
 };
 
+/// The step of a file operation that failed, as a message names it.
+enum class FileStep : uint8_t {
+  kEnterDirectory,
+  kOpen,
+  /// The open for reading and writing, or for writing only, when the
+  /// write that needed it comes.
+  kOpenForWriting,
+  kCreate,
+  kRead,
+  kStatus,
+  kLock,
+  kWrite,
+  kReserve,
+  kSync,
+  kTruncate,
+  kClose,
+};
+
+/// Why a file operation failed, made where it failed and carried to the
+/// report unchanged.
+struct FailureCause {
+  FileStep step = FileStep::kOpen;
+  /// The file's full path.
+  std::string path;
+  /// The OS's own error, or none where the program itself refused.
+  std::optional<OsErrorWords> os_error;
+  /// The record the step concerned, when one is known.
+  std::optional<int> record;
+  /// What became of a change that the failing step was part of.
+  enum class Change : uint8_t { kNone, kPutBack, kNotPutBack };
+  Change change = Change::kNone;
+  /// With kNotPutBack: the record as the file holds it now, where it could
+  /// be read again.
+  std::vector<uint8_t> record_now;
+};
+
 /// The one way a failure travels from where it happens to the end of the run.
 class RunTimeError : public std::exception {
  public:
-  RunTimeError(uint16_t error_number, FailSite site)
-      : error_number_(error_number), site_(site) {}
+  RunTimeError(uint16_t error_number, FailSite site,
+               std::optional<FailureCause> cause = std::nullopt)
+      : error_number_(error_number), site_(site), cause_(std::move(cause)) {}
 
   /// The full ErrorNumber (class in the high byte).
   uint16_t error_number() const { return error_number_; }
   FailSite site() const { return site_; }
+  /// Why a file operation failed; none for the other failures.
+  const std::optional<FailureCause>& cause() const { return cause_; }
   const char* what() const noexcept override;
 
  private:
   uint16_t error_number_;
   FailSite site_;
+  std::optional<FailureCause> cause_;
 };
 
 /// Ends the current operation with tool failure `code` (thrown, never returns).
 [[noreturn]] void RaiseRunTimeError(ErrorCode code, FailSite site);
+/// The same, for a file operation that failed for `cause`.
+[[noreturn]] void RaiseRunTimeError(ErrorCode code, FailSite site,
+                                    FailureCause cause);
 
 /// The MessageTable: the text of `error_number`, or "Unprintable error".
 std::string_view MessageText(uint16_t error_number);

@@ -2,7 +2,29 @@
 
 namespace ramparo {
 
-ErrorCode ErrorCodeFor(IoFault fault, FileOperation operation) {
+namespace {
+
+/// The steps as the error numbers tell them apart.
+enum class Kind { kDirectory, kOpen, kCreate, kTransfer };
+
+Kind KindOf(FileStep step) {
+  switch (step) {
+    case FileStep::kEnterDirectory:
+      return Kind::kDirectory;
+    case FileStep::kOpen:
+    case FileStep::kOpenForWriting:
+      return Kind::kOpen;
+    case FileStep::kCreate:
+      return Kind::kCreate;
+    default:
+      return Kind::kTransfer;
+  }
+}
+
+}  // namespace
+
+ErrorCode ErrorCodeFor(IoFault fault, FileStep step) {
+  const Kind kind = KindOf(step);
   switch (fault) {
     case IoFault::kSharingViolation:
     case IoFault::kWriteProtected:
@@ -24,15 +46,11 @@ ErrorCode ErrorCodeFor(IoFault fault, FileOperation operation) {
     case IoFault::kBadOffset:
       return kBadRecordNumber;
     case IoFault::kNoSpace:
-      if (operation == FileOperation::kCreate) return kTooManyFiles;
-      return operation == FileOperation::kTransfer ||
-                     operation == FileOperation::kClose
-                 ? kDiskFull
-                 : kPathFileAccessError;
+      if (kind == Kind::kCreate) return kTooManyFiles;
+      return kind == Kind::kTransfer ? kDiskFull : kPathFileAccessError;
     case IoFault::kNotFound:
-      if (operation == FileOperation::kOpen) return kFileNotFound;
-      return operation == FileOperation::kDirectory ? kPathNotFound
-                                                    : kPathFileAccessError;
+      if (kind == Kind::kOpen) return kFileNotFound;
+      return kind == Kind::kDirectory ? kPathNotFound : kPathFileAccessError;
     case IoFault::kNone:
     case IoFault::kAccessDenied:
     case IoFault::kIsDirectory:

@@ -7,11 +7,9 @@
 
 namespace ramparo {
 
-/// What the failing step was doing: the same fault means different errors
-/// at different steps.
-enum class FileOperation { kDirectory, kOpen, kCreate, kTransfer, kClose };
-
-ErrorCode ErrorCodeFor(IoFault fault, FileOperation operation);
+/// The error number of `fault` met at `step`: the same fault means
+/// different errors at different steps.
+ErrorCode ErrorCodeFor(IoFault fault, FileStep step);
 
 }  // namespace ramparo
 

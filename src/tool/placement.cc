@@ -10,9 +10,6 @@ namespace ramparo {
 
 namespace {
 
-constexpr char kNoFileText[] =
-    "twdata.dat was not found here; nothing was changed.";
-
 /// The sectors drawn and rejected so far. The search gives up once every
 /// sector has been among them, so a file with no candidate ends the run
 /// instead of running for ever.
@@ -33,12 +30,8 @@ class RejectedSectors {
   int count_ = 0;
 };
 
-}  // namespace
-
-PlacementResult PlacePortFighters(std::string_view limit_text, Console& console,
-                                  SectorFile& file, Clock& clock,
-                                  RandomState& random, bool dry_run,
-                                  PlacementReport& report) {
+void Place(std::string_view limit_text, Console& console, SectorFile& file,
+           Clock& clock, RandomState& random, Outcome& outcome) {
   SeedRandom(random, TimeOfDay(clock));
   console.SetColour(11);
   console.PrintText("Opening Twdata.Dat for input/output...", true);
@@ -52,30 +45,23 @@ PlacementResult PlacePortFighters(std::string_view limit_text, Console& console,
     sector = DrawSectorNumber(random);
     position = RecordPosition(sector);
     if (!file.OpenSectorFile()) {
-      console.SetColour(12);
-      console.PrintText(kNoFileText, true);
-      return PlacementResult::kNoFile;
+      outcome.result = Result::kNoSector;
+      outcome.file_found = false;
+      return;
     }
     file.ReadSectorRecord(position, record);
     if (Qualifies(record) && file.ClaimSectorRecord(position, record)) break;
     file.CloseSectorFile();
     if (rejected.AddAndCheckAll(sector)) {
       // A file this run created in the wrong folder goes again.
-      const bool created_here = file.RemoveIfCreatedAndEmpty();
-      console.SetColour(12);
-      console.PrintText(
-          created_here ? kNoFileText
-                       : "No sector with a port and no fighters was found.",
-          true);
-      return created_here ? PlacementResult::kNoFile
-                          : PlacementResult::kNoSectorFound;
+      outcome.result = Result::kNoSector;
+      outcome.file_found = !file.RemoveIfCreatedAndEmpty();
+      return;
     }
   }
-  report.sector = sector;
-  report.port = record.PortNumber();
-  report.fighters_before = record.FighterCount();
-  report.owner_before = record.FighterOwner();
-  report.mode_before = record.FighterMode();
+  outcome.sector = sector;
+  outcome.port = record.PortNumber();
+  outcome.before = FighterFields::Of(record);
 
   console.SetColour(3);
   console.PrintText("Sector " + SingleToText(static_cast<float>(sector)) +
@@ -86,7 +72,7 @@ PlacementResult PlacePortFighters(std::string_view limit_text, Console& console,
   const double fighter_limit = ParseNumberText(limit_text);
   record.SetField(kFighterCountOffset, DrawFighterCount(random, fighter_limit));
   record.SetField(kFighterModeOffset, 1);
-  report.fighters = record.FighterCount();
+  outcome.fighters = record.FighterCount();
 
   console.SetColour(11);
   console.PrintInteger(record.FighterCount(), false);
@@ -95,15 +81,22 @@ PlacementResult PlacePortFighters(std::string_view limit_text, Console& console,
   console.SetColour(3);
 
   record.SetField(kFighterOwnerOffset, OwnerForPort(record.PortNumber()));
-  report.owner = record.FighterOwner();
-  if (!dry_run) file.WriteSectorRecord(position, record);
-  file.CloseSectorFile();
+  outcome.owner = record.FighterOwner();
+  file.WriteSectorRecord(position, record);
+  outcome.close_failure = file.CloseSectorFile();
+  outcome.result = file.use() == FileUse::kRehearses ? Result::kDryRun
+                                                     : Result::kDone;
+}
 
-  console.SetColour(10);
-  console.PrintText("", true);
-  console.PrintText(dry_run ? "Nothing was written (dry run)." : "Done! ",
-                    true);
-  return dry_run ? PlacementResult::kDryRun : PlacementResult::kDone;
+}  // namespace
+
+Outcome PlacePortFighters(std::string_view limit_text, Console& console,
+                          SectorFile& file, Clock& clock, RandomState& random) {
+  Outcome outcome;
+  outcome.limit_text = limit_text;
+  RecordFailure(outcome,
+                [&] { Place(limit_text, console, file, clock, random, outcome); });
+  return outcome;
 }
 
 }  // namespace ramparo

@@ -2,19 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/os_error_faults.h"
 #include "platform/process_signals.h"
-#include "tool/file_error_codes.h"
 #include "tool/fail_places.h"
+#include "tool/file_error_codes.h"
 
 namespace ramparo {
 
 namespace {
-
-/// A failing step raises its error; no error code travels back.
-[[noreturn]] void Raise(IoFault fault, FileOperation operation,
-                        FailSite place) {
-  RaiseRunTimeError(ErrorCodeFor(fault, operation), place);
-}
 
 /// How long to wait between attempts on a record lock held elsewhere.
 constexpr std::chrono::milliseconds kLockRetryStep(10);
@@ -34,6 +29,31 @@ SectorFile::~SectorFile() {
   CloseDirectory();
 }
 
+FailureCause SectorFile::CauseOf(IoStatus status, FileStep step,
+                                 int32_t position) {
+  FailureCause cause;
+  cause.step = step;
+  cause.path = file_system_.FullPath(
+      options_.directory,
+      step == FileStep::kEnterDirectory
+          ? std::string()
+          : (name_.empty() ? std::string(kSectorFileName) : name_));
+  if (status.os_error != 0) cause.os_error = DescribeOsError(status.os_error);
+  if (position > 0) cause.record = SectorAtPosition(position);
+  return cause;
+}
+
+void SectorFile::Fail(IoStatus status, FileStep step, FailSite place,
+                      int32_t position) {
+  RaiseRunTimeError(ErrorCodeFor(status.fault, step), place,
+                    CauseOf(status, step, position));
+}
+
+void SectorFile::Refuse(ErrorCode code, FileStep step, FailSite place,
+                        int32_t position) {
+  RaiseRunTimeError(code, place, CauseOf(IoStatus(), step, position));
+}
+
 void SectorFile::CloseQuietly() {
   if (!open_) return;
   open_ = false;
@@ -43,13 +63,14 @@ void SectorFile::CloseQuietly() {
 
 void SectorFile::OpenDirectory() {
   if (directory_open_) return;
-  const IoFault fault =
+  const IoStatus status =
       file_system_.OpenDirectory(options_.directory, &directory_);
-  if (fault != IoFault::kNone) {
+  if (!status.ok()) {
     // The directory the run was started in is gone, or never was.
     if (options_.directory.empty())
-      RaiseRunTimeError(kDeviceUnavailable, places::kNoWorkingDirectory);
-    Raise(fault, FileOperation::kDirectory, places::kNamedDirectory);
+      RaiseRunTimeError(kDeviceUnavailable, places::kNoWorkingDirectory,
+                        CauseOf(status, FileStep::kEnterDirectory, 0));
+    Fail(status, FileStep::kEnterDirectory, places::kNamedDirectory);
   }
   directory_open_ = true;
 }
@@ -60,31 +81,35 @@ void SectorFile::CloseDirectory() {
   file_system_.CloseDirectory(directory_);
 }
 
-IoFault SectorFile::OpenWithFallBack(const std::string& name) {
-  const FileAccess first =
-      options_.reads_only ? FileAccess::kReadOnly : FileAccess::kReadWrite;
-  const IoFault fault = file_system_.OpenFile(directory_, name, first, &handle_);
-  if (fault == IoFault::kNone) {
+IoStatus SectorFile::OpenWithFallBack(const std::string& name) {
+  const FileAccess first = options_.use == FileUse::kWrites
+                               ? FileAccess::kReadWrite
+                               : FileAccess::kReadOnly;
+  const IoStatus status =
+      file_system_.OpenFile(directory_, name, first, &handle_);
+  if (status.ok()) {
     access_ = first;
     open_ = true;
-    return fault;
+    return status;
   }
-  if (options_.reads_only ||
-      (fault != IoFault::kAccessDenied && fault != IoFault::kSharingViolation))
-    return fault;
+  if (first == FileAccess::kReadOnly ||
+      (status.fault != IoFault::kAccessDenied &&
+       status.fault != IoFault::kSharingViolation))
+    return status;
   return OpenWithLesserAccess(name);
 }
 
-IoFault SectorFile::OpenWithLesserAccess(const std::string& name) {
-  IoFault last = IoFault::kNone;
+IoStatus SectorFile::OpenWithLesserAccess(const std::string& name) {
+  IoStatus last;
   for (FileAccess access : {FileAccess::kWriteOnly, FileAccess::kReadOnly}) {
     last = file_system_.OpenFile(directory_, name, access, &handle_);
-    if (last == IoFault::kNone) {
+    if (last.ok()) {
       access_ = access;
       open_ = true;
       return last;
     }
-    if (last != IoFault::kAccessDenied && last != IoFault::kSharingViolation)
+    if (last.fault != IoFault::kAccessDenied &&
+        last.fault != IoFault::kSharingViolation)
       return last;
   }
   return last;
@@ -94,17 +119,17 @@ bool SectorFile::Found(const std::string& name) {
   if (name_.empty()) {
     // Checked once, at the first open: later opens of the run cost only
     // the open itself, and the write-back looks again.
+    name_ = name;
     FileStatus status;
-    const IoFault fault = file_system_.GetFileStatus(handle_, &status);
-    if (fault != IoFault::kNone) {
+    const IoStatus result = file_system_.GetFileStatus(handle_, &status);
+    if (!result.ok()) {
       CloseQuietly();
-      Raise(fault, FileOperation::kOpen, places::kFirstOpen);
+      Fail(result, FileStep::kOpen, places::kFirstOpen);
     }
     if (!status.regular) {
       CloseQuietly();
-      RaiseRunTimeError(kPathFileAccessError, places::kNotRegularFile);
+      Refuse(kPathFileAccessError, FileStep::kOpen, places::kNotRegularFile);
     }
-    name_ = name;
   }
   return true;
 }
@@ -114,10 +139,10 @@ bool SectorFile::OpenSectorFile() {
 
   // Later opens of the run go straight to the name found by the first.
   if (!name_.empty()) {
-    const IoFault fault = OpenWithFallBack(name_);
-    if (fault == IoFault::kNone) return true;
-    if (fault != IoFault::kNotFound)
-      Raise(fault, FileOperation::kOpen, places::kReopen);
+    const IoStatus status = OpenWithFallBack(name_);
+    if (status.ok()) return true;
+    if (status.fault != IoFault::kNotFound)
+      Fail(status, FileStep::kOpen, places::kReopen);
     // The file went away: look for it anew, in the directory as it is now.
     name_.clear();
     CloseDirectory();
@@ -128,30 +153,29 @@ bool SectorFile::OpenSectorFile() {
 bool SectorFile::FindAndOpen() {
   OpenDirectory();
   const std::string wanted(kSectorFileName);
-  IoFault fault = OpenWithFallBack(wanted);
-  if (fault == IoFault::kNone) return Found(wanted);
-  if (fault != IoFault::kNotFound)
-    Raise(fault, FileOperation::kOpen, places::kFirstOpen);
+  IoStatus status = OpenWithFallBack(wanted);
+  if (status.ok()) return Found(wanted);
+  if (status.fault != IoFault::kNotFound)
+    Fail(status, FileStep::kOpen, places::kFirstOpen);
 
   std::string other;
-  if (file_system_.FindNameIgnoringCase(directory_, wanted, &other) ==
-          IoFault::kNone &&
+  if (file_system_.FindNameIgnoringCase(directory_, wanted, &other).ok() &&
       !other.empty() && other != wanted) {
-    fault = OpenWithFallBack(other);
-    if (fault == IoFault::kNone) return Found(other);
-    if (fault != IoFault::kNotFound)
-      Raise(fault, FileOperation::kOpen, places::kFirstOpen);
+    status = OpenWithFallBack(other);
+    if (status.ok()) return Found(other);
+    if (status.fault != IoFault::kNotFound) {
+      name_ = other;
+      Fail(status, FileStep::kOpen, places::kFirstOpen);
+    }
   }
 
-  if (options_.reads_only) return false;
+  if (options_.use != FileUse::kWrites) return false;
   std::optional<FileIdentity> made;
-  fault = file_system_.CreateEmptyFile(directory_, wanted, &made);
-  if (fault != IoFault::kNone)
-    Raise(fault, FileOperation::kCreate, places::kCreate);
+  status = file_system_.CreateEmptyFile(directory_, wanted, &made);
+  if (!status.ok()) Fail(status, FileStep::kCreate, places::kCreate);
   if (made) created_ = made;
-  fault = OpenWithFallBack(wanted);
-  if (fault != IoFault::kNone)
-    Raise(fault, FileOperation::kOpen, places::kReopen);
+  status = OpenWithFallBack(wanted);
+  if (!status.ok()) Fail(status, FileStep::kOpen, places::kReopen);
   return Found(wanted);
 }
 
@@ -160,34 +184,37 @@ void SectorFile::RequireOpen() const {
 }
 
 template <typename Attempt>
-IoFault SectorFile::WhileHeldElsewhere(IoFault first, Attempt attempt) {
-  IoFault fault = first;
+IoStatus SectorFile::WhileHeldElsewhere(IoStatus first, int32_t position,
+                                        Attempt attempt) {
+  IoStatus status = first;
   // The clock is read only once an attempt has been refused.
-  if (fault != IoFault::kSharingViolation ||
+  if (status.fault != IoFault::kSharingViolation ||
       options_.lock_patience <= std::chrono::milliseconds::zero())
-    return fault;
-  if (options_.before_waiting) options_.before_waiting();
+    return status;
+  if (options_.before_waiting)
+    options_.before_waiting(SectorAtPosition(position).value_or(0));
   const std::chrono::milliseconds deadline =
       timer_.Elapsed() + options_.lock_patience;
   do {
     timer_.Sleep(kLockRetryStep);
-    fault = attempt();
-  } while (fault == IoFault::kSharingViolation && timer_.Elapsed() < deadline);
-  return fault;
+    status = attempt();
+  } while (status.fault == IoFault::kSharingViolation &&
+           timer_.Elapsed() < deadline);
+  return status;
 }
 
 void SectorFile::ReadAt(int64_t offset, uint8_t* bytes, std::size_t count) {
   std::size_t done = 0;
-  const IoFault fault =
+  const IoStatus status =
       file_system_.ReadAt(handle_, offset, bytes, count, &done);
   // Nearly every read brings the whole range at once; a short read and a
   // lock held elsewhere are dealt with out of line.
-  if (fault == IoFault::kNone && done == count) return;
-  ReadOn(offset, bytes, count, fault, done);
+  if (status.ok() && done == count) return;
+  ReadOn(offset, bytes, count, status, done);
 }
 
 void SectorFile::ReadOn(int64_t offset, uint8_t* bytes, std::size_t count,
-                        IoFault fault, std::size_t done) {
+                        IoStatus status, std::size_t done) {
   // A read may bring fewer bytes than asked for (FUSE and network file
   // systems do this); only a read that brings none is the end of the file.
   std::size_t total = 0;
@@ -195,14 +222,14 @@ void SectorFile::ReadOn(int64_t offset, uint8_t* bytes, std::size_t count,
     return file_system_.ReadAt(handle_, offset + static_cast<int64_t>(total),
                                bytes + total, count - total, &done);
   };
+  const auto position = static_cast<int32_t>(offset + 1);
   for (;;) {
-    fault = WhileHeldElsewhere(fault, read_rest);
-    if (fault != IoFault::kNone)
-      Raise(fault, FileOperation::kTransfer, places::kRead);
+    status = WhileHeldElsewhere(status, position, read_rest);
+    if (!status.ok()) Fail(status, FileStep::kRead, places::kRead, position);
     if (done == 0) break;
     total += done;
     if (total >= count) break;
-    fault = read_rest();
+    status = read_rest();
   }
   // What lies beyond the end of the file reads as zeros.
   std::fill(bytes + total, bytes + count, uint8_t{0});
@@ -230,18 +257,19 @@ bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
     RaiseRunTimeError(kBadRecordNumber, places::kReadPositionBelowOne);
   RequireOpen();
   claim_.reset();
-  if (!options_.reads_only) {
+  if (options_.use == FileUse::kWrites) {
     const bool exclusive = access_ != FileAccess::kReadOnly;
     const auto try_lock = [&] {
       return file_system_.TryLockRange(
           handle_, position - 1, static_cast<int64_t>(kRecordSize), exclusive);
     };
-    const IoFault fault = WhileHeldElsewhere(try_lock(), try_lock);
+    const IoStatus status = WhileHeldElsewhere(try_lock(), position, try_lock);
     // Where the file system has no record locks the run goes on unguarded.
-    if (fault == IoFault::kSharingViolation)
-      RaiseRunTimeError(kPermissionDenied, places::kLockHeldElsewhere);
-    if (fault != IoFault::kNone && fault != IoFault::kNotSupported)
-      Raise(fault, FileOperation::kTransfer, places::kLock);
+    if (status.fault == IoFault::kSharingViolation)
+      RaiseRunTimeError(kPermissionDenied, places::kLockHeldElsewhere,
+                        CauseOf(status, FileStep::kLock, position));
+    if (!status.ok() && status.fault != IoFault::kNotSupported)
+      Fail(status, FileStep::kLock, places::kLock, position);
     // Another run or the game may have claimed it since the first look.
     ReadAt(position - 1, record.bytes.data(), kRecordSize);
   }
@@ -254,17 +282,20 @@ void SectorFile::WriteSectorRecord(int32_t position,
   if (position < 1)
     RaiseRunTimeError(kBadRecordNumber, places::kWritePositionBelowOne);
   RequireOpen();
-  if (!claim_ || claim_->position != position || options_.reads_only)
+  if (!claim_ || claim_->position != position ||
+      options_.use == FileUse::kReadsOnly)
     RaiseRunTimeError(kPathFileAccessError, places::kWriteUnclaimed);
+  if (options_.use == FileUse::kRehearses) return;
   const SectorRecord as_read = claim_->as_read;
   const int64_t offset = position - 1;
 
   FileStatus status;
-  const IoFault fault = file_system_.GetFileStatus(handle_, &status);
-  if (fault != IoFault::kNone)
-    Raise(fault, FileOperation::kTransfer, places::kWriteStatus);
+  const IoStatus result = file_system_.GetFileStatus(handle_, &status);
+  if (!result.ok())
+    Fail(result, FileStep::kStatus, places::kWriteStatus, position);
   if (!status.regular)
-    RaiseRunTimeError(kPathFileAccessError, places::kNotRegularFile);
+    Refuse(kPathFileAccessError, FileStep::kWrite, places::kNotRegularFile,
+           position);
 
   // A signal from here on ends the run only once the file holds either
   // the whole change, flushed, or none of it.
@@ -283,33 +314,45 @@ void SectorFile::PutBack(int64_t offset, const SectorRecord& as_read,
                        as_read.bytes.data() + from, count, &done);
 }
 
-void SectorFile::FailShortWrite(IoFault fault) {
-  if (fault == IoFault::kNone || fault == IoFault::kNoSpace) {
+void SectorFile::FailShortWrite(IoStatus status, int32_t position,
+                                FailureCause::Change change) {
+  if (status.ok() || status.fault == IoFault::kNoSpace) {
     // The medium is full: the file is closed before the report.
+    FailureCause cause = CauseOf(status, FileStep::kWrite, position);
+    cause.change = change;
     CloseQuietly();
-    RaiseRunTimeError(kDiskFull, places::kWrite);
+    RaiseRunTimeError(kDiskFull, places::kWrite, std::move(cause));
   }
-  Raise(fault, FileOperation::kTransfer, places::kWrite);
+  FailureCause cause = CauseOf(status, FileStep::kWrite, position);
+  cause.change = change;
+  RaiseRunTimeError(ErrorCodeFor(status.fault, FileStep::kWrite),
+                    places::kWrite, std::move(cause));
 }
 
 void SectorFile::WriteWithinFile(int64_t offset, const SectorRecord& record,
                                  const SectorRecord& as_read) {
+  const auto position = static_cast<int32_t>(offset + 1);
   // Only the three fields, so that a writer that takes no lock keeps what
   // it wrote to the rest of the record meanwhile.
   const int64_t at = offset + static_cast<int64_t>(kFighterFieldsBegin);
   std::size_t done = 0;
-  const IoFault fault = file_system_.WriteAt(
+  const IoStatus status = file_system_.WriteAt(
       handle_, at, record.bytes.data() + kFighterFieldsBegin,
       kFighterFieldsSize, &done);
-  if (fault != IoFault::kNone || done < kFighterFieldsSize) {
+  if (!status.ok() || done < kFighterFieldsSize) {
     if (done > 0) PutBack(offset, as_read, kFighterFieldsBegin, done);
-    FailShortWrite(fault);
+    FailShortWrite(status, position,
+                   done > 0 ? FailureCause::Change::kPutBack
+                            : FailureCause::Change::kNone);
   }
-  const IoFault sync = file_system_.SyncFile(handle_);
-  if (sync != IoFault::kNone && sync != IoFault::kNotSupported) {
+  const IoStatus sync = file_system_.SyncFile(handle_);
+  if (!sync.ok() && sync.fault != IoFault::kNotSupported) {
     PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize);
     file_system_.SyncFile(handle_);
-    Raise(sync, FileOperation::kTransfer, places::kSync);
+    FailureCause cause = CauseOf(sync, FileStep::kSync, position);
+    cause.change = FailureCause::Change::kPutBack;
+    RaiseRunTimeError(ErrorCodeFor(sync.fault, FileStep::kSync), places::kSync,
+                      std::move(cause));
   }
 }
 
@@ -319,8 +362,7 @@ void SectorFile::UndoLengthening(int64_t offset, const SectorRecord& as_read,
       std::clamp<int64_t>(old_size - offset, 0, static_cast<int64_t>(written));
   if (inside > 0) PutBack(offset, as_read, 0, static_cast<std::size_t>(inside));
   FileStatus now;
-  if (file_system_.GetFileStatus(handle_, &now) == IoFault::kNone &&
-      now.size > old_size &&
+  if (file_system_.GetFileStatus(handle_, &now).ok() && now.size > old_size &&
       now.size <= offset + static_cast<int64_t>(kRecordSize))
     file_system_.TruncateFile(handle_, old_size);
   file_system_.SyncFile(handle_);
@@ -329,59 +371,69 @@ void SectorFile::UndoLengthening(int64_t offset, const SectorRecord& as_read,
 void SectorFile::WriteLengthening(int64_t offset, const SectorRecord& record,
                                   const SectorRecord& as_read,
                                   int64_t old_size) {
+  const auto position = static_cast<int32_t>(offset + 1);
   // The whole record, so that the file ends where the record ends. Its
   // space is reserved first, so that a full medium refuses all of it
   // rather than its second half.
-  IoFault fault = file_system_.ReserveRange(handle_, offset,
-                                            static_cast<int64_t>(kRecordSize));
-  if (fault != IoFault::kNone && fault != IoFault::kNotSupported) {
+  IoStatus status = file_system_.ReserveRange(
+      handle_, offset, static_cast<int64_t>(kRecordSize));
+  if (!status.ok() && status.fault != IoFault::kNotSupported) {
     UndoLengthening(offset, as_read, old_size, 0);
-    if (fault == IoFault::kNoSpace) {
+    FailureCause cause = CauseOf(status, FileStep::kReserve, position);
+    if (status.fault == IoFault::kNoSpace) {
       CloseQuietly();
-      RaiseRunTimeError(kDiskFull, places::kReserve);
+      RaiseRunTimeError(kDiskFull, places::kReserve, std::move(cause));
     }
-    Raise(fault, FileOperation::kTransfer, places::kReserve);
+    RaiseRunTimeError(ErrorCodeFor(status.fault, FileStep::kReserve),
+                      places::kReserve, std::move(cause));
   }
 
   std::size_t done = 0;
-  fault = file_system_.WriteAt(handle_, offset, record.bytes.data(),
-                               kRecordSize, &done);
-  if (fault != IoFault::kNone || done < kRecordSize) {
+  status = file_system_.WriteAt(handle_, offset, record.bytes.data(),
+                                kRecordSize, &done);
+  if (!status.ok() || done < kRecordSize) {
     UndoLengthening(offset, as_read, old_size, done);
-    FailShortWrite(fault);
+    FailShortWrite(status, position, FailureCause::Change::kPutBack);
   }
-  const IoFault sync = file_system_.SyncFile(handle_);
-  if (sync != IoFault::kNone && sync != IoFault::kNotSupported) {
+  const IoStatus sync = file_system_.SyncFile(handle_);
+  if (!sync.ok() && sync.fault != IoFault::kNotSupported) {
     UndoLengthening(offset, as_read, old_size, kRecordSize);
-    Raise(sync, FileOperation::kTransfer, places::kSync);
+    FailureCause cause = CauseOf(sync, FileStep::kSync, position);
+    cause.change = FailureCause::Change::kPutBack;
+    RaiseRunTimeError(ErrorCodeFor(sync.fault, FileStep::kSync), places::kSync,
+                      std::move(cause));
   }
 }
 
-void SectorFile::CloseSectorFile() {
-  if (!open_) return;
+std::optional<RunTimeError> SectorFile::CloseSectorFile() {
+  if (!open_) return std::nullopt;
   open_ = false;
   claim_.reset();
   const bool saved = saved_;
   saved_ = false;
-  const IoFault fault = file_system_.CloseFile(handle_);
-  if (fault != IoFault::kNone) FailClose(fault, saved);
+  const IoStatus status = file_system_.CloseFile(handle_);
+  if (!status.ok()) return FailClose(status, saved);
+  return std::nullopt;
 }
 
-void SectorFile::FailClose(IoFault fault, bool saved) {
+std::optional<RunTimeError> SectorFile::FailClose(IoStatus status,
+                                                  bool saved) {
   // The record is on stable storage already; the close cannot take it
   // back, and failing the run now would report a change as none.
-  if (saved) {
-    close_fault_after_save_ = ErrorCodeFor(fault, FileOperation::kClose);
-    return;
-  }
-  Raise(fault, FileOperation::kClose, places::kClose);
+  RunTimeError error(
+      static_cast<uint16_t>(kToolFailureClass +
+                            ErrorCodeFor(status.fault, FileStep::kClose)),
+      places::kClose, CauseOf(status, FileStep::kClose, 0));
+  if (saved) return error;
+  throw error;
 }
 
 bool SectorFile::RemoveIfCreatedAndEmpty() {
   if (!created_ || open_ || !directory_open_) return false;
   bool removed = false;
-  if (file_system_.RemoveIfEmpty(directory_, kSectorFileName, *created_,
-                                 &removed) != IoFault::kNone)
+  if (!file_system_
+           .RemoveIfEmpty(directory_, kSectorFileName, *created_, &removed)
+           .ok())
     return false;
   if (removed) {
     created_.reset();

@@ -17,17 +17,26 @@
 
 namespace ramparo {
 
+/// What a run may do to twdata.dat.
+enum class FileUse : uint8_t {
+  /// Open, lock and write back.
+  kWrites,
+  /// A dry run: every step up to the write-back, which is left out.
+  kRehearses,
+  /// A survey: read, never locked or written.
+  kReadsOnly,
+};
+
 struct SectorFileOptions {
   /// The directory that holds twdata.dat; "" is the current directory.
   std::string directory;
   /// How long a record lock held elsewhere is waited for; 0 waits not at
   /// all.
   std::chrono::milliseconds lock_patience{5000};
-  /// Reads only: twdata.dat is opened for reading, and never created,
-  /// locked or written.
-  bool reads_only = false;
-  /// Runs before a wait begins, so that what the run printed shows.
-  std::function<void()> before_waiting;
+  FileUse use = FileUse::kWrites;
+  /// Runs before a wait for sector `sector`'s record begins, so that what
+  /// the run printed shows, and the wait is told.
+  std::function<void(int sector)> before_waiting;
 };
 
 /// The open twdata.dat. The destructor closes it on every way out.
@@ -61,21 +70,17 @@ class SectorFile {
   void WriteSectorRecord(int32_t position, const SectorRecord& record);
   /// Releases the file and its lock; does nothing when not open. A close
   /// that fails after a write-back reached stable storage changes nothing
-  /// in the file: it is kept as close_fault_after_save() instead of
-  /// failing the run.
-  void CloseSectorFile();
+  /// in the file: its failure comes back instead of failing the run.
+  std::optional<RunTimeError> CloseSectorFile();
   /// Removes twdata.dat if this run created it and it is still that empty
   /// file; whether it did.
   bool RemoveIfCreatedAndEmpty();
 
   bool is_open() const { return open_; }
   FileAccess access() const { return access_; }
+  FileUse use() const { return options_.use; }
   /// The name twdata.dat was found under, once found.
   const std::string& name() const { return name_; }
-  /// The error of a close that failed after the record was saved.
-  std::optional<ErrorCode> close_fault_after_save() const {
-    return close_fault_after_save_;
-  }
 
  private:
   struct Claim {
@@ -86,9 +91,17 @@ class SectorFile {
   void OpenDirectory();
   void CloseDirectory();
   /// Read and write, else write only, else read only.
-  IoFault OpenWithFallBack(const std::string& name);
+  IoStatus OpenWithFallBack(const std::string& name);
   /// Write only, else read only, once read and write was refused.
-  [[gnu::cold]] IoFault OpenWithLesserAccess(const std::string& name);
+  [[gnu::cold]] IoStatus OpenWithLesserAccess(const std::string& name);
+  /// Fails the step `step` for `status`, with the file's path, the OS's
+  /// words and the sector of `position` when one is given.
+  [[noreturn, gnu::cold]] void Fail(IoStatus status, FileStep step,
+                                    FailSite place, int32_t position = 0);
+  /// The same for a refusal of the program's own.
+  [[noreturn, gnu::cold]] void Refuse(ErrorCode code, FileStep step,
+                                      FailSite place, int32_t position = 0);
+  FailureCause CauseOf(IoStatus status, FileStep step, int32_t position);
   /// The first open of the run, or one after the file went away. Cold, as
   /// is every path a rejected candidate never takes, so that later opens
   /// stay short.
@@ -99,14 +112,15 @@ class SectorFile {
   void RequireOpen() const;
   /// `count` bytes at `offset`; those beyond the end of the file are 0.
   void ReadAt(int64_t offset, uint8_t* bytes, std::size_t count);
-  /// The rest of a read whose first attempt gave `fault` and `done` bytes.
+  /// The rest of a read whose first attempt gave `status` and `done` bytes.
   [[gnu::cold]] void ReadOn(int64_t offset, uint8_t* bytes,
-                            std::size_t count, IoFault fault,
+                            std::size_t count, IoStatus status,
                             std::size_t done);
   /// Repeats `attempt`, whose first try gave `first`, while another
   /// process holds the range, for at most the lock patience.
   template <typename Attempt>
-  IoFault WhileHeldElsewhere(IoFault first, Attempt attempt);
+  IoStatus WhileHeldElsewhere(IoStatus first, int32_t position,
+                              Attempt attempt);
   void WriteWithinFile(int64_t offset, const SectorRecord& record,
                        const SectorRecord& as_read);
   void WriteLengthening(int64_t offset, const SectorRecord& record,
@@ -119,9 +133,12 @@ class SectorFile {
   /// record (that is another writer's data).
   void UndoLengthening(int64_t offset, const SectorRecord& as_read,
                        int64_t old_size, std::size_t written);
-  [[noreturn]] void FailShortWrite(IoFault fault);
-  /// A close that failed: kept when the record was `saved`, else raised.
-  [[gnu::cold]] void FailClose(IoFault fault, bool saved);
+  [[noreturn]] void FailShortWrite(IoStatus status, int32_t position,
+                                    FailureCause::Change change);
+  /// A close that failed: given back when the record was `saved`, else
+  /// raised.
+  [[gnu::cold]] std::optional<RunTimeError> FailClose(IoStatus status,
+                                                      bool saved);
   void CloseQuietly();
 
   FileSystem& file_system_;
@@ -136,7 +153,6 @@ class SectorFile {
   bool open_ = false;
   std::optional<Claim> claim_;
   bool saved_ = false;  ///< a write-back reached stable storage
-  std::optional<ErrorCode> close_fault_after_save_;
 };
 
 }  // namespace ramparo

@@ -4,21 +4,28 @@
 
 namespace ramparo {
 
-std::optional<SurveyCounts> SurveySectors(SectorFile& file) {
-  if (!file.OpenSectorFile()) return std::nullopt;
-  std::vector<SectorRecord> records;
-  file.ReadAllSectorRecords(records);
-  file.CloseSectorFile();
-  SurveyCounts counts;
-  for (const SectorRecord& record : records) {
-    if (record.PortNumber() == 0) continue;
-    ++counts.ports;
-    if (record.FighterCount() == 0)
-      ++counts.qualifying;
-    else if (TiedToOwnPort(record))
-      ++counts.tied_to_port;
-  }
-  return counts;
+Outcome SurveySectors(SectorFile& file) {
+  Outcome outcome;
+  RecordFailure(outcome, [&] {
+    outcome.result = Result::kSurvey;
+    SurveyCounts& counts = outcome.survey.emplace();
+    if (!file.OpenSectorFile()) {
+      outcome.file_found = false;
+      return;
+    }
+    std::vector<SectorRecord> records;
+    file.ReadAllSectorRecords(records);
+    file.CloseSectorFile();
+    for (const SectorRecord& record : records) {
+      if (record.PortNumber() == 0) continue;
+      ++counts.ports;
+      if (record.FighterCount() == 0)
+        ++counts.qualifying;
+      else if (TiedToOwnPort(record))
+        ++counts.tied_to_port;
+    }
+  });
+  return outcome;
 }
 
 }  // namespace ramparo

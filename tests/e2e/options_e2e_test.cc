@@ -93,8 +93,8 @@ const std::string kTryHelp = "Try 'ramparo --help'.\n";
 const std::string kUsage = "Usage: ramparo [OPTION]... /F<limit>\n";
 const std::string kNoFileEnd = std::string(kNoFile) + "\r\n";
 const std::string kSurvey =
-    "Sectors with a port: 4\nOf those, with no fighters (a run can pick "
-    "them): 2\nOf those, with fighters tied to their own port: 1\n";
+    "Sectors with a port: 4\r\nOf those, with no fighters (a run can pick "
+    "them): 2\r\nOf those, with fighters tied to their own port: 1\r\n";
 
 const OptionRun kOptionRuns[] = {
     // The classic command lines, with no option in them.
@@ -147,7 +147,7 @@ const OptionRun kOptionRuns[] = {
     {"Survey", {"--survey"}, 0, FileAfter::kUnchanged, Out::kExact, kSurvey,
      ""},
     {"SurveyWithoutTheFile", {"--survey"}, 1, FileAfter::kAbsent, Out::kExact,
-     std::string(kNoFile) + "\n", "", true},
+     kNoFileEnd, "", true},
     {"WaitAndDashDash", {"--wait=1", "--", "/F250"}, 0, FileAfter::kPlaced,
      Out::kEndsWith, PlacedEnd(), ""},
     {"NoWait", {"/F250", "--wait=0"}, 0, FileAfter::kPlaced, Out::kEndsWith,

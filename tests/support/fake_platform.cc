@@ -37,9 +37,9 @@ std::vector<std::string> FakeFileSystem::Calls(
   return matching;
 }
 
-IoFault FakeFileSystem::Hook(const std::string& call, const std::string& path) {
+IoStatus FakeFileSystem::Hook(const std::string& call, const std::string& path) {
   calls.push_back(call + " " + path);
-  return fault_hook ? fault_hook(call, path) : IoFault::kNone;
+  return fault_hook ? fault_hook(call, path) : IoStatus();
 }
 
 std::string FakeFileSystem::PathOf(DirectoryHandle directory,
@@ -47,10 +47,10 @@ std::string FakeFileSystem::PathOf(DirectoryHandle directory,
   return directories_.at(directory) + "/" + std::string(name);
 }
 
-IoFault FakeFileSystem::OpenDirectory(const std::string& path,
+IoStatus FakeFileSystem::OpenDirectory(const std::string& path,
                                       DirectoryHandle* directory) {
   const std::string wanted = path.empty() ? current_directory : path;
-  if (IoFault f = Hook("opendir", wanted); f != IoFault::kNone) return f;
+  if (IoStatus f = Hook("opendir", wanted); !f.ok()) return f;
   if (path.empty() && current_directory_gone) return IoFault::kNotFound;
   if (!path.empty()) {
     auto it = files.find(path);
@@ -68,7 +68,14 @@ void FakeFileSystem::CloseDirectory(DirectoryHandle directory) {
   --open_directories;
 }
 
-IoFault FakeFileSystem::FindNameIgnoringCase(DirectoryHandle directory,
+std::string FakeFileSystem::FullPath(const std::string& directory,
+                                     const std::string& name) {
+  std::string path = directory.empty() ? current_directory : directory;
+  if (!name.empty()) path += "/" + name;
+  return path;
+}
+
+IoStatus FakeFileSystem::FindNameIgnoringCase(DirectoryHandle directory,
                                              const std::string& name,
                                              std::string* found) {
   found->clear();
@@ -86,13 +93,13 @@ IoFault FakeFileSystem::FindNameIgnoringCase(DirectoryHandle directory,
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::OpenFile(DirectoryHandle directory,
+IoStatus FakeFileSystem::OpenFile(DirectoryHandle directory,
                                  const std::string& name, FileAccess access,
                                  FileHandle* handle) {
   static constexpr const char* kNames[] = {"open RW", "open WO", "open RO"};
   const std::string path = PathOf(directory, name);
-  if (IoFault f = Hook(kNames[static_cast<int>(access)], path);
-      f != IoFault::kNone)
+  if (IoStatus f = Hook(kNames[static_cast<int>(access)], path);
+      !f.ok())
     return f;
   auto it = files.find(path);
   if (it == files.end()) return IoFault::kNotFound;
@@ -103,11 +110,11 @@ IoFault FakeFileSystem::OpenFile(DirectoryHandle directory,
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::CreateEmptyFile(DirectoryHandle directory,
+IoStatus FakeFileSystem::CreateEmptyFile(DirectoryHandle directory,
                                         const std::string& name,
                                         std::optional<FileIdentity>* made) {
   const std::string path = PathOf(directory, name);
-  if (IoFault f = Hook("create", path); f != IoFault::kNone) return f;
+  if (IoStatus f = Hook("create", path); !f.ok()) return f;
   auto [it, created] = files.emplace(path, File{});
   if (created) {
     it->second.identity = next_identity_++;
@@ -116,13 +123,13 @@ IoFault FakeFileSystem::CreateEmptyFile(DirectoryHandle directory,
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::RemoveIfEmpty(DirectoryHandle directory,
+IoStatus FakeFileSystem::RemoveIfEmpty(DirectoryHandle directory,
                                       const std::string& name,
                                       const FileIdentity& identity,
                                       bool* removed) {
   const std::string path = PathOf(directory, name);
   *removed = false;
-  if (IoFault f = Hook("remove", path); f != IoFault::kNone) return f;
+  if (IoStatus f = Hook("remove", path); !f.ok()) return f;
   auto it = files.find(path);
   if (it == files.end() || !it->second.data.empty() ||
       !(FileIdentity{1, it->second.identity} == identity))
@@ -132,21 +139,21 @@ IoFault FakeFileSystem::RemoveIfEmpty(DirectoryHandle directory,
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::CloseFile(FileHandle handle) {
+IoStatus FakeFileSystem::CloseFile(FileHandle handle) {
   const std::string path = open_.at(handle).path;
   open_.erase(handle);
   --open_handles;
   return Hook("close", path);
 }
 
-IoFault FakeFileSystem::ReadAt(FileHandle handle, int64_t offset, void* buffer,
+IoStatus FakeFileSystem::ReadAt(FileHandle handle, int64_t offset, void* buffer,
                                std::size_t count, std::size_t* done) {
   const Open& o = open_.at(handle);
   *done = 0;
   calls.push_back("read " + o.path + " " + std::to_string(offset) + "+" +
                   std::to_string(count));
-  if (IoFault f = fault_hook ? fault_hook("read", o.path) : IoFault::kNone;
-      f != IoFault::kNone)
+  if (IoStatus f = fault_hook ? fault_hook("read", o.path) : IoStatus();
+      !f.ok())
     return f;
   if (o.access == FileAccess::kWriteOnly) return IoFault::kOther;
   const auto& data = files.at(o.path).data;
@@ -158,15 +165,15 @@ IoFault FakeFileSystem::ReadAt(FileHandle handle, int64_t offset, void* buffer,
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::WriteAt(FileHandle handle, int64_t offset,
+IoStatus FakeFileSystem::WriteAt(FileHandle handle, int64_t offset,
                                 const void* buffer, std::size_t count,
                                 std::size_t* done) {
   const Open& o = open_.at(handle);
   *done = 0;
   calls.push_back("write " + o.path + " " + std::to_string(offset) + "+" +
                   std::to_string(count));
-  if (IoFault f = fault_hook ? fault_hook("write", o.path) : IoFault::kNone;
-      f != IoFault::kNone)
+  if (IoStatus f = fault_hook ? fault_hook("write", o.path) : IoStatus();
+      !f.ok())
     return f;
   if (o.access == FileAccess::kReadOnly) return IoFault::kOther;
   auto& data = files.at(o.path).data;
@@ -185,9 +192,9 @@ IoFault FakeFileSystem::WriteAt(FileHandle handle, int64_t offset,
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::GetFileStatus(FileHandle handle, FileStatus* status) {
+IoStatus FakeFileSystem::GetFileStatus(FileHandle handle, FileStatus* status) {
   const Open& o = open_.at(handle);
-  if (IoFault f = Hook("status", o.path); f != IoFault::kNone) return f;
+  if (IoStatus f = Hook("status", o.path); !f.ok()) return f;
   const File& file = files.at(o.path);
   status->size = static_cast<int64_t>(file.data.size());
   status->regular = file.regular && !file.directory;
@@ -195,10 +202,10 @@ IoFault FakeFileSystem::GetFileStatus(FileHandle handle, FileStatus* status) {
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::ReserveRange(FileHandle handle, int64_t offset,
+IoStatus FakeFileSystem::ReserveRange(FileHandle handle, int64_t offset,
                                      int64_t length) {
   const Open& o = open_.at(handle);
-  if (IoFault f = Hook("reserve", o.path); f != IoFault::kNone) return f;
+  if (IoStatus f = Hook("reserve", o.path); !f.ok()) return f;
   if (!reserve_supported) return IoFault::kNotSupported;
   if (o.access == FileAccess::kReadOnly) return IoFault::kOther;
   auto& data = files.at(o.path).data;
@@ -213,21 +220,21 @@ IoFault FakeFileSystem::ReserveRange(FileHandle handle, int64_t offset,
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::TruncateFile(FileHandle handle, int64_t size) {
+IoStatus FakeFileSystem::TruncateFile(FileHandle handle, int64_t size) {
   const Open& o = open_.at(handle);
   calls.push_back("truncate " + o.path + " " + std::to_string(size));
-  if (IoFault f = fault_hook ? fault_hook("truncate", o.path) : IoFault::kNone;
-      f != IoFault::kNone)
+  if (IoStatus f = fault_hook ? fault_hook("truncate", o.path) : IoStatus();
+      !f.ok())
     return f;
   files.at(o.path).data.resize(static_cast<std::size_t>(size));
   return IoFault::kNone;
 }
 
-IoFault FakeFileSystem::SyncFile(FileHandle handle) {
+IoStatus FakeFileSystem::SyncFile(FileHandle handle) {
   return Hook("sync", open_.at(handle).path);
 }
 
-IoFault FakeFileSystem::TryLockRange(FileHandle handle, int64_t, int64_t,
+IoStatus FakeFileSystem::TryLockRange(FileHandle handle, int64_t, int64_t,
                                      bool exclusive) {
   return Hook(exclusive ? "lock exclusive" : "lock shared",
               open_.at(handle).path);

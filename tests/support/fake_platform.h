@@ -85,8 +85,9 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, File> files;
   std::string current_directory = "/game";
   bool current_directory_gone = false;
-  /// Returns a fault to inject for ("open", "read", "write", ...) or kNone.
-  std::function<IoFault(const std::string& call, const std::string& path)>
+  /// Returns a fault to inject for ("open", "read", "write", ...), with an
+  /// OS error when the test gives one, or kNone.
+  std::function<IoStatus(const std::string& call, const std::string& path)>
       fault_hook;
   /// Bytes the medium can still add to the end of a file; a write that
   /// would add more is cut short (or refused when it adds none), and so is
@@ -104,29 +105,31 @@ class FakeFileSystem : public FileSystem {
   int open_handles = 0;
   int open_directories = 0;
 
-  IoFault OpenDirectory(const std::string& path,
+  IoStatus OpenDirectory(const std::string& path,
                         DirectoryHandle* directory) override;
   void CloseDirectory(DirectoryHandle directory) override;
-  IoFault FindNameIgnoringCase(DirectoryHandle directory,
+  std::string FullPath(const std::string& directory,
+                       const std::string& name) override;
+  IoStatus FindNameIgnoringCase(DirectoryHandle directory,
                                const std::string& name,
                                std::string* found) override;
-  IoFault OpenFile(DirectoryHandle directory, const std::string& name,
+  IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override;
-  IoFault CreateEmptyFile(DirectoryHandle directory, const std::string& name,
+  IoStatus CreateEmptyFile(DirectoryHandle directory, const std::string& name,
                           std::optional<FileIdentity>* made) override;
-  IoFault RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
+  IoStatus RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
                         const FileIdentity& identity, bool* removed) override;
-  IoFault CloseFile(FileHandle handle) override;
-  IoFault ReadAt(FileHandle handle, int64_t offset, void* buffer,
+  IoStatus CloseFile(FileHandle handle) override;
+  IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
                  std::size_t count, std::size_t* done) override;
-  IoFault WriteAt(FileHandle handle, int64_t offset, const void* buffer,
+  IoStatus WriteAt(FileHandle handle, int64_t offset, const void* buffer,
                   std::size_t count, std::size_t* done) override;
-  IoFault GetFileStatus(FileHandle handle, FileStatus* status) override;
-  IoFault ReserveRange(FileHandle handle, int64_t offset,
+  IoStatus GetFileStatus(FileHandle handle, FileStatus* status) override;
+  IoStatus ReserveRange(FileHandle handle, int64_t offset,
                        int64_t length) override;
-  IoFault TruncateFile(FileHandle handle, int64_t size) override;
-  IoFault SyncFile(FileHandle handle) override;
-  IoFault TryLockRange(FileHandle handle, int64_t offset, int64_t length,
+  IoStatus TruncateFile(FileHandle handle, int64_t size) override;
+  IoStatus SyncFile(FileHandle handle) override;
+  IoStatus TryLockRange(FileHandle handle, int64_t offset, int64_t length,
                        bool exclusive) override;
 
   std::vector<uint8_t>& Data(const std::string& name = "twdata.dat") {
@@ -140,7 +143,7 @@ class FakeFileSystem : public FileSystem {
     std::string path;
     FileAccess access;
   };
-  IoFault Hook(const std::string& call, const std::string& path);
+  IoStatus Hook(const std::string& call, const std::string& path);
   std::string PathOf(DirectoryHandle directory, std::string_view name) const;
   std::map<FileHandle, Open> open_;
   std::map<DirectoryHandle, std::string> directories_;

@@ -41,13 +41,14 @@ class Win32FileSystemTest : public ::testing::Test {
     return directory;
   }
   /// Opens `name` in `directory`; the handle is closed at the end.
-  IoFault Open(DirectoryHandle directory, const std::string& name,
-               FileAccess access, FileHandle* handle) {
-    const IoFault fault = files_->OpenFile(directory, name, access, handle);
-    if (fault == IoFault::kNone) opened_.push_back(*handle);
-    return fault;
+  IoStatus Open(DirectoryHandle directory, const std::string& name,
+                FileAccess access, FileHandle* handle) {
+    const IoStatus status = files_->OpenFile(directory, name, access, handle);
+    if (status.ok()) opened_.push_back(*handle);
+    return status;
   }
-  IoFault Open(const std::string& name, FileAccess access, FileHandle* handle) {
+  IoStatus Open(const std::string& name, FileAccess access,
+                FileHandle* handle) {
     return Open(dir_handle_, name, access, handle);
   }
   FileHandle OpenOrFail(const std::string& name,

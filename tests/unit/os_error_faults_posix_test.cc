@@ -14,54 +14,54 @@ struct ErrnoCase {
   const char* name;
   int error;
   OsCall call;
-  FileOperation operation;
+  FileStep step;
   int number;
 };
 
 const ErrnoCase kErrnoCases[] = {
-    {"NotADirectoryOnThePath", ENOTDIR, OsCall::kOpen, FileOperation::kOpen,
+    {"NotADirectoryOnThePath", ENOTDIR, OsCall::kOpen, FileStep::kOpen,
      76},
-    {"ReadOnlyFileSystem", EROFS, OsCall::kOpen, FileOperation::kOpen, 70},
-    {"AccessRefused", EACCES, OsCall::kOpen, FileOperation::kOpen, 75},
-    {"ProgramBusy", ETXTBSY, OsCall::kOpen, FileOperation::kOpen, 70},
-    {"Missing", ENOENT, OsCall::kOpen, FileOperation::kOpen, 53},
-    {"MissingDirectory", ENOENT, OsCall::kAny, FileOperation::kDirectory, 76},
-    {"DirectoryInItsPlace", EISDIR, OsCall::kOpen, FileOperation::kOpen, 75},
-    {"FifoOrSocket", ENXIO, OsCall::kOpen, FileOperation::kOpen, 75},
-    {"NoFreeDescriptor", EMFILE, OsCall::kOpen, FileOperation::kOpen, 75},
-    {"NoFreeFile", ENFILE, OsCall::kOpen, FileOperation::kOpen, 75},
-    {"NoMemory", ENOMEM, OsCall::kOpen, FileOperation::kOpen, 7},
-    {"NoRoomToCreate", ENOSPC, OsCall::kCreate, FileOperation::kCreate, 67},
-    {"CreateInAGoneDirectory", ENOENT, OsCall::kCreate, FileOperation::kCreate,
+    {"ReadOnlyFileSystem", EROFS, OsCall::kOpen, FileStep::kOpen, 70},
+    {"AccessRefused", EACCES, OsCall::kOpen, FileStep::kOpen, 75},
+    {"ProgramBusy", ETXTBSY, OsCall::kOpen, FileStep::kOpen, 70},
+    {"Missing", ENOENT, OsCall::kOpen, FileStep::kOpen, 53},
+    {"MissingDirectory", ENOENT, OsCall::kAny, FileStep::kEnterDirectory, 76},
+    {"DirectoryInItsPlace", EISDIR, OsCall::kOpen, FileStep::kOpen, 75},
+    {"FifoOrSocket", ENXIO, OsCall::kOpen, FileStep::kOpen, 75},
+    {"NoFreeDescriptor", EMFILE, OsCall::kOpen, FileStep::kOpen, 75},
+    {"NoFreeFile", ENFILE, OsCall::kOpen, FileStep::kOpen, 75},
+    {"NoMemory", ENOMEM, OsCall::kOpen, FileStep::kOpen, 7},
+    {"NoRoomToCreate", ENOSPC, OsCall::kCreate, FileStep::kCreate, 67},
+    {"CreateInAGoneDirectory", ENOENT, OsCall::kCreate, FileStep::kCreate,
      76},
-    {"DiskFull", ENOSPC, OsCall::kAny, FileOperation::kTransfer, 61},
-    {"QuotaFull", EDQUOT, OsCall::kAny, FileOperation::kTransfer, 61},
-    {"SizeLimit", EFBIG, OsCall::kReserve, FileOperation::kTransfer, 61},
-    {"DeviceError", EIO, OsCall::kAny, FileOperation::kTransfer, 57},
-    {"DeviceErrorAtTheFlush", EIO, OsCall::kSync, FileOperation::kTransfer, 57},
-    {"DeviceErrorAtTheClose", EIO, OsCall::kAny, FileOperation::kClose, 57},
-    {"NoSuchUnit", ENXIO, OsCall::kAny, FileOperation::kTransfer, 68},
-    {"NoSuchDevice", ENODEV, OsCall::kAny, FileOperation::kTransfer, 68},
-    {"BadOffset", EINVAL, OsCall::kAny, FileOperation::kTransfer, 63},
-    {"OffsetTooLarge", EOVERFLOW, OsCall::kAny, FileOperation::kTransfer, 63},
-    {"NotSeekable", ESPIPE, OsCall::kAny, FileOperation::kTransfer, 63},
-    {"LockHeld", EAGAIN, OsCall::kLock, FileOperation::kTransfer, 70},
+    {"DiskFull", ENOSPC, OsCall::kAny, FileStep::kWrite, 61},
+    {"QuotaFull", EDQUOT, OsCall::kAny, FileStep::kWrite, 61},
+    {"SizeLimit", EFBIG, OsCall::kReserve, FileStep::kWrite, 61},
+    {"DeviceError", EIO, OsCall::kAny, FileStep::kWrite, 57},
+    {"DeviceErrorAtTheFlush", EIO, OsCall::kSync, FileStep::kWrite, 57},
+    {"DeviceErrorAtTheClose", EIO, OsCall::kAny, FileStep::kClose, 57},
+    {"NoSuchUnit", ENXIO, OsCall::kAny, FileStep::kWrite, 68},
+    {"NoSuchDevice", ENODEV, OsCall::kAny, FileStep::kWrite, 68},
+    {"BadOffset", EINVAL, OsCall::kAny, FileStep::kWrite, 63},
+    {"OffsetTooLarge", EOVERFLOW, OsCall::kAny, FileStep::kWrite, 63},
+    {"NotSeekable", ESPIPE, OsCall::kAny, FileStep::kWrite, 63},
+    {"LockHeld", EAGAIN, OsCall::kLock, FileStep::kWrite, 70},
     {"LockHeldElsewhereSaysAccess", EACCES, OsCall::kLock,
-     FileOperation::kTransfer, 70},
-    {"WriteToReadOnlyDescriptor", EBADF, OsCall::kAny, FileOperation::kTransfer,
+     FileStep::kWrite, 70},
+    {"WriteToReadOnlyDescriptor", EBADF, OsCall::kAny, FileStep::kWrite,
      75},
-    {"UnknownError", ENOSYS, OsCall::kSync, FileOperation::kTransfer, 75},
+    {"UnknownError", ENOSYS, OsCall::kSync, FileStep::kWrite, 75},
 #ifdef ENOMEDIUM
-    {"NoMedium", ENOMEDIUM, OsCall::kAny, FileOperation::kTransfer, 71},
+    {"NoMedium", ENOMEDIUM, OsCall::kAny, FileStep::kWrite, 71},
 #endif
 #ifdef EMEDIUMTYPE
-    {"WrongMedium", EMEDIUMTYPE, OsCall::kAny, FileOperation::kTransfer, 72},
+    {"WrongMedium", EMEDIUMTYPE, OsCall::kAny, FileStep::kWrite, 72},
 #endif
 };
 
 TEST(PosixErrorTableTest, EachErrnoGivesItsErrorNumber) {
   for (const ErrnoCase& c : kErrnoCases)
-    EXPECT_EQ(ErrorCodeFor(FaultFromOsError(c.error, c.call), c.operation),
+    EXPECT_EQ(ErrorCodeFor(OsErrorStatus(c.error, c.call).fault, c.step),
               c.number)
         << c.name;
 }
@@ -69,10 +69,10 @@ TEST(PosixErrorTableTest, EachErrnoGivesItsErrorNumber) {
 TEST(PosixErrorTableTest, WhatIsNoFailureAtAll) {
   // A file system without locks, space reservation or flushing is used
   // as it is.
-  EXPECT_EQ(FaultFromOsError(ENOLCK, OsCall::kLock), IoFault::kNotSupported);
-  EXPECT_EQ(FaultFromOsError(EOPNOTSUPP, OsCall::kReserve),
+  EXPECT_EQ(OsErrorStatus(ENOLCK, OsCall::kLock), IoFault::kNotSupported);
+  EXPECT_EQ(OsErrorStatus(EOPNOTSUPP, OsCall::kReserve),
             IoFault::kNotSupported);
-  EXPECT_EQ(FaultFromOsError(EINVAL, OsCall::kSync), IoFault::kNotSupported);
+  EXPECT_EQ(OsErrorStatus(EINVAL, OsCall::kSync), IoFault::kNotSupported);
 }
 
 }  // namespace

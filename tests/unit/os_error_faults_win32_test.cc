@@ -17,78 +17,78 @@ struct WinErrorCase {
   const char* name;
   long error;
   OsCall call;
-  FileOperation operation;
+  FileStep step;
   int number;
 };
 
 const WinErrorCase kWinErrorCases[] = {
-    {"Missing", ERROR_FILE_NOT_FOUND, OsCall::kOpen, FileOperation::kOpen, 53},
+    {"Missing", ERROR_FILE_NOT_FOUND, OsCall::kOpen, FileStep::kOpen, 53},
     {"MissingDirectoryOnThePath", ERROR_PATH_NOT_FOUND, OsCall::kOpen,
-     FileOperation::kOpen, 76},
+     FileStep::kOpen, 76},
     {"CreateInAGoneDirectory", ERROR_PATH_NOT_FOUND, OsCall::kCreate,
-     FileOperation::kCreate, 76},
+     FileStep::kCreate, 76},
     {"HeldUnshared", ERROR_SHARING_VIOLATION, OsCall::kOpen,
-     FileOperation::kOpen, 70},
-    {"AccessRefused", ERROR_ACCESS_DENIED, OsCall::kOpen, FileOperation::kOpen,
+     FileStep::kOpen, 70},
+    {"AccessRefused", ERROR_ACCESS_DENIED, OsCall::kOpen, FileStep::kOpen,
      75},
     {"WriteProtected", ERROR_WRITE_PROTECT, OsCall::kAny,
-     FileOperation::kTransfer, 70},
-    {"NotReady", ERROR_NOT_READY, OsCall::kOpen, FileOperation::kOpen, 71},
-    {"NoMedium", ERROR_NO_MEDIA_IN_DRIVE, OsCall::kOpen, FileOperation::kOpen,
+     FileStep::kWrite, 70},
+    {"NotReady", ERROR_NOT_READY, OsCall::kOpen, FileStep::kOpen, 71},
+    {"NoMedium", ERROR_NO_MEDIA_IN_DRIVE, OsCall::kOpen, FileStep::kOpen,
      71},
     {"UnrecognisedMedium", ERROR_UNRECOGNIZED_MEDIA, OsCall::kOpen,
-     FileOperation::kOpen, 72},
+     FileStep::kOpen, 72},
     {"SectorNotFound", ERROR_SECTOR_NOT_FOUND, OsCall::kAny,
-     FileOperation::kTransfer, 72},
-    {"NoSuchDrive", ERROR_INVALID_DRIVE, OsCall::kOpen, FileOperation::kOpen,
+     FileStep::kWrite, 72},
+    {"NoSuchDrive", ERROR_INVALID_DRIVE, OsCall::kOpen, FileStep::kOpen,
      68},
-    {"NoSuchShare", ERROR_BAD_NET_NAME, OsCall::kAny, FileOperation::kDirectory,
+    {"NoSuchShare", ERROR_BAD_NET_NAME, OsCall::kAny, FileStep::kEnterDirectory,
      68},
-    {"NoSuchServer", ERROR_BAD_NETPATH, OsCall::kAny, FileOperation::kDirectory,
+    {"NoSuchServer", ERROR_BAD_NETPATH, OsCall::kAny, FileStep::kEnterDirectory,
      68},
     {"NoFreeHandle", ERROR_TOO_MANY_OPEN_FILES, OsCall::kOpen,
-     FileOperation::kOpen, 75},
-    {"NoMemory", ERROR_NOT_ENOUGH_MEMORY, OsCall::kOpen, FileOperation::kOpen,
+     FileStep::kOpen, 75},
+    {"NoMemory", ERROR_NOT_ENOUGH_MEMORY, OsCall::kOpen, FileStep::kOpen,
      7},
-    {"OutOfMemory", ERROR_OUTOFMEMORY, OsCall::kAny, FileOperation::kTransfer,
+    {"OutOfMemory", ERROR_OUTOFMEMORY, OsCall::kAny, FileStep::kWrite,
      7},
-    {"NoRoomToCreate", ERROR_DISK_FULL, OsCall::kCreate, FileOperation::kCreate,
+    {"NoRoomToCreate", ERROR_DISK_FULL, OsCall::kCreate, FileStep::kCreate,
      67},
-    {"DiskFull", ERROR_DISK_FULL, OsCall::kAny, FileOperation::kTransfer, 61},
+    {"DiskFull", ERROR_DISK_FULL, OsCall::kAny, FileStep::kWrite, 61},
     {"DiskFullAtTheReservation", ERROR_DISK_FULL, OsCall::kReserve,
-     FileOperation::kTransfer, 61},
+     FileStep::kWrite, 61},
     {"HandleDiskFull", ERROR_HANDLE_DISK_FULL, OsCall::kAny,
-     FileOperation::kTransfer, 61},
+     FileStep::kWrite, 61},
     {"QuotaFull", ERROR_DISK_QUOTA_EXCEEDED, OsCall::kAny,
-     FileOperation::kTransfer, 61},
+     FileStep::kWrite, 61},
     {"SizeLimit", ERROR_FILE_TOO_LARGE, OsCall::kReserve,
-     FileOperation::kTransfer, 61},
-    {"WriteFault", ERROR_WRITE_FAULT, OsCall::kAny, FileOperation::kTransfer,
+     FileStep::kWrite, 61},
+    {"WriteFault", ERROR_WRITE_FAULT, OsCall::kAny, FileStep::kWrite,
      25},
-    {"ChecksumError", ERROR_CRC, OsCall::kAny, FileOperation::kTransfer, 57},
-    {"ReadFault", ERROR_READ_FAULT, OsCall::kAny, FileOperation::kTransfer, 57},
+    {"ChecksumError", ERROR_CRC, OsCall::kAny, FileStep::kWrite, 57},
+    {"ReadFault", ERROR_READ_FAULT, OsCall::kAny, FileStep::kWrite, 57},
     {"DeviceFailure", ERROR_GEN_FAILURE, OsCall::kSync,
-     FileOperation::kTransfer, 57},
+     FileStep::kWrite, 57},
     {"DeviceErrorAtTheClose", ERROR_IO_DEVICE, OsCall::kAny,
-     FileOperation::kClose, 57},
+     FileStep::kClose, 57},
     {"NegativeSeek", ERROR_NEGATIVE_SEEK, OsCall::kAny,
-     FileOperation::kTransfer, 63},
-    {"LockHeld", ERROR_LOCK_VIOLATION, OsCall::kLock, FileOperation::kTransfer,
+     FileStep::kWrite, 63},
+    {"LockHeld", ERROR_LOCK_VIOLATION, OsCall::kLock, FileStep::kWrite,
      70},
     {"WriteToReadOnlyHandle", ERROR_ACCESS_DENIED, OsCall::kAny,
-     FileOperation::kTransfer, 75},
+     FileStep::kWrite, 75},
     // Not a lock, reservation or flush: a refusal like any other.
     {"NotSupportedElsewhere", ERROR_NOT_SUPPORTED, OsCall::kAny,
-     FileOperation::kTransfer, 75},
+     FileStep::kWrite, 75},
     {"UnknownError", ERROR_INVALID_PARAMETER, OsCall::kAny,
-     FileOperation::kTransfer, 75},
+     FileStep::kWrite, 75},
     {"UnknownErrorAtOpen", ERROR_BAD_PATHNAME, OsCall::kOpen,
-     FileOperation::kOpen, 75},
+     FileStep::kOpen, 75},
 };
 
 TEST(Win32ErrorTableTest, EachErrorGivesItsErrorNumber) {
   for (const WinErrorCase& c : kWinErrorCases)
-    EXPECT_EQ(ErrorCodeFor(FaultFromOsError(c.error, c.call), c.operation),
+    EXPECT_EQ(ErrorCodeFor(OsErrorStatus(c.error, c.call).fault, c.step),
               c.number)
         << c.name;
 }
@@ -98,7 +98,7 @@ TEST(Win32ErrorTableTest, WhatIsNoFailureAtAll) {
   // as it is.
   for (OsCall call : {OsCall::kLock, OsCall::kReserve, OsCall::kSync}) {
     for (long error : {ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION})
-      EXPECT_EQ(FaultFromOsError(error, call), IoFault::kNotSupported)
+      EXPECT_EQ(OsErrorStatus(error, call), IoFault::kNotSupported)
           << "call " << static_cast<int>(call) << " error " << error;
   }
 }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/os_error_faults.h"
 #include "support/fake_platform.h"
 #include "support/sector_file_errors.h"
 #include "universe.h"
@@ -33,7 +34,7 @@ SectorFileOptions InDirectory(std::string directory) {
 
 SectorFileOptions ReadsOnly() {
   SectorFileOptions options;
-  options.reads_only = true;
+  options.use = FileUse::kReadsOnly;
   return options;
 }
 
@@ -60,9 +61,9 @@ class FakeSectorFileTest : public ::testing::Test {
     universe::SetSector(files_.Data(), 1, 12, 0);
   }
   /// Injects `fault` for every call named `call`.
-  void FailOn(const std::string& call, IoFault fault) {
+  void FailOn(const std::string& call, IoStatus fault) {
     files_.fault_hook = [call, fault](const std::string& c, const std::string&) {
-      return c == call ? fault : IoFault::kNone;
+      return c == call ? fault : IoStatus();
     };
   }
   int OpenAndRead(int32_t position = kSector1) {
@@ -83,7 +84,7 @@ class FakeSectorFileTest : public ::testing::Test {
       record.SetField(kFighterOwnerOffset, OwnerForPort(record.PortNumber()));
       record.SetField(kFighterModeOffset, 1);
       file.WriteSectorRecord(kSector1, record);
-      file.CloseSectorFile();
+      late_close_ = file.CloseSectorFile();
     });
   }
   int WriteBack() { return WriteBack(file_); }
@@ -98,6 +99,8 @@ class FakeSectorFileTest : public ::testing::Test {
   FakeFileSystem files_;
   FakeTimer timer_;
   SectorFile file_{files_, timer_, Patience(milliseconds(30))};
+  /// What the close after the last write-back gave back.
+  std::optional<RunTimeError> late_close_;
 };
 
 TEST_F(FakeSectorFileTest, EachFaultRaisesItsErrorNumber) {
@@ -140,6 +143,77 @@ TEST_F(FakeSectorFileTest, EachFaultRaisesItsErrorNumber) {
               c.error)
         << c.call << " " << static_cast<int>(c.fault);
     EXPECT_EQ(files.open_handles, file.is_open() ? 1 : 0);
+  }
+}
+
+/// The error a step raises, with its cause.
+std::optional<RunTimeError> ErrorFrom(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RunTimeError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+TEST_F(FakeSectorFileTest, FailureCarriesItsCauseToTheReport) {
+  // The OS's own code travels with the fault, from the failing call on.
+  constexpr int32_t kOsError = 5;
+  struct Case {
+    const char* name;
+    const char* call;
+    IoFault fault;
+    int error;
+    FileStep step;
+    const char* path;
+    std::optional<int> sector;
+    FailureCause::Change change = FailureCause::Change::kNone;
+  };
+  const Case cases[] = {
+      {"EnterTheDirectory", "opendir", IoFault::kNotFound, 68,
+       FileStep::kEnterDirectory, "/srv/tw", std::nullopt},
+      {"Open", "open RW", IoFault::kIsDirectory, 75, FileStep::kOpen,
+       "/srv/tw/twdata.dat", std::nullopt},
+      {"Read", "read", IoFault::kDeviceError, 57, FileStep::kRead,
+       "/srv/tw/twdata.dat", 1},
+      {"Lock", "lock exclusive", IoFault::kOther, 75, FileStep::kLock,
+       "/srv/tw/twdata.dat", 1},
+      {"LockHeldElsewhere", "lock exclusive", IoFault::kSharingViolation, 70,
+       FileStep::kLock, "/srv/tw/twdata.dat", 1},
+      {"Write", "write", IoFault::kNoSpace, 61, FileStep::kWrite,
+       "/srv/tw/twdata.dat", 1},
+      {"Flush", "sync", IoFault::kDeviceError, 57, FileStep::kSync,
+       "/srv/tw/twdata.dat", 1, FailureCause::Change::kPutBack},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem files;
+    files.current_directory = "/srv/tw";
+    files.Data() = universe::MakeBareUniverse(1);
+    universe::SetSector(files.Data(), 1, 12, 0);
+    files.fault_hook = [&c](const std::string& call, const std::string&) {
+      return call == c.call ? IoStatus(c.fault, kOsError) : IoStatus();
+    };
+    FakeTimer timer;
+    SectorFile file(files, timer, Patience(milliseconds(0)));
+    const std::optional<RunTimeError> error = ErrorFrom([&] {
+      file.OpenSectorFile();
+      SectorRecord record;
+      file.ReadSectorRecord(kSector1, record);
+      file.ClaimSectorRecord(kSector1, record);
+      record.SetField(kFighterCountOffset, 99);
+      file.WriteSectorRecord(kSector1, record);
+    });
+    ASSERT_TRUE(error) << c.name;
+    EXPECT_EQ(error->error_number(), kToolFailureClass + c.error) << c.name;
+    ASSERT_TRUE(error->cause()) << c.name;
+    const FailureCause& cause = *error->cause();
+    EXPECT_EQ(cause.step, c.step) << c.name;
+    EXPECT_EQ(cause.path, c.path) << c.name;
+    ASSERT_TRUE(cause.os_error) << c.name;
+    EXPECT_EQ(cause.os_error->name, DescribeOsError(kOsError).name) << c.name;
+    EXPECT_EQ(cause.os_error->text, DescribeOsError(kOsError).text) << c.name;
+    EXPECT_EQ(cause.record, c.sector) << c.name;
+    EXPECT_EQ(cause.change, c.change) << c.name;
   }
 }
 
@@ -352,7 +426,7 @@ constexpr std::size_t kCut = kSector1Offset + 115;  // 11 bytes short
 std::function<void(FakeFileSystem&)> FailCall(std::string call, IoFault fault) {
   return [call, fault](FakeFileSystem& files) {
     files.fault_hook = [call, fault](const std::string& c, const std::string&) {
-      return c == call ? fault : IoFault::kNone;
+      return c == call ? fault : IoStatus();
     };
   };
 }
@@ -427,7 +501,8 @@ TEST_F(FakeSectorFileTest, FailedCloseAfterTheSaveIsNoFailure) {
   const universe::Bytes placed = Placed(files_.Data());
   EXPECT_EQ(WriteBack(), 0);
   EXPECT_EQ(files_.Data(), placed);
-  EXPECT_EQ(file_.close_fault_after_save(), kDeviceIoError);
+  ASSERT_TRUE(late_close_);
+  EXPECT_EQ(late_close_->error_number(), kToolFailureClass + kDeviceIoError);
 
   // Before any write-back a failed close fails the run.
   SectorFile other(files_, timer_);
@@ -436,7 +511,6 @@ TEST_F(FakeSectorFileTest, FailedCloseAfterTheSaveIsNoFailure) {
               other.CloseSectorFile();
             }),
             57);
-  EXPECT_EQ(other.close_fault_after_save(), std::nullopt);
 }
 
 TEST_F(FakeSectorFileTest, ClaimLooksAgainUnderTheLock) {
@@ -456,7 +530,10 @@ TEST_F(FakeSectorFileTest, ClaimLooksAgainUnderTheLock) {
 TEST_F(FakeSectorFileTest, LockHeldElsewhereIsWaitedForWithinPatience) {
   int flushes = 0;
   SectorFileOptions options = Patience(milliseconds(30));
-  options.before_waiting = [&flushes] { ++flushes; };
+  options.before_waiting = [&flushes](int sector) {
+    EXPECT_EQ(sector, 1);
+    ++flushes;
+  };
   SectorFile file(files_, timer_, options);
   int refusals = 2;
   files_.fault_hook = [&](const std::string& call, const std::string&) {

@@ -196,9 +196,9 @@ test_options_that_write_nothing() {
   local cr=$'\r'
   check --dry-run 0 "*${cr}
 Nothing was written (dry run).${cr}" "" --dry-run /F250
-  check --survey 0 "Sectors with a port: 1
-Of those, with no fighters (a run can pick them): 1
-Of those, with fighters tied to their own port: 0" "" --survey
+  check --survey 0 "Sectors with a port: 1${cr}
+Of those, with no fighters (a run can pick them): 1${cr}
+Of those, with fighters tied to their own port: 0${cr}" "" --survey
   check --HELP 2 "" "ramparo: unknown option '--HELP'
 Try 'ramparo --help'." --HELP
   check /? 0 "Usage: ramparo *" "" "/?"
