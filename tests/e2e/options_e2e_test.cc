@@ -215,7 +215,7 @@ class OptionsE2eTest : public E2eTest,
 
   /// The run, frozen at midnight, with output redirected; from `elsewhere_`
   /// when an argument names the game's directory.
-  std::optional<ProcessResult> Run(const std::vector<std::string>& arguments) {
+  ProcessResult Run(const std::vector<std::string>& arguments) {
     std::vector<std::string> expanded;
     bool named = false;
     for (std::string argument : arguments) {
@@ -226,10 +226,9 @@ class OptionsE2eTest : public E2eTest,
       }
       expanded.push_back(argument);
     }
-    std::optional<Command> command = RamparoAtFrozenTime(expanded, kMidnight);
-    if (!command) return std::nullopt;
-    if (named) command->working_directory = elsewhere_.path();
-    return RunRedirected(*command, output_.path());
+    Command command = RamparoAtFrozenTime(expanded, kMidnight);
+    if (named) command.working_directory = elsewhere_.path();
+    return RunRedirected(command, output_.path());
   }
 
   ScratchDirectory elsewhere_;
@@ -242,12 +241,11 @@ TEST_P(OptionsE2eTest, DoesWhatItSaysAndNoMore) {
   if (!run.no_file) {
     ASSERT_TRUE(universe::WriteFile(DataPath(), before));
   }
-  const std::optional<ProcessResult> result = Run(run.arguments);
-  if (!result) GTEST_SKIP() << "faketime is not installed";
+  const ProcessResult result = Run(run.arguments);
 
-  EXPECT_EQ(result->status, ExitStatus::Exited(run.status));
-  EXPECT_THAT(result->stdout_bytes, HasSubstr(run.stdout_part));
-  EXPECT_EQ(result->stderr_bytes, run.stderr_text);
+  EXPECT_EQ(result.status, ExitStatus::Exited(run.status));
+  EXPECT_THAT(result.stdout_bytes, HasSubstr(run.stdout_part));
+  EXPECT_EQ(result.stderr_bytes, run.stderr_text);
   switch (run.file) {
     case FileAfter::kUnchanged:
       EXPECT_TRUE(universe::ReadFile(DataPath()) == before)
@@ -276,18 +274,16 @@ class DryRunE2eTest : public OptionsE2eTest {};
 TEST_F(DryRunE2eTest, PrintsWhatTheRealRunPrintsButTheLastLine) {
   const universe::Bytes before = KnownUniverse();
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
-  const std::optional<ProcessResult> dry = Run({"--dry-run", "/F250"});
-  if (!dry) GTEST_SKIP() << "faketime is not installed";
-  const std::optional<ProcessResult> real = Run({"/F250"});
-  ASSERT_TRUE(real);
+  const ProcessResult dry = Run({"--dry-run", "/F250"});
+  const ProcessResult real = Run({"/F250"});
   const std::string done_end = "\r\nDone! \r\n";
-  ASSERT_THAT(real->stdout_bytes, EndsWith(done_end));
-  ASSERT_THAT(dry->stdout_bytes, EndsWith(kDryRunEnd));
-  EXPECT_EQ(dry->stdout_bytes.substr(
-                0, dry->stdout_bytes.size() - std::string(kDryRunEnd).size()),
-            real->stdout_bytes.substr(
-                0, real->stdout_bytes.size() - done_end.size()));
-  EXPECT_THAT(real->stdout_bytes,
+  ASSERT_THAT(real.stdout_bytes, EndsWith(done_end));
+  ASSERT_THAT(dry.stdout_bytes, EndsWith(kDryRunEnd));
+  EXPECT_EQ(dry.stdout_bytes.substr(
+                0, dry.stdout_bytes.size() - std::string(kDryRunEnd).size()),
+            real.stdout_bytes.substr(
+                0, real.stdout_bytes.size() - done_end.size()));
+  EXPECT_THAT(real.stdout_bytes,
               HasSubstr(" 214  Fighters Defending Port  31617 \r\n"));
 }
 
@@ -295,20 +291,17 @@ TEST_F(DryRunE2eTest, PrintsWhatTheRealRunPrintsButTheLastLine) {
 class JsonE2eTest : public OptionsE2eTest {
  protected:
   JsonValue RunJson(const std::vector<std::string>& arguments, int status) {
-    const std::optional<ProcessResult> result = Run(arguments);
-    if (!result) return {};
-    EXPECT_EQ(result->status, ExitStatus::Exited(status));
-    EXPECT_EQ(result->stderr_bytes, "");
-    EXPECT_THAT(result->stdout_bytes, EndsWith("}\n"));
-    const std::optional<JsonValue> json = ParseJson(result->stdout_bytes);
-    EXPECT_TRUE(json) << "not one JSON object: " << result->stdout_bytes;
+    const ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.status, ExitStatus::Exited(status));
+    EXPECT_EQ(result.stderr_bytes, "");
+    EXPECT_THAT(result.stdout_bytes, EndsWith("}\n"));
+    const std::optional<JsonValue> json = ParseJson(result.stdout_bytes);
+    EXPECT_TRUE(json) << "not one JSON object: " << result.stdout_bytes;
     return json.value_or(JsonValue{});
   }
-  bool HaveFaketime() const { return FaketimePath().has_value(); }
 };
 
 TEST_F(JsonE2eTest, RunDryRunAndSurvey) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
   const universe::Bytes before = KnownUniverse();
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
 
@@ -340,7 +333,6 @@ TEST_F(JsonE2eTest, RunDryRunAndSurvey) {
 }
 
 TEST_F(JsonE2eTest, FailuresAndEmptyHandsAreObjectsToo) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
   const universe::Bytes before = KnownUniverse();
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
 
