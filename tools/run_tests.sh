@@ -21,7 +21,6 @@ mode=${1:-plain}
   libgtest-dev:/usr/include/gtest/gtest.h \
   libgmock-dev:/usr/include/gmock/gmock.h \
   libvterm-dev:/usr/include/vterm.h \
-  faketime:/usr/bin/faketime \
   util-linux:/usr/bin/setpriv \
   strace:/usr/bin/strace
 
@@ -37,8 +36,9 @@ case "$mode" in
            -DCMAKE_BUILD_TYPE=Debug
            "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
            "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
-    # libfaketime is preloaded ahead of the ASan runtime in the frozen-clock
-    # tests; that order is harmless here.
+    # The frozen-clock tests preload their clock ahead of the ASan runtime;
+    # that order is harmless: it allocates nothing, and only its clock
+    # functions come before the runtime's.
     export ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
     ;;
   --release)

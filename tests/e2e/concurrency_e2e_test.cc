@@ -120,8 +120,7 @@ class ConcurrencyE2eTest : public E2eTest {};
 TEST_F(ConcurrencyE2eTest, SimultaneousRunsNeverClaimTheSameSector) {
   // Every run draws the same sectors in the same order and seeds its count
   // from the same instant: only the lock tells them apart.
-  std::optional<Command> command = RamparoAtFrozenTime({"/F-9"});
-  if (!command) GTEST_SKIP() << "faketime is not installed";
+  const Command command = RamparoAtFrozenTime({"/F-9"});
 
   universe::Bytes before = universe::MakeBareUniverse(40);
   std::map<int, int16_t> port_of;  // the qualifying sectors
@@ -137,7 +136,7 @@ TEST_F(ConcurrencyE2eTest, SimultaneousRunsNeverClaimTheSameSector) {
 
   ScratchDirectory output_dir;
   std::vector<Child> children =
-      StartAllAtOnce(*command, kRuns, output_dir.path());
+      StartAllAtOnce(command, kRuns, output_dir.path());
   // Only a net against runs that hang; together they take well under a
   // second.
   WaitForAll(children,

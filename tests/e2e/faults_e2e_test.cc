@@ -247,23 +247,19 @@ TEST_P(FaultE2eTest, ReportsTheFailureAndLeavesTheFileAsItWas) {
   const FaultCase& fault = *GetParam().fault;
   const Form form = GetParam().form;
   ASSERT_TRUE(Prepare(fault));
-  std::optional<Command> tool;
-  if (fault.timestamp != nullptr) {
-    tool = RamparoAtFrozenTime({fault.limit}, fault.timestamp);
-    if (!tool) GTEST_SKIP() << "faketime is not installed";
-  } else {
-    tool = Ramparo({fault.limit});
-  }
+  Command tool = fault.timestamp != nullptr
+                     ? RamparoAtFrozenTime({fault.limit}, fault.timestamp)
+                     : Ramparo({fault.limit});
   if (fault.wrap == Wrap::kReadOnly) {
-    const std::optional<std::string> cannot = MakeReadOnly(*tool);
+    const std::optional<std::string> cannot = MakeReadOnly(tool);
     if (cannot) GTEST_SKIP() << *cannot;
   }
   const std::vector<std::string> case_wrapper = CaseWrapper(fault);
   PtyOptions options;
-  options.command = *tool;
+  options.command = tool;
   std::vector<std::string> wrapper = FormWrapper(form);
   wrapper.insert(wrapper.end(), case_wrapper.begin(), case_wrapper.end());
-  wrapper.insert(wrapper.end(), tool->wrapper.begin(), tool->wrapper.end());
+  wrapper.insert(wrapper.end(), tool.wrapper.begin(), tool.wrapper.end());
   options.command.wrapper = wrapper;
   options.key_presses = {{kKeyPrompt, "x"}};
   const PtyResult result = RunInPty(options);

@@ -226,7 +226,7 @@ class OptionsE2eTest : public E2eTest,
 
   /// The run, frozen at midnight, with output redirected; from `elsewhere_`
   /// when an argument names the game's directory.
-  std::optional<ProcessResult> Run(const std::vector<std::string>& arguments) {
+  ProcessResult Run(const std::vector<std::string>& arguments) {
     std::vector<std::string> expanded;
     bool named = false;
     for (std::string argument : arguments) {
@@ -237,10 +237,9 @@ class OptionsE2eTest : public E2eTest,
       }
       expanded.push_back(argument);
     }
-    std::optional<Command> command = RamparoAtFrozenTime(expanded, kMidnight);
-    if (!command) return std::nullopt;
-    if (named) command->working_directory = elsewhere_.path();
-    return RunRedirected(*command, output_.path());
+    Command command = RamparoAtFrozenTime(expanded, kMidnight);
+    if (named) command.working_directory = elsewhere_.path();
+    return RunRedirected(command, output_.path());
   }
 
   ScratchDirectory elsewhere_;
@@ -253,22 +252,21 @@ TEST_P(OptionsE2eTest, DoesWhatItSaysAndNoMore) {
   if (!run.no_file) {
     ASSERT_TRUE(universe::WriteFile(DataPath(), before));
   }
-  const std::optional<ProcessResult> result = Run(run.arguments);
-  if (!result) GTEST_SKIP() << "faketime is not installed";
+  const ProcessResult result = Run(run.arguments);
 
-  EXPECT_EQ(result->status, ExitStatus::Exited(run.status));
+  EXPECT_EQ(result.status, ExitStatus::Exited(run.status));
   switch (run.match) {
     case Out::kExact:
-      EXPECT_EQ(result->stdout_bytes, run.stdout_text);
+      EXPECT_EQ(result.stdout_bytes, run.stdout_text);
       break;
     case Out::kEndsWith:
-      EXPECT_THAT(result->stdout_bytes, EndsWith(run.stdout_text));
+      EXPECT_THAT(result.stdout_bytes, EndsWith(run.stdout_text));
       break;
     case Out::kStartsWith:
-      EXPECT_THAT(result->stdout_bytes, StartsWith(run.stdout_text));
+      EXPECT_THAT(result.stdout_bytes, StartsWith(run.stdout_text));
       break;
   }
-  EXPECT_EQ(result->stderr_bytes, run.stderr_text);
+  EXPECT_EQ(result.stderr_bytes, run.stderr_text);
   switch (run.file) {
     case FileAfter::kUnchanged:
       EXPECT_TRUE(universe::ReadFile(DataPath()) == before)
@@ -299,17 +297,15 @@ class DryRunE2eTest : public OptionsE2eTest {};
 TEST_F(DryRunE2eTest, PrintsWhatTheRealRunPrintsButTheLastLine) {
   const universe::Bytes before = KnownUniverse();
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
-  const std::optional<ProcessResult> dry = Run({"--dry-run", "/F250"});
-  if (!dry) GTEST_SKIP() << "faketime is not installed";
-  const std::optional<ProcessResult> real = Run({"/F250"});
-  ASSERT_TRUE(real);
+  const ProcessResult dry = Run({"--dry-run", "/F250"});
+  const ProcessResult real = Run({"/F250"});
   const std::string done_end = "Done! \r\n";
   const std::string dry_end = "Nothing was written (dry run).\r\n";
-  ASSERT_THAT(real->stdout_bytes, EndsWith(PlacedEnd()));
-  ASSERT_THAT(dry->stdout_bytes, EndsWith(kDryRunEnd));
+  ASSERT_THAT(real.stdout_bytes, EndsWith(PlacedEnd()));
+  ASSERT_THAT(dry.stdout_bytes, EndsWith(kDryRunEnd));
   EXPECT_EQ(
-      dry->stdout_bytes.substr(0, dry->stdout_bytes.size() - dry_end.size()),
-      real->stdout_bytes.substr(0, real->stdout_bytes.size() - done_end.size()));
+      dry.stdout_bytes.substr(0, dry.stdout_bytes.size() - dry_end.size()),
+      real.stdout_bytes.substr(0, real.stdout_bytes.size() - done_end.size()));
 }
 
 /// A limit that holds "&" reaches the tool whole when the shell is given it
@@ -319,15 +315,13 @@ TEST_F(DryRunE2eTest, PrintsWhatTheRealRunPrintsButTheLastLine) {
 TEST_F(DryRunE2eTest, AmpersandLimitQuotedForTheShell) {
   const universe::Bytes before = KnownUniverse();
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
-  std::optional<Command> quoted = RamparoAtFrozenTime({}, kMidnight);
-  if (!quoted) GTEST_SKIP() << "faketime is not installed";
-  quoted->argv = {"/bin/sh", "-c",
-                  "exec \"$0\" '/F&HFF' --dry-run", RamparoPath()};
-  const ProcessResult shell = RunRedirected(*quoted, output_.path());
-  const std::optional<ProcessResult> decimal = Run({"/F255", "--dry-run"});
-  ASSERT_TRUE(decimal);
+  Command quoted = RamparoAtFrozenTime({}, kMidnight);
+  quoted.argv = {"/bin/sh", "-c", "exec \"$0\" '/F&HFF' --dry-run",
+                 RamparoPath()};
+  const ProcessResult shell = RunRedirected(quoted, output_.path());
+  const ProcessResult decimal = Run({"/F255", "--dry-run"});
   EXPECT_EQ(shell.status, ExitStatus::Exited(0));
-  EXPECT_EQ(shell.stdout_bytes, decimal->stdout_bytes);
+  EXPECT_EQ(shell.stdout_bytes, decimal.stdout_bytes);
   EXPECT_THAT(shell.stdout_bytes,
               HasSubstr(" 218  Fighters Defending Port  31617 \r\n"));
   EXPECT_TRUE(universe::ReadFile(DataPath()) == before);
@@ -337,20 +331,17 @@ TEST_F(DryRunE2eTest, AmpersandLimitQuotedForTheShell) {
 class JsonE2eTest : public OptionsE2eTest {
  protected:
   JsonValue RunJson(const std::vector<std::string>& arguments, int status) {
-    const std::optional<ProcessResult> result = Run(arguments);
-    if (!result) return {};
-    EXPECT_EQ(result->status, ExitStatus::Exited(status));
-    EXPECT_EQ(result->stderr_bytes, "");
-    EXPECT_THAT(result->stdout_bytes, EndsWith("}\n"));
-    const std::optional<JsonValue> json = ParseJson(result->stdout_bytes);
-    EXPECT_TRUE(json) << "not one JSON object: " << result->stdout_bytes;
+    const ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.status, ExitStatus::Exited(status));
+    EXPECT_EQ(result.stderr_bytes, "");
+    EXPECT_THAT(result.stdout_bytes, EndsWith("}\n"));
+    const std::optional<JsonValue> json = ParseJson(result.stdout_bytes);
+    EXPECT_TRUE(json) << "not one JSON object: " << result.stdout_bytes;
     return json.value_or(JsonValue{});
   }
-  bool HaveFaketime() const { return FaketimePath().has_value(); }
 };
 
 TEST_F(JsonE2eTest, RunDryRunAndSurvey) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
   const universe::Bytes before = KnownUniverse();
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
 
@@ -382,7 +373,6 @@ TEST_F(JsonE2eTest, RunDryRunAndSurvey) {
 }
 
 TEST_F(JsonE2eTest, FailuresAndEmptyHandsAreObjectsToo) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
   const universe::Bytes before = KnownUniverse();
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
 

@@ -93,13 +93,12 @@ class WholeRunE2eTest : public E2eTest,
 
 TEST_P(WholeRunE2eTest, RedirectedOutputAndRecordAreExact) {
   const WholeRunCase& c = GetParam();
-  std::optional<Command> command = RamparoAtFrozenTime({"/F250"}, c.timestamp);
-  if (!command) GTEST_SKIP() << "faketime is not installed";
+  const Command command = RamparoAtFrozenTime({"/F250"}, c.timestamp);
   const universe::Bytes before = c.make_universe();
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
 
   ScratchDirectory output_dir;
-  const ProcessResult result = RunRedirected(*command, output_dir.path());
+  const ProcessResult result = RunRedirected(command, output_dir.path());
   const std::string& output = result.stdout_bytes;
 
   EXPECT_EQ(result.status, ExitStatus::Exited(0));
@@ -141,13 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
 class PlacementE2eTest : public E2eTest {};
 
 TEST_F(PlacementE2eTest, WholeRunOnTheTerminalInItsColours) {
-  std::optional<Command> command = RamparoAtFrozenTime({"/F250"});
-  if (!command) GTEST_SKIP() << "faketime is not installed";
+  const Command command = RamparoAtFrozenTime({"/F250"});
   const universe::Bytes before = MidnightUniverse(31617);
   ASSERT_TRUE(universe::WriteFile((scratch_.path() / "twdata.dat").string(),
                                   before));
   PtyOptions options;
-  options.command = *command;
+  options.command = command;
   options.prompt_after = "PROMPT$";
   const PtyResult result = RunInPty(options);
   EXPECT_EQ(result.status, ExitStatus::Exited(0));

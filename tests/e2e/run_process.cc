@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +25,10 @@ namespace {
 
 /// What the tool reads to choose its look; a run sets them explicitly.
 constexpr const char* kHermeticVariables[] = {"TERM", "COLORTERM", "NO_COLOR",
-                                              "NO87", "FAKETIME"};
+                                              "NO87"};
+
+/// How a frozen-clock run names its preload, so that ReadyForNobody finds it.
+constexpr std::string_view kPreload = "LD_PRELOAD=";
 
 std::string LookUpOnPath(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
@@ -49,6 +54,32 @@ void CloseIfOpen(int& fd) {
 
 [[noreturn]] void ThrowErrno(const std::string& what, int error) {
   throw std::system_error(error, std::generic_category(), what);
+}
+
+/// The LD_PRELOAD entry for `path`: the loader splits it at blanks and
+/// colons, and would run the tool on the real clock with a piece of it.
+std::string PreloadEntry(const std::string& path) {
+  if (path.find_first_of(" \t:") != std::string::npos)
+    throw std::invalid_argument("LD_PRELOAD cannot name " + path +
+                                ": it holds a blank or a colon");
+  return std::string(kPreload) + path;
+}
+
+/// FROZEN_CLOCK's "<seconds> <nanoseconds>" for "YYYY-MM-DD hh:mm:ss" and
+/// an optional fraction, read as UTC, the zone the tool then runs in.
+std::string FrozenInstant(const std::string& timestamp) {
+  tm fields{};
+  char fraction[10] = "";
+  if (sscanf(timestamp.c_str(), "%d-%d-%d %d:%d:%d.%9[0-9]", &fields.tm_year,
+             &fields.tm_mon, &fields.tm_mday, &fields.tm_hour, &fields.tm_min,
+             &fields.tm_sec, fraction) < 6)
+    throw std::invalid_argument("not a timestamp: " + timestamp);
+  fields.tm_year -= 1900;
+  fields.tm_mon -= 1;
+  std::string nanoseconds = fraction;
+  nanoseconds.resize(9, '0');  // ".005" is 5,000,000 ns
+  return std::to_string(timegm(&fields)) + " " +
+         std::to_string(std::stol(nanoseconds));
 }
 
 }  // namespace
@@ -264,6 +295,17 @@ std::optional<std::string> ReadyForNobody(
   fs::copy_file(tool.argv.front(), program);
   fs::permissions(program, kEnterable);
   tool.argv.front() = program.string();
+  std::vector<fs::path> readable = reachable;
+  // The frozen clock's preload lies in the build tree too, and the loader
+  // would run the tool on the real clock without it.
+  for (std::string& entry : tool.wrapper) {
+    if (!entry.starts_with(kPreload)) continue;
+    const fs::path preload = scratch / "frozen_clock.so";
+    fs::copy_file(entry.substr(kPreload.size()), preload);
+    fs::permissions(preload, kEnterable);
+    entry = PreloadEntry(preload.string());
+    readable.push_back(preload);
+  }
   // Whether nobody also gets through the folders above, which TMPDIR or
   // the system chose.
   ProcessOptions probe;
@@ -271,7 +313,7 @@ std::optional<std::string> ReadyForNobody(
                         "test -x \"$1\" && shift && for f; do test -r \"$f\" "
                         "|| exit 1; done",
                         "sh", program.string()};
-  for (const fs::path& path : reachable)
+  for (const fs::path& path : readable)
     probe.command.argv.push_back(path.string());
   probe.command.wrapper = AsNobody();
   if (RunProcess(probe).status != ExitStatus::Exited(0))
@@ -283,12 +325,6 @@ std::optional<std::string> ReadyForNobody(
 
 std::string RamparoPath() { return RAMPARO_E2E_BINARY; }
 
-std::optional<std::string> FaketimePath() {
-  const std::string path = RAMPARO_E2E_FAKETIME;
-  if (path.empty()) return std::nullopt;
-  return path;
-}
-
 Command E2eTest::Ramparo(std::vector<std::string> arguments) const {
   Command command;
   command.argv = {RamparoPath()};
@@ -297,12 +333,11 @@ Command E2eTest::Ramparo(std::vector<std::string> arguments) const {
   return command;
 }
 
-std::optional<Command> E2eTest::RamparoAtFrozenTime(
-    std::vector<std::string> arguments, const std::string& timestamp) const {
-  const std::optional<std::string> faketime = FaketimePath();
-  if (!faketime) return std::nullopt;
+Command E2eTest::RamparoAtFrozenTime(std::vector<std::string> arguments,
+                                     const std::string& timestamp) const {
   Command command = Ramparo(std::move(arguments));
-  command.wrapper = {*faketime, "-f", timestamp};
+  command.wrapper = {"env", PreloadEntry(RAMPARO_E2E_FROZEN_CLOCK),
+                     "FROZEN_CLOCK=" + FrozenInstant(timestamp), "TZ=UTC0"};
   return command;
 }
 

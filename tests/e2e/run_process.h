@@ -33,7 +33,7 @@ void PrintTo(const ExitStatus& status, std::ostream* out);
 struct Command {
   /// argv[0] is the program; without a '/' it is looked up on PATH.
   std::vector<std::string> argv;
-  /// Put in front of argv, e.g. {"faketime", "-f", "2026-12-22 00:00:00"}.
+  /// Put in front of argv, e.g. {"strace", "-f"}.
   std::vector<std::string> wrapper;
   /// Added to (or replacing in) the harness's own environment. The
   /// variables that change how the tool looks (TERM, COLORTERM, NO_COLOR,
@@ -141,17 +141,18 @@ std::optional<std::string> ReadyForNobody(
 
 /// The ramparo binary under test.
 std::string RamparoPath();
-/// faketime, when it was found at configure time.
-std::optional<std::string> FaketimePath();
 
 /// Each test gets its own scratch directory to run the tool in.
 class E2eTest : public ::testing::Test {
  protected:
   /// ramparo with `arguments`, run in the scratch directory.
   Command Ramparo(std::vector<std::string> arguments = {}) const;
-  /// The same under faketime, the clock frozen at `timestamp`; nullopt
-  /// when faketime is not installed (the caller then skips).
-  std::optional<Command> RamparoAtFrozenTime(
+  /// The same with the tool's wall clock stopped at `timestamp`
+  /// ("YYYY-MM-DD hh:mm:ss.fraction"), which the tool reads in UTC: that is
+  /// its time of day whatever the harness's zone. The preload that stops
+  /// it is the innermost wrapper, so that it reaches the tool alone and
+  /// wrappers put in front keep a running clock.
+  Command RamparoAtFrozenTime(
       std::vector<std::string> arguments,
       const std::string& timestamp = "2026-12-22 00:00:00.005") const;
 

@@ -79,7 +79,7 @@ enum class After { kUnchanged, kPlaced };
 struct SafetyCase {
   const char* name;
   universe::Bytes (*make)();
-  /// Put in front of the tool (under faketime), e.g. strace's injection.
+  /// Put in front of the frozen-clock tool, e.g. strace's injection.
   std::vector<std::string> wrapper;
   int status;
   /// The message of the report, or null when the run must end well.
@@ -92,8 +92,7 @@ struct SafetyCase {
 void PrintTo(const SafetyCase& c, std::ostream* out) { *out << c.name; }
 
 /// strace, tracing only twdata.dat's calls when `only_the_file`. It goes
-/// outside faketime (whose clock would stop strace's delays) and follows
-/// faketime's fork to the tool.
+/// outside the frozen clock, which would stop its delays.
 std::vector<std::string> Inject(const std::string& what,
                                 bool only_the_file = false) {
   // In a sanitized build the leak checker would trace the tool at its
@@ -146,24 +145,19 @@ class ScratchRunE2eTest : public E2eTest {
  protected:
   fs::path DataPath() const { return scratch_.path() / "twdata.dat"; }
 
-  /// The tool at noon inside `wrapper`, output into a file; nullopt when
-  /// faketime is missing (the caller then skips).
-  std::optional<ProcessResult> Run(const std::vector<std::string>& wrapper,
-                                   std::vector<std::string> arguments = {
-                                       "/F250"}) {
-    std::optional<Command> command = Wrapped(wrapper, std::move(arguments));
-    if (!command) return std::nullopt;
-    return RunRedirected(*command, output_.path());
+  /// The tool at noon inside `wrapper`, output into a file.
+  ProcessResult Run(const std::vector<std::string>& wrapper,
+                    std::vector<std::string> arguments = {"/F250"}) {
+    return RunRedirected(Wrapped(wrapper, std::move(arguments)),
+                         output_.path());
   }
 
-  /// The tool under faketime, inside `outer`.
-  std::optional<Command> Wrapped(const std::vector<std::string>& outer,
-                                 std::vector<std::string> arguments) const {
-    std::optional<Command> command =
-        RamparoAtFrozenTime(std::move(arguments), kNoon);
-    if (command)
-      command->wrapper.insert(command->wrapper.begin(), outer.begin(),
-                              outer.end());
+  /// The tool at noon, inside `outer`, which keeps a running clock.
+  Command Wrapped(const std::vector<std::string>& outer,
+                  std::vector<std::string> arguments) const {
+    Command command = RamparoAtFrozenTime(std::move(arguments), kNoon);
+    command.wrapper.insert(command.wrapper.begin(), outer.begin(),
+                           outer.end());
     return command;
   }
 
@@ -180,18 +174,17 @@ TEST_P(SafetyE2eTest, LeavesTheFileAsTheExitStatusSays) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   const universe::Bytes before = c.make();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-  const std::optional<ProcessResult> result = Run(c.wrapper);
-  if (!result) GTEST_SKIP() << "faketime is not installed";
+  const ProcessResult result = Run(c.wrapper);
 
-  EXPECT_EQ(result->status, ExitStatus::Exited(c.status));
+  EXPECT_EQ(result.status, ExitStatus::Exited(c.status));
   if (c.message == nullptr) {
-    EXPECT_THAT(result->stdout_bytes, EndsWith(kDone));
+    EXPECT_THAT(result.stdout_bytes, EndsWith(kDone));
   } else {
-    EXPECT_THAT(result->stdout_bytes,
+    EXPECT_THAT(result.stdout_bytes,
                 HasSubstr(std::string("\r\n") + c.message +
                           " in module RAMPARO  at address "));
   }
-  EXPECT_THAT(result->stderr_bytes, HasSubstr(c.stderr_part));
+  EXPECT_THAT(result.stderr_bytes, HasSubstr(c.stderr_part));
   const universe::Bytes after = universe::ReadFile(DataPath().string());
   EXPECT_EQ(Differences(after, c.after == After::kPlaced ? Placed(before)
                                                          : before),
@@ -232,20 +225,19 @@ class OddFileE2eTest : public ScratchRunE2eTest,
 
 TEST_P(OddFileE2eTest, IsRefusedAtOnceAndNothingIsWrittenToIt) {
   ASSERT_TRUE(GetParam().make(DataPath()));
-  std::optional<Command> tool = Wrapped({}, {"/F250"});
-  if (!tool) GTEST_SKIP() << "faketime is not installed";
+  Command tool = Wrapped({}, {"/F250"});
   // As an ordinary user, for whom the read-write and write-only opens of
   // a read-only FIFO are refused and the read-only one is left.
   if (geteuid() == 0) {
     const std::optional<std::string> cannot =
-        ReadyForNobody(*tool, scratch_.path(), {DataPath()});
+        ReadyForNobody(tool, scratch_.path(), {DataPath()});
     if (cannot) GTEST_SKIP() << *cannot;
     const std::vector<std::string> as_nobody = AsNobody();
-    tool->wrapper.insert(tool->wrapper.begin(), as_nobody.begin(),
-                         as_nobody.end());
+    tool.wrapper.insert(tool.wrapper.begin(), as_nobody.begin(),
+                        as_nobody.end());
   }
   // The harness's net against a hang is its timeout; a refusal is at once.
-  const ProcessResult result = RunRedirected(*tool, output_.path());
+  const ProcessResult result = RunRedirected(tool, output_.path());
   EXPECT_EQ(result.status, ExitStatus::Exited(75));
   // Refused at the open: no sector was chosen, nothing was written.
   EXPECT_THAT(result.stdout_bytes,
@@ -334,8 +326,8 @@ bool Eventually(const std::function<bool()>& ready) {
   return true;
 }
 
-/// The tool's process among `root` and its descendants (faketime forks
-/// it), or -1.
+/// The tool's process among `root` and its descendants (strace runs it as
+/// its child), or -1.
 pid_t FindTool(pid_t root) {
   std::vector<pid_t> pending = {root};
   while (!pending.empty()) {
@@ -394,14 +386,13 @@ TEST_F(SignalE2eTest, IgnoredHangUpDuringTheLockWaitIsIgnored) {
   const universe::Bytes before = Whole();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   // The hang-up is ignored from the start, as under nohup.
-  const std::optional<Command> tool =
+  const Command tool =
       Wrapped({"/bin/sh", "-c", "trap '' HUP && exec \"$@\"", "sh"},
               {"--wait=300", "/F250"});
-  if (!tool) GTEST_SKIP() << "faketime is not installed";
 
   RecordLock lock(DataPath(), kSector);
   ASSERT_TRUE(lock.held());
-  Running run(*tool, output_.path() / "stdout");
+  Running run(tool, output_.path() / "stdout");
   ASSERT_EQ(run.exec_error(), 0);
   // Before it waits, the run shows what it has printed: no hang to see.
   ASSERT_TRUE(Eventually([&] {
@@ -429,11 +420,10 @@ TEST_F(SignalE2eTest, TerminationDuringALengtheningWriteLeavesNoHalfChange) {
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   // Held on its way back from reserving the space: the file is longer
   // already, the record not yet written.
-  const std::optional<Command> tool = Wrapped(
+  const Command tool = Wrapped(
       Inject("fallocate:delay_exit=3000000", true), {"/F250"});
-  if (!tool) GTEST_SKIP() << "faketime is not installed";
 
-  Running run(*tool, output_.path() / "stdout");
+  Running run(tool, output_.path() / "stdout");
   ASSERT_EQ(run.exec_error(), 0);
   pid_t ramparo = -1;
   ASSERT_TRUE(Eventually([&] {
@@ -455,10 +445,9 @@ TEST_F(SignalE2eTest, WriterWithoutALockKeepsItsChangeInTheChosenRecord) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   const universe::Bytes before = Whole();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-  const std::optional<Command> tool = Wrapped(kSlowWriteBack, {"/F250"});
-  if (!tool) GTEST_SKIP() << "faketime is not installed";
+  const Command tool = Wrapped(kSlowWriteBack, {"/F250"});
 
-  Running run(*tool, output_.path() / "stdout");
+  Running run(tool, output_.path() / "stdout");
   ASSERT_EQ(run.exec_error(), 0);
   ASSERT_TRUE(Eventually([&] {
     const pid_t ramparo = FindTool(run.pid());
@@ -508,10 +497,9 @@ TEST_F(DeepDirectoryE2eTest, AWorkingDirectoryBeyondThePathLimitServes) {
             static_cast<ssize_t>(before.size()));
   close(file);
 
-  std::optional<Command> tool = RamparoAtFrozenTime({"/F250"}, kNoon);
-  if (!tool) GTEST_SKIP() << "faketime is not installed";
-  tool->working_directory.clear();
-  Running run(*tool, output_.path() / "stdout", steps);
+  Command tool = RamparoAtFrozenTime({"/F250"}, kNoon);
+  tool.working_directory.clear();
+  Running run(tool, output_.path() / "stdout", steps);
   EXPECT_EQ(run.exec_error(), 0);
   EXPECT_EQ(run.Wait(), ExitStatus::Exited(0)) << run.Output();
   EXPECT_THAT(run.Output(), EndsWith(kDone));

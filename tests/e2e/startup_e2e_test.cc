@@ -248,11 +248,9 @@ class StartupScreenE2eTest : public E2eTest,
 };
 
 TEST_P(StartupScreenE2eTest, ShowsTheStartupLinesInTheirColours) {
-  std::optional<Command> command = RamparoAtFrozenTime({"/F250"});
-  if (!command) GTEST_SKIP() << "faketime is not installed";
-  command->set_env = GetParam().env;
   PtyOptions options;
-  options.command = *command;
+  options.command = RamparoAtFrozenTime({"/F250"});
+  options.command.set_env = GetParam().env;
   const PtyResult result = RunInPty(options);
   // An empty directory holds no port sector: the search gives up.
   EXPECT_EQ(result.status, ExitStatus::Exited(kExitNoSector));
@@ -268,14 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<StartupCase>);
 
 TEST_F(StartupE2eTest, NoColourKeepsTheTextOfTheColouredScreen) {
-  std::optional<Command> coloured = RamparoAtFrozenTime({"/F250"});
-  if (!coloured) GTEST_SKIP() << "faketime is not installed";
+  const Command coloured = RamparoAtFrozenTime({"/F250"});
   ScratchDirectory other_dir;
-  Command plain = *coloured;
+  Command plain = coloured;
   plain.working_directory = other_dir.path();
   plain.set_env["NO_COLOR"] = "1";
   PtyOptions options;
-  options.command = *coloured;
+  options.command = coloured;
   const PtyResult with_colour = RunInPty(options);
   options.command = plain;
   const PtyResult without_colour = RunInPty(options);
