@@ -11,9 +11,6 @@ namespace ramparo {
 
 namespace {
 
-constexpr uint32_t kStateMask = 0xFFFFFF;
-constexpr uint32_t kMultiplier = 16598013;  // 0xFD43FD
-constexpr uint32_t kIncrement = 12820163;   // 0xC39EC3
 constexpr int kStateBits = 24;
 
 /// |exact - n/100| scaled by 100; exact in double because f has 24 bits.
@@ -120,20 +117,6 @@ void SeedRandom(RandomState& state, double value) {
   const uint32_t high = static_cast<uint32_t>(bits >> 48) & 0xFFFF;
   const uint32_t middle = static_cast<uint32_t>(bits >> 32) & 0xFFFF;
   state.value = ((high ^ middle) << 8) | (state.value & 0xFF);
-}
-
-float NextRandom(RandomState& state) {
-  // Unsigned 32-bit wrap-around keeps the low 24 bits of the full product.
-  state.value = (kMultiplier * state.value + kIncrement) & kStateMask;
-  // Exact: the state has 24 bits and the factor is a power of two.
-  return static_cast<float>(state.value) * 0x1p-24f;
-}
-
-int DrawSectorNumber(RandomState& state) {
-  NextRandom(state);
-  // floor(1001 × r) is exact: 1001 × state / 2^24.
-  const auto drawn = static_cast<int>((uint64_t{1001} * state.value) >> 24);
-  return drawn == 0 ? 500 : drawn;
 }
 
 int16_t DrawFighterCount(RandomState& state, double fighter_limit) {

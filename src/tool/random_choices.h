@@ -25,10 +25,24 @@ float TimeOfDay(Clock& clock);
 void SeedRandom(RandomState& state, double value);
 
 /// Steps the state and returns it divided by 2^24.
-float NextRandom(RandomState& state);
+inline float NextRandom(RandomState& state) {
+  constexpr uint32_t kStateMask = 0xFFFFFF;
+  constexpr uint32_t kMultiplier = 16598013;  // 0xFD43FD
+  constexpr uint32_t kIncrement = 12820163;   // 0xC39EC3
+  // Unsigned 32-bit wrap-around keeps the low 24 bits of the full product.
+  state.value = (kMultiplier * state.value + kIncrement) & kStateMask;
+  // Exact: the state has 24 bits and the factor is a power of two.
+  return static_cast<float>(state.value) * 0x1p-24f;
+}
 
-/// A sector from 1 to 1000 (500 for a draw of 0).
-int DrawSectorNumber(RandomState& state);
+/// A sector from 1 to 1000 (500 for a draw of 0). Inline: the search
+/// draws once for every candidate.
+inline int DrawSectorNumber(RandomState& state) {
+  NextRandom(state);
+  // floor(1001 × r) is exact: 1001 × state / 2^24.
+  const auto drawn = static_cast<int>((uint64_t{1001} * state.value) >> 24);
+  return drawn == 0 ? 500 : drawn;
+}
 
 /// floor(r * limit) with the product rounded to a 64-bit significand.
 /// Raises 6 "Overflow" when the count does not fit in 16 bits.

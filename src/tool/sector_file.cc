@@ -21,7 +21,11 @@ constexpr std::size_t kFighterFieldsSize =
 
 SectorFile::SectorFile(FileSystem& file_system, Timer& timer,
                        SectorFileOptions options)
-    : file_system_(file_system), timer_(timer), options_(std::move(options)) {}
+    : file_system_(file_system),
+      timer_(timer),
+      options_(std::move(options)),
+      first_access_(options_.use == FileUse::kWrites ? FileAccess::kReadWrite
+                                                     : FileAccess::kReadOnly) {}
 
 SectorFile::~SectorFile() {
   // On the fatal end the file is closed quietly; its lock goes with it.
@@ -82,9 +86,7 @@ void SectorFile::CloseDirectory() {
 }
 
 IoStatus SectorFile::OpenWithFallBack(const std::string& name) {
-  const FileAccess first = options_.use == FileUse::kWrites
-                               ? FileAccess::kReadWrite
-                               : FileAccess::kReadOnly;
+  const FileAccess first = first_access_;
   const IoStatus status =
       file_system_.OpenFile(directory_, name, first, &handle_);
   if (status.ok()) {
@@ -134,19 +136,23 @@ bool SectorFile::Found(const std::string& name) {
   return true;
 }
 
-bool SectorFile::OpenSectorFile() {
+bool SectorFile::OpenFirstTime() {
   if (open_) RaiseRunTimeError(kFileAlreadyOpen, places::kOpenWhileOpen);
+  return FindAndOpen();
+}
 
-  // Later opens of the run go straight to the name found by the first.
-  if (!name_.empty()) {
-    const IoStatus status = OpenWithFallBack(name_);
+bool SectorFile::ReopenAfter(IoStatus status) {
+  if (status.fault == IoFault::kAccessDenied ||
+      status.fault == IoFault::kSharingViolation) {
+    if (first_access_ != FileAccess::kReadOnly)
+      status = OpenWithLesserAccess(name_);
     if (status.ok()) return true;
-    if (status.fault != IoFault::kNotFound)
-      Fail(status, FileStep::kOpen, places::kReopen);
-    // The file went away: look for it anew, in the directory as it is now.
-    name_.clear();
-    CloseDirectory();
   }
+  if (status.fault != IoFault::kNotFound)
+    Fail(status, FileStep::kOpen, places::kReopen);
+  // The file went away: look for it anew, in the directory as it is now.
+  name_.clear();
+  CloseDirectory();
   return FindAndOpen();
 }
 
@@ -183,6 +189,13 @@ void SectorFile::RequireOpen() const {
   if (!open_) RaiseRunTimeError(kPathFileAccessError, places::kNotOpen);
 }
 
+void SectorFile::RefuseRead(int32_t position) const {
+  if (position < 1)
+    RaiseRunTimeError(kBadRecordNumber, places::kReadPositionBelowOne);
+  RequireOpen();
+  RaiseRunTimeError(kPathFileAccessError, places::kNotOpen);
+}
+
 template <typename Attempt>
 IoStatus SectorFile::WhileHeldElsewhere(IoStatus first, int32_t position,
                                         Attempt attempt) {
@@ -201,16 +214,6 @@ IoStatus SectorFile::WhileHeldElsewhere(IoStatus first, int32_t position,
   } while (status.fault == IoFault::kSharingViolation &&
            timer_.Elapsed() < deadline);
   return status;
-}
-
-void SectorFile::ReadAt(int64_t offset, uint8_t* bytes, std::size_t count) {
-  std::size_t done = 0;
-  const IoStatus status =
-      file_system_.ReadAt(handle_, offset, bytes, count, &done);
-  // Nearly every read brings the whole range at once; a short read and a
-  // lock held elsewhere are dealt with out of line.
-  if (status.ok() && done == count) return;
-  ReadOn(offset, bytes, count, status, done);
 }
 
 void SectorFile::ReadOn(int64_t offset, uint8_t* bytes, std::size_t count,
@@ -233,13 +236,6 @@ void SectorFile::ReadOn(int64_t offset, uint8_t* bytes, std::size_t count,
   }
   // What lies beyond the end of the file reads as zeros.
   std::fill(bytes + total, bytes + count, uint8_t{0});
-}
-
-void SectorFile::ReadSectorRecord(int32_t position, SectorRecord& record) {
-  if (position < 1)
-    RaiseRunTimeError(kBadRecordNumber, places::kReadPositionBelowOne);
-  RequireOpen();
-  ReadAt(position - 1, record.bytes.data(), kRecordSize);
 }
 
 void SectorFile::ReadAllSectorRecords(std::vector<SectorRecord>& records) {
@@ -403,17 +399,6 @@ void SectorFile::WriteLengthening(int64_t offset, const SectorRecord& record,
     RaiseRunTimeError(ErrorCodeFor(sync.fault, FileStep::kSync), places::kSync,
                       std::move(cause));
   }
-}
-
-std::optional<RunTimeError> SectorFile::CloseSectorFile() {
-  if (!open_) return std::nullopt;
-  open_ = false;
-  claim_.reset();
-  const bool saved = saved_;
-  saved_ = false;
-  const IoStatus status = file_system_.CloseFile(handle_);
-  if (!status.ok()) return FailClose(status, saved);
-  return std::nullopt;
 }
 
 std::optional<RunTimeError> SectorFile::FailClose(IoStatus status,

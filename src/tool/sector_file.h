@@ -109,9 +109,24 @@ class SectorFile {
   /// Takes the file just opened under `name`; the first time, only if it is
   /// a regular file.
   bool Found(const std::string& name);
+  /// An open while open (55), or the first of the run.
+  [[gnu::cold]] bool OpenFirstTime();
+  /// A later open whose first attempt gave `status`.
+  [[gnu::cold]] bool ReopenAfter(IoStatus status);
   void RequireOpen() const;
+  /// A read at a position below 1, or while not open.
+  [[noreturn, gnu::cold]] void RefuseRead(int32_t position) const;
   /// `count` bytes at `offset`; those beyond the end of the file are 0.
-  void ReadAt(int64_t offset, uint8_t* bytes, std::size_t count);
+  void ReadAt(int64_t offset, uint8_t* bytes, std::size_t count) {
+    std::size_t done = 0;
+    const IoStatus status =
+        file_system_.ReadAt(handle_, offset, bytes, count, &done);
+    // Nearly every read brings the whole range at once; a short read and a
+    // lock held elsewhere are dealt with out of line.
+    if (status.ok() && done == count) [[likely]]
+      return;
+    ReadOn(offset, bytes, count, status, done);
+  }
   /// The rest of a read whose first attempt gave `status` and `done` bytes.
   [[gnu::cold]] void ReadOn(int64_t offset, uint8_t* bytes,
                             std::size_t count, IoStatus status,
@@ -149,11 +164,48 @@ class SectorFile {
   std::string name_;  ///< the name found by the first open, once found
   std::optional<FileIdentity> created_;  ///< the file this run created
   FileHandle handle_ = 0;
+  /// What every open asks for first.
+  FileAccess first_access_;
   FileAccess access_ = FileAccess::kReadWrite;
   bool open_ = false;
   std::optional<Claim> claim_;
   bool saved_ = false;  ///< a write-back reached stable storage
 };
+
+// The calls every rejected candidate makes, inline: a run may make
+// thousands of them.
+
+inline bool SectorFile::OpenSectorFile() {
+  if (open_ || name_.empty()) [[unlikely]]
+    return OpenFirstTime();
+  // Later opens of the run go straight to the name found by the first.
+  const IoStatus status =
+      file_system_.OpenFile(directory_, name_, first_access_, &handle_);
+  if (!status.ok()) [[unlikely]]
+    return ReopenAfter(status);
+  access_ = first_access_;
+  open_ = true;
+  return true;
+}
+
+inline void SectorFile::ReadSectorRecord(int32_t position,
+                                         SectorRecord& record) {
+  if (position < 1 || !open_) [[unlikely]]
+    RefuseRead(position);
+  ReadAt(position - 1, record.bytes.data(), kRecordSize);
+}
+
+inline std::optional<RunTimeError> SectorFile::CloseSectorFile() {
+  if (!open_) return std::nullopt;
+  open_ = false;
+  claim_.reset();
+  const bool saved = saved_;
+  saved_ = false;
+  const IoStatus status = file_system_.CloseFile(handle_);
+  if (!status.ok()) [[unlikely]]
+    return FailClose(status, saved);
+  return std::nullopt;
+}
 
 }  // namespace ramparo
 
