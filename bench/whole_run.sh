@@ -82,8 +82,9 @@ head -c 145152 /dev/zero >"$work/zero.dat"
 # Only the 400th draw's sector qualifies: it gets port 1 (bytes 96 and 97
 # of its record), so draws 1 to 399 are all rejected.
 cp "$work/zero.dat" "$work/draw400.dat"
+. "$(dirname "$0")/../tools/tap.sh"
 printf '\001' | dd of="$work/draw400.dat" bs=1 conv=notrunc status=none \
-  seek=$(((draw_400 + 151) * 126 + 96))
+  seek=$(($(record_offset "$draw_400") + port_offset))
 
 # No controlling terminal (so nothing reaches the screen) and a small fixed
 # environment, the same for both programs.

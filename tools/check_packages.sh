@@ -93,36 +93,14 @@ check_whole_run() {
     fail "$name" "exit status $status, expected 0" "$(od -c "$dir/out" | head -20)"
     return
   fi
-  if [ "$(stat -c %s "$dir/twdata.dat")" != "$(stat -c %s "$dir/before.dat")" ]; then
-    fail "$name" "twdata.dat changed its size"
-    return
-  fi
-  local changes first
-  changes=$(cmp -l "$dir/before.dat" "$dir/twdata.dat" || true)
-  if [ -z "$changes" ]; then
-    fail "$name" "twdata.dat did not change"
-    return
-  fi
-  # Offsets from cmp count from 1; sector S's record starts at (S+151)*126.
-  first=$(printf '%s\n' "$changes" | awk 'NR == 1 { print $1 }')
-  local record=$(( (first - 1) / 126 * 126 ))
-  local sector=$(( record / 126 - 151 ))
-  local allowed=" $((record + 105)) $((record + 106)) $((record + 111))"
-  allowed+=" $((record + 112)) $((record + 119)) $((record + 120)) "
-  local offset old new
-  while read -r offset old new; do
-    if [[ $allowed != *" $offset "* ]]; then
-      fail "$name" "byte $offset (from 1) changed from $old to $new (octal):" \
-        "not a fighter field of the record at $record (sector $sector)"
-      return
-    fi
-  done <<<"$changes"
+  local record sector
+  changed_record "$name" "$dir/before.dat" "$dir/twdata.dat" || return
   local port fighters owner mode was_fighters
-  port=$(field "$dir/twdata.dat" $((record + 96)))
-  fighters=$(field "$dir/twdata.dat" $((record + 104)))
-  owner=$(field "$dir/twdata.dat" $((record + 110)))
-  mode=$(field "$dir/twdata.dat" $((record + 118)))
-  was_fighters=$(field "$dir/before.dat" $((record + 104)))
+  port=$(field "$dir/twdata.dat" $((record + port_offset)))
+  fighters=$(field "$dir/twdata.dat" $((record + fighters_offset)))
+  owner=$(field "$dir/twdata.dat" $((record + owner_offset)))
+  mode=$(field "$dir/twdata.dat" $((record + mode_offset)))
+  was_fighters=$(field "$dir/before.dat" $((record + fighters_offset)))
   local want_owner=$(( (port + 1151 + 32768) % 65536 - 32768 ))
   if [ "$sector" -lt 1 ] || [ "$sector" -gt 1000 ] || [ "$port" = 0 ] ||
      [ "$was_fighters" != 0 ] || [ "$fighters" -lt 0 ] ||

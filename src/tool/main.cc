@@ -1,8 +1,8 @@
 // ramparo: port toll fighters for one random sector of twdata.dat.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/process_signals.h"
 #include "tool/run.h"
 
@@ -14,9 +14,8 @@ int main(int argc, char** argv) {
   auto files = ramparo::MakeRealFileSystem();
   auto clock = ramparo::MakeRealClock();
   auto timer = ramparo::MakeRealTimer();
-  ramparo::Platform platform{
-      *console, *files, *clock, *timer,
-      [](const char* name) -> const char* { return std::getenv(name); }};
+  ramparo::Platform platform{*console, *files, *clock, *timer,
+                             ramparo::ReadEnvironment};
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),
                                            argv + argc);
   return ramparo::RunRamparo(arguments, platform);

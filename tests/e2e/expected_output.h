@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tool/sector_record.h"
+#include "universe.h"
 
 namespace ramparo::e2e {
 
@@ -18,6 +19,56 @@ inline constexpr char kTitle[] =
 inline constexpr char kDonation[] =
     "If you find this program useful, please make a donation to the author.";
 inline constexpr char kOpening[] = "Opening Twdata.Dat for input/output...";
+inline constexpr char kNoFile[] =
+    "twdata.dat was not found here; nothing was changed.";
+inline constexpr char kNoSector[] =
+    "No sector with a port and no fighters was found.";
+/// The end of a redirected run that placed its fighters.
+inline constexpr char kDoneEnd[] = "\r\nDone! \r\n";
+
+/// The instants the runs are frozen at. At midnight the state is seeded to
+/// 0 and the draws are 764, 358, then 106; at noon the first draw is 551.
+/// The second seeding then gives, at /F250, 214 fighters at midnight and
+/// 116 at noon.
+inline constexpr char kMidnight[] = "2026-12-22 00:00:00.005";
+inline constexpr char kNoon[] = "2026-12-22 12:00:00.005";
+inline constexpr int16_t kMidnightCount = 214;
+inline constexpr int16_t kNoonCount = 116;
+
+/// 173 blocks of 512 bytes, for `ulimit -f`: a file cut here holds 124 of
+/// the 126 bytes of sector 551's record (offset 88,452), PortNumber and
+/// FighterCount among them.
+inline constexpr int kCutBlocks = 173;
+inline constexpr std::size_t kCutSize = kCutBlocks * 512;
+
+/// "Sector  106 Targetted for Port Toll Fighters", as a run prints it.
+inline std::string SectorLine(int sector) {
+  return "Sector  " + std::to_string(sector) +
+         " Targetted for Port Toll Fighters";
+}
+
+/// " 214  Fighters Defending Port  31617 ": each number with its sign
+/// character and a blank after it.
+inline std::string FighterLine(int count, int port) {
+  const auto printed = [](int n) {
+    return (n < 0 ? "" : " ") + std::to_string(n) + " ";
+  };
+  return printed(count) + " Fighters Defending Port " + printed(port);
+}
+
+/// `data` as a run leaves it that placed `count` fighters on `sector`: the
+/// three fields set, and a record cut short by the end written whole, its
+/// missing bytes as zeros.
+inline universe::Bytes Placed(universe::Bytes data, int sector,
+                              int16_t count) {
+  const std::size_t end = RecordOffset(sector) + kRecordSize;
+  if (data.size() < end) data.resize(end, 0);
+  const int16_t port = universe::GetField(data, sector, kPortNumberOffset);
+  universe::SetField(data, sector, kFighterCountOffset, count);
+  universe::SetField(data, sector, kFighterOwnerOffset, OwnerForPort(port));
+  universe::SetField(data, sector, kFighterModeOffset, 1);
+  return data;
+}
 
 /// A whole file as bytes.
 inline std::string ReadText(const std::filesystem::path& path) {

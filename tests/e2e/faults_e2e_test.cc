@@ -32,11 +32,6 @@ using ::testing::MatchesRegex;
 using ::testing::Not;
 
 constexpr char kKeyPrompt[] = "Hit any key to return to system";
-constexpr char kNoSector[] = "No sector with a port and no fighters was found.";
-constexpr char kNoFile[] =
-    "twdata.dat was not found here; nothing was changed.";
-constexpr char kMidnight[] = "2026-12-22 00:00:00.005";
-constexpr char kNoon[] = "2026-12-22 12:00:00.005";
 /// The two numbers that name the failing place.
 constexpr char kAddressPattern[] = "[0-9A-F]{4}:[0-9A-F]{4}";
 
@@ -117,14 +112,8 @@ struct FaultCase {
 
 constexpr int16_t kPort106 = 700;
 constexpr int16_t kPort551 = 32000;
-/// 173 blocks of 512 bytes: sector 551 (offset 88,452) has 124 of its 126
-/// bytes in the file, PortNumber and FighterCount among them.
-constexpr std::size_t kCutSize = 173 * 512;
-/// ulimit -f counts blocks of 512 bytes: no byte may be added to the file.
-constexpr int kCutBlocks = 173;
-
-const std::string kSector106 = "Sector  106 Targetted for Port Toll Fighters";
-const std::string kSector551 = "Sector  551 Targetted for Port Toll Fighters";
+const std::string kSector106 = SectorLine(106);
+const std::string kSector551 = SectorLine(551);
 
 const std::vector<Form> kAllForms = {Form::kConsole, Form::kStdoutToFile,
                                      Form::kStdinFromNull};
@@ -136,10 +125,10 @@ const FaultCase kFaultCases[] = {
      {Form::kStdinFromNull}},
     {"ReadOnlyFileFailsAtTheWriteBack", Setup::kOnly106, Wrap::kReadOnly,
      kMidnight, "/F250", 75, "Path/File access error",
-     {kOpening, kSector106, " 214  Fighters Defending Port  700 "}, kAllForms},
+     {kOpening, kSector106, FighterLine(kMidnightCount, kPort106)}, kAllForms},
     {"FileSizeLimitRefusesTheLengthenedRecord", Setup::kCut551,
      Wrap::kFileSizeLimit, kNoon, "/F250", 61, "Disk full",
-     {kOpening, kSector551, " 116  Fighters Defending Port  32000 "},
+     {kOpening, kSector551, FighterLine(kNoonCount, kPort551)},
      kAllForms},
     {"DeletedWorkingDirectory", Setup::kGoneDirectory, Wrap::kDeletedDirectory,
      nullptr, "/F250", 68, "Device unavailable", {kOpening}, kAllForms},

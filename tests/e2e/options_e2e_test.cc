@@ -15,7 +15,6 @@
 #include "e2e/expected_output.h"
 #include "e2e/json_value.h"
 #include "e2e/run_process.h"
-#include "runtime/number_text.h"
 #include "universe.h"
 
 namespace ramparo::e2e {
@@ -27,9 +26,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr char kMidnight[] = "2026-12-22 00:00:00.005";
-constexpr char kNoFile[] =
-    "twdata.dat was not found here; nothing was changed.";
 
 /// At midnight the draws are 764 (defended), 358 (no port), then 106,
 /// which qualifies; at /F250 it gets 214 fighters. The survey's numbers:
@@ -46,26 +42,16 @@ universe::Bytes KnownUniverse() {
   return data;
 }
 
-/// The file after `fighters` were placed on 106, as a run at midnight does
-/// (214 at /F250).
-universe::Bytes Placed(universe::Bytes data, int16_t fighters = 214) {
-  universe::SetField(data, 106, kFighterCountOffset, fighters);
-  universe::SetField(data, 106, kFighterOwnerOffset, OwnerForPort(31617));
-  universe::SetField(data, 106, kFighterModeOffset, 1);
-  return data;
-}
-
 /// The report lines of a run at midnight that drew `fighters` for 106.
 std::string ReportLines(int16_t fighters) {
-  return "Sector  106 Targetted for Port Toll Fighters\r\n" +
-         IntegerToText(fighters) + " Fighters Defending Port  31617 \r\n\r\n";
+  return SectorLine(106) + "\r\n" + FighterLine(fighters, 31617) + "\r\n\r\n";
 }
 
-std::string PlacedEnd(int16_t fighters = 214) {
+std::string PlacedEnd(int16_t fighters = kMidnightCount) {
   return ReportLines(fighters) + "Done! \r\n";
 }
 const std::string kDryRunEnd =
-    ReportLines(214) + "Nothing was written (dry run).\r\n";
+    ReportLines(kMidnightCount) + "Nothing was written (dry run).\r\n";
 
 enum class FileAfter { kUnchanged, kPlaced, kAbsent };
 /// How standard output is held against the row's text.
@@ -84,7 +70,7 @@ struct OptionRun {
   std::string stderr_text;
   bool no_file = false;  ///< start without twdata.dat
   /// The count placed on 106, for FileAfter::kPlaced.
-  int16_t fighters = 214;
+  int16_t fighters = kMidnightCount;
 };
 
 void PrintTo(const OptionRun& run, std::ostream* out) { *out << run.name; }
@@ -274,7 +260,7 @@ TEST_P(OptionsE2eTest, DoesWhatItSaysAndNoMore) {
       break;
     case FileAfter::kPlaced:
       EXPECT_TRUE(universe::ReadFile(DataPath()) ==
-                  Placed(before, run.fighters))
+                  Placed(before, 106, run.fighters))
           << "twdata.dat is not the placement of " << run.fighters
           << " fighters on 106";
       break;
@@ -323,7 +309,7 @@ TEST_F(DryRunE2eTest, AmpersandLimitQuotedForTheShell) {
   EXPECT_EQ(shell.status, ExitStatus::Exited(0));
   EXPECT_EQ(shell.stdout_bytes, decimal.stdout_bytes);
   EXPECT_THAT(shell.stdout_bytes,
-              HasSubstr(" 218  Fighters Defending Port  31617 \r\n"));
+              HasSubstr(FighterLine(218, 31617) + "\r\n"));
   EXPECT_TRUE(universe::ReadFile(DataPath()) == before);
 }
 
@@ -362,7 +348,8 @@ TEST_F(JsonE2eTest, RunDryRunAndSurvey) {
   EXPECT_EQ(done["before"]["mode"].number, 0);
   EXPECT_EQ(done["sector"].number, dry["sector"].number);
   EXPECT_EQ(done["fighters"].number, dry["fighters"].number);
-  EXPECT_TRUE(universe::ReadFile(DataPath()) == Placed(before));
+  EXPECT_TRUE(universe::ReadFile(DataPath()) ==
+              Placed(before, 106, kMidnightCount));
 
   const JsonValue survey = RunJson({"--survey", "--json"}, 0);
   EXPECT_EQ(survey["result"].text, "survey");

@@ -58,23 +58,13 @@ universe::Bytes NoonUniverse() {
 // low byte 0x55 of 1792853 and steps to 14365124, so /F250 gives 214; at
 // noon it is 0x58E5C3, stepping to 7846266, which gives 116.
 const WholeRunCase kWholeRunCases[] = {
-    {"MidnightOwnerWrapsNegative", "2026-12-22 00:00:00.005",
-     [] { return MidnightUniverse(31617); }, 106, 214, 31617, -32768},
-    {"MidnightPortOne", "2026-12-22 00:00:00.005",
-     [] { return MidnightUniverse(1); }, 106, 214, 1, 1152},
-    {"NoonFirstDraw", "2026-12-22 12:00:00.005", NoonUniverse, 551, 116, 32000,
-     -32385},
+    {"MidnightOwnerWrapsNegative", kMidnight,
+     [] { return MidnightUniverse(31617); }, 106, kMidnightCount, 31617,
+     -32768},
+    {"MidnightPortOne", kMidnight, [] { return MidnightUniverse(1); }, 106,
+     kMidnightCount, 1, 1152},
+    {"NoonFirstDraw", kNoon, NoonUniverse, 551, kNoonCount, 32000, -32385},
 };
-
-std::string SectorLine(int sector) {
-  return "Sector  " + std::to_string(sector) +
-         " Targetted for Port Toll Fighters";
-}
-
-std::string FighterLine(int count, int port) {
-  return " " + std::to_string(count) + "  Fighters Defending Port  " +
-         std::to_string(port) + " ";
-}
 
 class WholeRunE2eTest : public E2eTest,
                         public ::testing::WithParamInterface<WholeRunCase> {

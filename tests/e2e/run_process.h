@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/expected_output.h"
+
 namespace ramparo::e2e {
 
 /// How a child process ended.
@@ -154,7 +156,7 @@ class E2eTest : public ::testing::Test {
   /// wrappers put in front keep a running clock.
   Command RamparoAtFrozenTime(
       std::vector<std::string> arguments,
-      const std::string& timestamp = "2026-12-22 00:00:00.005") const;
+      const std::string& timestamp = kMidnight) const;
 
   ScratchDirectory scratch_;
 };

@@ -39,17 +39,9 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 /// At noon the first draw is sector 551, so the run opens, reads, locks,
-/// reads again, writes and closes twdata.dat once each; at /F250 it gets
-/// 116 fighters.
-constexpr char kNoon[] = "2026-12-22 12:00:00.005";
+/// reads again, writes and closes twdata.dat once each.
 constexpr int kSector = 551;
 constexpr int16_t kPort = 32000;
-constexpr int16_t kCount = 116;
-/// Sector 551's record starts at 88,452: cut here, 124 of its bytes are in
-/// the file (PortNumber and FighterCount among them), 2 are not. 173
-/// blocks of 512 bytes, for `ulimit -f`.
-constexpr std::size_t kCutSize = 173 * 512;
-constexpr char kDone[] = "\r\nDone! \r\n";
 
 universe::Bytes Whole() {
   universe::Bytes data = universe::MakeSampleUniverse(kSector);
@@ -63,15 +55,9 @@ universe::Bytes Cut() {
   return data;
 }
 
-/// The file as a run that placed its fighters leaves it: a cut record is
-/// written whole, its missing bytes as zeros.
-universe::Bytes Placed(universe::Bytes data) {
-  const std::size_t end = RecordOffset(kSector) + kRecordSize;
-  if (data.size() < end) data.resize(end, 0);
-  universe::SetField(data, kSector, kFighterCountOffset, kCount);
-  universe::SetField(data, kSector, kFighterOwnerOffset, OwnerForPort(kPort));
-  universe::SetField(data, kSector, kFighterModeOffset, 1);
-  return data;
+/// The file as a run at noon that placed its fighters leaves it.
+universe::Bytes Placed(const universe::Bytes& data) {
+  return e2e::Placed(data, kSector, kNoonCount);
 }
 
 enum class After { kUnchanged, kPlaced };
@@ -178,7 +164,7 @@ TEST_P(SafetyE2eTest, LeavesTheFileAsTheExitStatusSays) {
 
   EXPECT_EQ(result.status, ExitStatus::Exited(c.status));
   if (c.message == nullptr) {
-    EXPECT_THAT(result.stdout_bytes, EndsWith(kDone));
+    EXPECT_THAT(result.stdout_bytes, EndsWith(kDoneEnd));
   } else {
     EXPECT_THAT(result.stdout_bytes,
                 HasSubstr(std::string("\r\n") + c.message +
@@ -403,7 +389,7 @@ TEST_F(SignalE2eTest, IgnoredHangUpDuringTheLockWaitIsIgnored) {
   EXPECT_EQ(kill(ramparo, SIGHUP), 0);
   lock.Release();
   EXPECT_EQ(run.Wait(), ExitStatus::Exited(0));
-  EXPECT_THAT(run.Output(), EndsWith(kDone));
+  EXPECT_THAT(run.Output(), EndsWith(kDoneEnd));
   EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()),
                         Placed(before)),
             "");
@@ -502,7 +488,7 @@ TEST_F(DeepDirectoryE2eTest, AWorkingDirectoryBeyondThePathLimitServes) {
   Running run(tool, output_.path() / "stdout", steps);
   EXPECT_EQ(run.exec_error(), 0);
   EXPECT_EQ(run.Wait(), ExitStatus::Exited(0)) << run.Output();
-  EXPECT_THAT(run.Output(), EndsWith(kDone));
+  EXPECT_THAT(run.Output(), EndsWith(kDoneEnd));
 
   // Read back through the same levels.
   fd = open(scratch_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

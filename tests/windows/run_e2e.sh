@@ -88,26 +88,18 @@ test_whole_run() {
     fail "whole run" "output differs:" "$(od -c "$dir/out" | head -40)"
     return
   fi
-  # The record of the sector at (S + 151) * 126; only its three fighter
-  # fields may have changed.
-  local record=$(( (sector + 151) * 126 )) offset old new
-  local allowed=" $((record + 105)) $((record + 106)) $((record + 111))"
-  allowed+=" $((record + 112)) $((record + 119)) $((record + 120)) "
-  if [ "$(stat -c %s "$dir/twdata.dat")" != "$(stat -c %s "$dir/before.dat")" ]; then
-    fail "whole run" "the file changed its size"
+  # Only the three fighter fields of that sector's record may have changed.
+  local record changed=$sector
+  changed_record "whole run" "$dir/before.dat" "$dir/twdata.dat" || return
+  if [ "$sector" != "$changed" ]; then
+    fail "whole run" "sector $sector changed, expected $changed"
     return
   fi
-  while read -r offset old new; do
-    if [[ $allowed != *" $offset "* ]]; then
-      fail "whole run" "byte $offset (1-based) changed from $old to $new (octal)"
-      return
-    fi
-  done < <(cmp -l "$dir/before.dat" "$dir/twdata.dat")
   local got_count got_owner got_mode got_port
-  got_count=$(field "$dir/twdata.dat" $((record + 104)))
-  got_owner=$(field "$dir/twdata.dat" $((record + 110)))
-  got_mode=$(field "$dir/twdata.dat" $((record + 118)))
-  got_port=$(field "$dir/twdata.dat" $((record + 96)))
+  got_count=$(field "$dir/twdata.dat" $((record + fighters_offset)))
+  got_owner=$(field "$dir/twdata.dat" $((record + owner_offset)))
+  got_mode=$(field "$dir/twdata.dat" $((record + mode_offset)))
+  got_port=$(field "$dir/twdata.dat" $((record + port_offset)))
   if [ "$got_count" != "$fighters" ] || [ "$got_owner" != -32768 ] ||
      [ "$got_mode" != 1 ] || [ "$got_port" != "$port" ]; then
     fail "whole run" "record holds count $got_count owner $got_owner" \
@@ -215,16 +207,17 @@ test_json_and_directory() {
   (cd "$dir" && "$wine" "$fixture" universe twdata.dat 700 31617) ||
     { fail "--json -C" "the fixture could not write the universe"; return; }
   run_ramparo "$work" -C json --json /F250
-  local record=$(( (700 + 151) * 126 )) text fighters
+  local record text fighters
+  record=$(record_offset 700)
   text=$(cat "$work/out")
-  fighters=$(field "$dir/twdata.dat" $((record + 104)))
+  fighters=$(field "$dir/twdata.dat" $((record + fighters_offset)))
   local want='{"result":"done","sector":700,"port":31617,"fighters":'$fighters
   want+=',"owner":-32768,"before":{"fighters":0,"owner":0,"mode":0}}'
   if [ "$status" != 0 ]; then
     fail "--json -C" "exit status $status, expected 0" "$text"
   elif [ "$text" != "$want" ]; then
     fail "--json -C" "output: $text" "wanted: $want"
-  elif [ "$(field "$dir/twdata.dat" $((record + 118)))" != 1 ]; then
+  elif [ "$(field "$dir/twdata.dat" $((record + mode_offset)))" != 1 ]; then
     fail "--json -C" "the record in the named folder was not written"
   else
     pass "--json -C: one object, the record's own numbers"
