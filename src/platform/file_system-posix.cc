@@ -36,6 +36,16 @@ constexpr int kOpenFlags[] = {
     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
 };
 
+/// A lock on `length` bytes from `offset`, as fcntl takes it.
+struct flock Range(int64_t offset, int64_t length, bool exclusive) {
+  struct flock lock {};
+  lock.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  return lock;
+}
+
 FileIdentity IdentityOf(const struct stat& status) {
   return FileIdentity{static_cast<uint64_t>(status.st_dev),
                       static_cast<uint64_t>(status.st_ino)};
@@ -58,7 +68,7 @@ class RealFileSystem : public FileSystem {
     // A directory that was removed while the process stood in it.
     if (status.st_nlink == 0) {
       close(fd);
-      return IoFault::kNotFound;
+      return IoStatus(IoFault::kNotFound, ENOENT);
     }
     *directory = fd;
     return IoFault::kNone;
@@ -83,7 +93,12 @@ class RealFileSystem : public FileSystem {
       path = given;
     } else if (char here[PATH_MAX]; getcwd(here, sizeof here) != nullptr) {
       path = here;
-      if (directory.empty() == false) path += "/" + directory;
+      if (!directory.empty()) path += "/" + directory;
+    } else if (const ssize_t n = readlink("/proc/self/cwd", here, sizeof here);
+               n > 0 && static_cast<std::size_t>(n) < sizeof here) {
+      // A current directory that was removed still has its old name here.
+      path.assign(here, static_cast<std::size_t>(n));
+      if (!directory.empty()) path += "/" + directory;
     } else {
       path = given;
     }
@@ -123,34 +138,6 @@ class RealFileSystem : public FileSystem {
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return OsErrorStatus(errno, OsCall::kOpen);
     *handle = fd;
-    return IoFault::kNone;
-  }
-
-  IoStatus CreateEmptyFile(DirectoryHandle directory, const std::string& name,
-                          std::optional<FileIdentity>* made) override {
-    const int fd = openat(Fd(directory), name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-      return errno == EEXIST ? IoFault::kNone
-                             : OsErrorStatus(errno, OsCall::kCreate);
-    struct stat status {};
-    if (fstat(fd, &status) == 0) *made = IdentityOf(status);
-    close(fd);
-    return IoFault::kNone;
-  }
-
-  IoStatus RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
-                        const FileIdentity& identity, bool* removed) override {
-    *removed = false;
-    struct stat status {};
-    if (fstatat(Fd(directory), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-      return errno == ENOENT ? IoFault::kNone : OsErrorStatus(errno);
-    if (!S_ISREG(status.st_mode) || status.st_size != 0 ||
-        !(IdentityOf(status) == identity))
-      return IoFault::kNone;
-    if (unlinkat(Fd(directory), name.c_str(), 0) != 0)
-      return errno == ENOENT ? IoFault::kNone : OsErrorStatus(errno);
-    *removed = true;
     return IoFault::kNone;
   }
 
@@ -241,11 +228,7 @@ class RealFileSystem : public FileSystem {
 
   IoStatus TryLockRange(FileHandle handle, int64_t offset, int64_t length,
                        bool exclusive) override {
-    struct flock lock {};
-    lock.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(offset);
-    lock.l_len = static_cast<off_t>(length);
+    struct flock lock = Range(offset, length, exclusive);
 #if defined(F_OFD_SETLK)
     // Tied to this open file, not to the process, and released with it.
     const int command = F_OFD_SETLK;
@@ -254,6 +237,22 @@ class RealFileSystem : public FileSystem {
 #endif
     if (fcntl(Fd(handle), command, &lock) != 0)
       return OsErrorStatus(errno, OsCall::kLock);
+    return IoFault::kNone;
+  }
+
+  IoStatus TestLockRange(FileHandle handle, int64_t offset, int64_t length,
+                         bool exclusive) override {
+    struct flock lock = Range(offset, length, exclusive);
+#if defined(F_OFD_GETLK)
+    const int command = F_OFD_GETLK;
+#else
+    const int command = F_GETLK;
+#endif
+    if (fcntl(Fd(handle), command, &lock) != 0)
+      return OsErrorStatus(errno, OsCall::kLock);
+    // A conflicting lock is described in place; none leaves F_UNLCK.
+    if (lock.l_type != F_UNLCK)
+      return IoStatus(IoFault::kSharingViolation, EAGAIN);
     return IoFault::kNone;
   }
 };

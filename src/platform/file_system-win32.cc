@@ -263,56 +263,6 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  IoStatus CreateEmptyFile(DirectoryHandle directory, const std::string& name,
-                          std::optional<FileIdentity>* made) override {
-    std::wstring wide;
-    if (!ToWidePath(PathOf(directory, name), &wide)) return IoFault::kOther;
-    const HANDLE file =
-        CreateFileW(wide.c_str(), GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      // Made by someone else in the meantime: just as good.
-      if (GetLastError() == ERROR_FILE_EXISTS) return IoFault::kNone;
-      return OpenFault(wide);
-    }
-    FileStatus status;
-    if (StatusOf(file, &status) == IoFault::kNone) *made = status.identity;
-    CloseHandle(file);
-    return IoFault::kNone;
-  }
-
-  /// Through one handle: the identity and size are checked, and the
-  /// removal asked for, on the file that handle holds.
-  IoStatus RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
-                        const FileIdentity& identity, bool* removed) override {
-    *removed = false;
-    std::wstring wide;
-    if (!ToWidePath(PathOf(directory, name), &wide)) return IoFault::kOther;
-    const HANDLE file = CreateFileW(
-        wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      const IoStatus fault = OpenFault(wide);
-      return fault == IoFault::kNotFound ? IoStatus() : fault;
-    }
-    FileStatus status;
-    IoStatus fault = StatusOf(file, &status);
-    if (fault == IoFault::kNone && status.regular && status.size == 0 &&
-        status.identity == identity) {
-      FILE_DISPOSITION_INFO disposition{};
-      disposition.DeleteFile = TRUE;
-      if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                     sizeof disposition))
-        *removed = true;
-      else
-        fault = LastFault();
-    }
-    CloseHandle(file);
-    return fault;
-  }
-
   IoStatus CloseFile(FileHandle handle) override {
     // Windows may release a closed handle's locks only later; another
     // process must find the record free at once.
@@ -401,6 +351,13 @@ class RealFileSystem : public FileSystem {
       return LastFault(OsCall::kLock);
     locks_.push_back(Lock{handle, offset, length});
     return IoFault::kNone;
+  }
+
+  /// Windows can tell a lock held elsewhere only by taking one, which a
+  /// program that holds the record could notice: it is not tried.
+  IoStatus TestLockRange(FileHandle /*handle*/, int64_t /*offset*/,
+                         int64_t /*length*/, bool /*exclusive*/) override {
+    return IoFault::kNotSupported;
   }
 
  private:

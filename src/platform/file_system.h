@@ -94,17 +94,6 @@ class FileSystem {
   /// platform can tell at once.
   virtual IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                            FileAccess access, FileHandle* handle) = 0;
-  /// Creates an empty file and releases it again. `*made` names the new
-  /// file; it stays empty when the file was there already.
-  virtual IoStatus CreateEmptyFile(DirectoryHandle directory,
-                                  const std::string& name,
-                                  std::optional<FileIdentity>* made) = 0;
-  /// Removes `name` if it is still the file `identity` and still empty;
-  /// `*removed` tells whether it did.
-  virtual IoStatus RemoveIfEmpty(DirectoryHandle directory,
-                                const std::string& name,
-                                const FileIdentity& identity,
-                                bool* removed) = 0;
   virtual IoStatus CloseFile(FileHandle handle) = 0;
 
   /// One positioned transfer; `*done` is the number of bytes moved, which
@@ -126,7 +115,12 @@ class FileSystem {
   /// Takes a byte-range lock without waiting; kSharingViolation while
   /// another process holds a conflicting one. Released by CloseFile.
   virtual IoStatus TryLockRange(FileHandle handle, int64_t offset,
-                               int64_t length, bool exclusive) = 0;
+                                int64_t length, bool exclusive) = 0;
+  /// Whether TryLockRange would be refused now, without taking a lock:
+  /// kSharingViolation while another process holds a conflicting one.
+  /// kNotSupported where only taking a lock can tell.
+  virtual IoStatus TestLockRange(FileHandle handle, int64_t offset,
+                                 int64_t length, bool exclusive) = 0;
 };
 
 std::unique_ptr<FileSystem> MakeRealFileSystem();

@@ -43,6 +43,7 @@ constexpr uint16_t kToolFailureClass = 0x1000;
 struct FailSite {
   uint16_t area;
   uint16_t place;
+  friend constexpr bool operator==(FailSite, FailSite) = default;
 };
 
 /// The step of a file operation that failed, as a message names it.
@@ -52,6 +53,8 @@ enum class FileStep : uint8_t {
   /// The open for reading and writing, or for writing only, when the
   /// write that needed it comes.
   kOpenForWriting,
+  /// The open for reading and writing, when the read that needed it comes.
+  kOpenForReading,
   kCreate,
   kRead,
   kStatus,

@@ -15,10 +15,10 @@ inline constexpr FailSite kOpenWhileOpen{0x0011, 0x0001};
 inline constexpr FailSite kNoWorkingDirectory{0x0011, 0x0002};
 /// The first open of twdata.dat, the name looked up in the directory.
 inline constexpr FailSite kFirstOpen{0x0011, 0x0003};
-/// A later open of the name found by the first, or the open after creating.
+/// A later open of the name found by the first.
 inline constexpr FailSite kReopen{0x0011, 0x0004};
-/// Creating the missing twdata.dat.
-inline constexpr FailSite kCreate{0x0011, 0x0005};
+// 0011:0005, retired: creating the missing twdata.dat, which is no longer
+// made.
 /// A read at a position below 1 (63).
 inline constexpr FailSite kReadPositionBelowOne{0x0011, 0x0006};
 /// The read of a record.
@@ -29,13 +29,15 @@ inline constexpr FailSite kWritePositionBelowOne{0x0011, 0x0008};
 inline constexpr FailSite kWriteStatus{0x0011, 0x0009};
 /// Reserving the space of a record that lengthens the file.
 inline constexpr FailSite kReserve{0x0011, 0x000A};
-/// The write-back itself; fewer bytes accepted than given is 61.
+/// The write-back itself; fewer bytes accepted than given is 61. Also a
+/// write-back to a file that could be opened for reading only (75).
 inline constexpr FailSite kWrite{0x0011, 0x000B};
 /// Flushing the written record to stable storage.
 inline constexpr FailSite kSync{0x0011, 0x000C};
 /// Closing twdata.dat.
 inline constexpr FailSite kClose{0x0011, 0x000D};
-/// Locking a record, refused for a cause other than another holder.
+/// Locking a record, or asking whether it is locked, refused for a cause
+/// other than another holder.
 inline constexpr FailSite kLock{0x0011, 0x000E};
 /// A record lock held elsewhere for longer than the run waits (70).
 inline constexpr FailSite kLockHeldElsewhere{0x0011, 0x000F};

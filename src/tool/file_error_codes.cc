@@ -13,6 +13,7 @@ Kind KindOf(FileStep step) {
       return Kind::kDirectory;
     case FileStep::kOpen:
     case FileStep::kOpenForWriting:
+    case FileStep::kOpenForReading:
       return Kind::kOpen;
     case FileStep::kCreate:
       return Kind::kCreate;

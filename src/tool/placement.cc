@@ -53,9 +53,7 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
     if (Qualifies(record) && file.ClaimSectorRecord(position, record)) break;
     file.CloseSectorFile();
     if (rejected.AddAndCheckAll(sector)) {
-      // A file this run created in the wrong folder goes again.
       outcome.result = Result::kNoSector;
-      outcome.file_found = !file.RemoveIfCreatedAndEmpty();
       return;
     }
   }

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "runtime/fail_places.h"
 #include "runtime/program_end.h"
+#include "tool/fail_places.h"
 #include "tool/json_text.h"
 #include "tool/usage.h"
 
@@ -35,6 +37,39 @@ const char* ResultName(Result result) {
   return "error";
 }
 
+/// The operation of a step, as JSON names it.
+const char* OperationName(FileStep step) {
+  switch (step) {
+    case FileStep::kEnterDirectory:
+      return "enter";
+    case FileStep::kOpen:
+      return "open";
+    case FileStep::kOpenForWriting:
+      return "open-for-writing";
+    case FileStep::kOpenForReading:
+      return "open-for-reading";
+    case FileStep::kCreate:
+      return "create";
+    case FileStep::kRead:
+      return "read";
+    case FileStep::kStatus:
+      return "status";
+    case FileStep::kLock:
+      return "lock";
+    case FileStep::kWrite:
+      return "write";
+    case FileStep::kReserve:
+      return "reserve";
+    case FileStep::kSync:
+      return "sync";
+    case FileStep::kTruncate:
+      return "truncate";
+    case FileStep::kClose:
+      return "close";
+  }
+  return "open";
+}
+
 JsonObject ErrorJson(const RunTimeError& error) {
   const uint16_t error_number = error.error_number();
   const int number = (error_number & 0xFF00) == kToolFailureClass
@@ -44,7 +79,157 @@ JsonObject ErrorJson(const RunTimeError& error) {
   json.AddNumber("number", number)
       .AddText("message", MessageText(error_number))
       .AddText("address", FailSiteText(error.site()));
+  if (const std::optional<FailureCause>& cause = error.cause()) {
+    JsonObject words;
+    words.AddText("operation", OperationName(cause->step))
+        .AddText("path", cause->path);
+    if (cause->os_error)
+      words.AddText("os_error", cause->os_error->name)
+          .AddText("os_message", cause->os_error->text);
+    if (cause->record) words.AddNumber("sector", *cause->record);
+    json.AddObject("cause", words);
+  }
   return json;
+}
+
+/// A wait as a message gives it: "5 s", "0.25 s".
+std::string Seconds(std::chrono::milliseconds wait) {
+  const auto ms = wait.count();
+  std::string text = std::to_string(ms / 1000);
+  if (const auto fraction = ms % 1000; fraction != 0) {
+    std::string digits = std::to_string(1000 + fraction).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    text += "." + digits;
+  }
+  return text + " s";
+}
+
+/// "Permission denied (EACCES)", or the program's own reason.
+std::string Reason(const RunTimeError& error) {
+  const FailureCause& cause = *error.cause();
+  if (cause.os_error)
+    return cause.os_error->text + " (" + cause.os_error->name + ")";
+  if (error.site() == places::kNotRegularFile)
+    return "it is not a regular file (a FIFO, a device or a socket)";
+  return std::string(MessageText(error.error_number()));
+}
+
+/// "sector 500's record in /srv/tw/twdata.dat", or the path alone.
+std::string RecordIn(const FailureCause& cause) {
+  if (!cause.record) return cause.path;
+  return "sector " + std::to_string(*cause.record) + "'s record in " +
+         cause.path;
+}
+
+/// What became of the record when the failing step was part of a change.
+std::string Aftermath(const FailureCause& cause) {
+  const std::string record =
+      cause.record ? "sector " + std::to_string(*cause.record) + "'s record"
+                   : "the record";
+  switch (cause.change) {
+    case FailureCause::Change::kPutBack:
+      return "; " + record + " was put back as it was";
+    case FailureCause::Change::kNotPutBack:
+      return "; " + record + " could not be put back";
+    case FailureCause::Change::kNone:
+      break;
+  }
+  switch (cause.step) {
+    case FileStep::kWrite:
+    case FileStep::kReserve:
+    case FileStep::kSync:
+    case FileStep::kOpenForWriting:
+      return "; nothing was written";
+    default:
+      return "";
+  }
+}
+
+/// The one plain line that says why a file operation failed.
+std::string FileCauseLine(const RunTimeError& error,
+                          std::chrono::milliseconds wait) {
+  const FailureCause& cause = *error.cause();
+  std::string line;
+  switch (cause.step) {
+    case FileStep::kEnterDirectory:
+      line = "cannot enter " + cause.path + ": " + Reason(error);
+      break;
+    case FileStep::kOpen:
+      line = error.site() == places::kNotRegularFile
+                 ? "cannot use " + cause.path + ": " + Reason(error)
+                 : "cannot open " + cause.path + ": " + Reason(error);
+      break;
+    case FileStep::kOpenForWriting:
+      line = "cannot open " + cause.path + " for writing: " + Reason(error);
+      break;
+    case FileStep::kOpenForReading:
+      line = "cannot open " + cause.path + " for reading: " + Reason(error);
+      break;
+    case FileStep::kCreate:
+      line = "cannot create " + cause.path + ": " + Reason(error);
+      break;
+    case FileStep::kRead:
+      line = "cannot read " + RecordIn(cause) + ": " + Reason(error);
+      break;
+    case FileStep::kStatus:
+      line = "cannot learn the size of " + cause.path + ": " + Reason(error);
+      break;
+    case FileStep::kLock:
+      line = error.site() == places::kLockHeldElsewhere
+                 ? RecordIn(cause) +
+                       " is locked by another program; gave up after " +
+                       Seconds(wait) + " (see --wait)"
+                 : "cannot lock " + RecordIn(cause) + ": " + Reason(error);
+      break;
+    case FileStep::kWrite:
+      line = error.site() == places::kNotRegularFile
+                 ? "cannot write to " + cause.path + ": " + Reason(error)
+                 : "cannot write " + RecordIn(cause) + ": " + Reason(error);
+      break;
+    case FileStep::kReserve:
+      line = "cannot reserve room for " + RecordIn(cause) + ": " +
+             Reason(error);
+      break;
+    case FileStep::kSync:
+      line = "cannot flush " + cause.path + ": " + Reason(error);
+      break;
+    case FileStep::kTruncate:
+      line = "cannot cut " + cause.path + " back to its size: " +
+             Reason(error);
+      break;
+    case FileStep::kClose:
+      line = "cannot close " + cause.path + ": " + Reason(error);
+      break;
+  }
+  return line + Aftermath(cause);
+}
+
+/// The one plain line that says why the run failed.
+std::string CauseLine(const RunTimeError& error, const Outcome& outcome,
+                      std::chrono::milliseconds wait) {
+  if (error.cause()) return FileCauseLine(error, wait);
+  const std::string limit = "the limit '" + outcome.limit_text + "'";
+  const FailSite site = error.site();
+  if (site == places::kFighterCountOverflow)
+    return limit +
+           " drew a fighter count beyond the 16 bits of a record (a limit "
+           "from -32768 to 32768 always fits); nothing was written";
+  if (site == runtime_places::kIntegerMarkMismatch)
+    return limit +
+           " does not fit its type mark: % asks for a whole number from "
+           "-32768 to 32767; nothing was written";
+  if (site == runtime_places::kLongMarkMismatch)
+    return limit +
+           " does not fit its type mark: & asks for a whole number within "
+           "32 bits; nothing was written";
+  if (site == runtime_places::kRadixNumberTooLarge ||
+      site == runtime_places::kDecimalNumberTooLarge)
+    return limit + " is a number too large to read; nothing was written";
+  if (site == places::kOutOfMemory)
+    return "memory ran out; nothing was written";
+  // The places the tool's own steps never reach.
+  return std::string(MessageText(error.error_number())) + " at " +
+         FailSiteText(site) + ", a fault of the program's own";
 }
 
 JsonObject FieldsJson(const FighterFields& fields) {
@@ -136,6 +321,14 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
 
 }  // namespace
 
+void AnnounceWait(ConsoleDevice& device, int sector,
+                  std::chrono::milliseconds wait) {
+  device.WriteStderr("ramparo: sector " + std::to_string(sector) +
+                     "'s record is locked by another program; waiting up "
+                     "to " +
+                     Seconds(wait) + "\n");
+}
+
 int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
   ConsoleDevice& device = target.device;
   if (outcome.result == Result::kInvalidCommandLine &&
@@ -149,18 +342,24 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
   } else if (outcome.result == Result::kVersion) {
     if (!target.json) device.WriteStdout(VersionText());
   } else if (outcome.result == Result::kError) {
-    EndRunAfterFailure(target.console, target.shown, *outcome.failure);
+    // The cause stands beside the report, before the key wait.
+    EndRunAfterFailure(target.console, target.shown, *outcome.failure, [&] {
+      device.WriteStderr(
+          "ramparo: " + CauseLine(*outcome.failure, outcome, target.wait) +
+          "\n");
+    });
   } else {
     DrawEndLines(outcome, target.console);
     target.console.Restore();
   }
   // The record was saved, so the run succeeded; the close's failure is
   // told beside the run's output, not as its result.
-  if (outcome.close_failure && !target.json)
-    device.WriteStderr(
-        "ramparo: the record was saved, but closing twdata.dat then failed: " +
-        std::string(MessageText(outcome.close_failure->error_number())) +
-        "\n");
+  if (outcome.close_failure && !target.json) {
+    const FailureCause& cause = *outcome.close_failure->cause();
+    device.WriteStderr("ramparo: the record was saved, but closing " +
+                       cause.path + " then failed: " +
+                       Reason(*outcome.close_failure) + "\n");
+  }
   if (target.json) device.WriteStdout(OutcomeJson(outcome));
   return ExitStatusOf(outcome);
 }

@@ -4,6 +4,8 @@
 #ifndef RAMPARO_TOOL_REPORT_H_
 #define RAMPARO_TOOL_REPORT_H_
 
+#include <chrono>
+
 #include "platform/console_device.h"
 #include "runtime/console.h"
 #include "tool/outcome.h"
@@ -18,10 +20,17 @@ struct ReportTarget {
   ConsoleDevice& shown;
   ConsoleDevice& device;
   bool json = false;
+  /// How long the run waited for a record locked elsewhere.
+  std::chrono::milliseconds wait{0};
 };
 
 /// Draws `outcome`, puts the console back, and gives the exit status.
 int ReportOutcome(const Outcome& outcome, const ReportTarget& target);
+
+/// Tells on standard error that the run waits, up to `wait`, for sector
+/// `sector`'s record, which another program holds.
+void AnnounceWait(ConsoleDevice& device, int sector,
+                  std::chrono::milliseconds wait);
 
 }  // namespace ramparo
 

@@ -47,19 +47,25 @@ class SilentConsoleDevice final : public ConsoleDevice {
 };
 
 SectorFileOptions FileOptions(const RunOptions& options, Console& console,
-                              FileUse use) {
+                              ConsoleDevice& device, FileUse use) {
   SectorFileOptions file_options;
   file_options.directory = options.directory;
   file_options.lock_patience = options.wait;
   file_options.use = use;
-  // A wait for a lock held elsewhere must not look like a hang.
-  file_options.before_waiting = [&console](int) { console.Flush(); };
+  // A wait for a lock held elsewhere must not look like a hang: what the
+  // run printed shows, and the wait is told.
+  file_options.before_waiting = [&console, &device,
+                                 wait = options.wait](int sector) {
+    console.Flush();
+    AnnounceWait(device, sector, wait);
+  };
   return file_options;
 }
 
 /// The classic run, or its dry run.
 Outcome PlaceRun(const RunOptions& options, Platform& platform,
                  Console& console) {
+  ConsoleDevice& device = platform.console;
   console.ClearScreen();
   const std::string limit_text =
       ExtractLimitText(ReadCommandText(options.tail));
@@ -71,7 +77,7 @@ Outcome PlaceRun(const RunOptions& options, Platform& platform,
   ShowStartupScreen(console);
   RandomState random;
   SectorFile file(platform.files, platform.timer,
-                  FileOptions(options, console,
+                  FileOptions(options, console, device,
                               options.dry_run ? FileUse::kRehearses
                                               : FileUse::kWrites));
   return PlacePortFighters(limit_text, console, file, platform.clock, random);
@@ -106,12 +112,13 @@ int RunRamparo(const std::vector<std::string>& arguments, Platform& platform) {
     outcome.result = Result::kVersion;
   } else if (options.survey) {
     SectorFile file(platform.files, platform.timer,
-                    FileOptions(options, console, FileUse::kReadsOnly));
+                    FileOptions(options, console, device, FileUse::kReadsOnly));
     outcome = SurveySectors(file);
   } else {
     outcome = PlaceRun(options, platform, console);
   }
-  return ReportOutcome(outcome, {console, shown, device, options.json});
+  return ReportOutcome(outcome,
+                       {console, shown, device, options.json, options.wait});
 }
 
 }  // namespace ramparo

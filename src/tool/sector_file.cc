@@ -24,8 +24,11 @@ SectorFile::SectorFile(FileSystem& file_system, Timer& timer,
     : file_system_(file_system),
       timer_(timer),
       options_(std::move(options)),
-      first_access_(options_.use == FileUse::kWrites ? FileAccess::kReadWrite
-                                                     : FileAccess::kReadOnly) {}
+      // A dry run opens as the real run does, so that it meets the same
+      // refusals.
+      first_access_(options_.use == FileUse::kReadsOnly
+                        ? FileAccess::kReadOnly
+                        : FileAccess::kReadWrite) {}
 
 SectorFile::~SectorFile() {
   // On the fatal end the file is closed quietly; its lock goes with it.
@@ -98,10 +101,13 @@ IoStatus SectorFile::OpenWithFallBack(const std::string& name) {
       (status.fault != IoFault::kAccessDenied &&
        status.fault != IoFault::kSharingViolation))
     return status;
-  return OpenWithLesserAccess(name);
+  return OpenWithLesserAccess(name, status);
 }
 
-IoStatus SectorFile::OpenWithLesserAccess(const std::string& name) {
+IoStatus SectorFile::OpenWithLesserAccess(const std::string& name,
+                                          IoStatus refused) {
+  // Kept: what the run could not do with the lesser access, it is why.
+  refusal_ = refused;
   IoStatus last;
   for (FileAccess access : {FileAccess::kWriteOnly, FileAccess::kReadOnly}) {
     last = file_system_.OpenFile(directory_, name, access, &handle_);
@@ -145,7 +151,7 @@ bool SectorFile::ReopenAfter(IoStatus status) {
   if (status.fault == IoFault::kAccessDenied ||
       status.fault == IoFault::kSharingViolation) {
     if (first_access_ != FileAccess::kReadOnly)
-      status = OpenWithLesserAccess(name_);
+      status = OpenWithLesserAccess(name_, status);
     if (status.ok()) return true;
   }
   if (status.fault != IoFault::kNotFound)
@@ -175,14 +181,9 @@ bool SectorFile::FindAndOpen() {
     }
   }
 
-  if (options_.use != FileUse::kWrites) return false;
-  std::optional<FileIdentity> made;
-  status = file_system_.CreateEmptyFile(directory_, wanted, &made);
-  if (!status.ok()) Fail(status, FileStep::kCreate, places::kCreate);
-  if (made) created_ = made;
-  status = OpenWithFallBack(wanted);
-  if (!status.ok()) Fail(status, FileStep::kOpen, places::kReopen);
-  return Found(wanted);
+  // A missing file is not made: a search through an empty one could only
+  // find nothing.
+  return false;
 }
 
 void SectorFile::RequireOpen() const {
@@ -228,6 +229,12 @@ void SectorFile::ReadOn(int64_t offset, uint8_t* bytes, std::size_t count,
   const auto position = static_cast<int32_t>(offset + 1);
   for (;;) {
     status = WhileHeldElsewhere(status, position, read_rest);
+    // A handle that writes only reads nothing: the cause is the refusal
+    // of the open for reading and writing.
+    if (!status.ok() && access_ == FileAccess::kWriteOnly)
+      RaiseRunTimeError(ErrorCodeFor(status.fault, FileStep::kRead),
+                        places::kRead,
+                        CauseOf(refusal_, FileStep::kOpenForReading, position));
     if (!status.ok()) Fail(status, FileStep::kRead, places::kRead, position);
     if (done == 0) break;
     total += done;
@@ -253,11 +260,17 @@ bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
     RaiseRunTimeError(kBadRecordNumber, places::kReadPositionBelowOne);
   RequireOpen();
   claim_.reset();
-  if (options_.use == FileUse::kWrites) {
+  if (options_.use != FileUse::kReadsOnly) {
     const bool exclusive = access_ != FileAccess::kReadOnly;
+    // A dry run only asks: the game must not see a lock that no write
+    // follows.
+    const bool rehearses = options_.use == FileUse::kRehearses;
     const auto try_lock = [&] {
-      return file_system_.TryLockRange(
-          handle_, position - 1, static_cast<int64_t>(kRecordSize), exclusive);
+      const auto length = static_cast<int64_t>(kRecordSize);
+      return rehearses ? file_system_.TestLockRange(handle_, position - 1,
+                                                    length, exclusive)
+                       : file_system_.TryLockRange(handle_, position - 1,
+                                                   length, exclusive);
     };
     const IoStatus status = WhileHeldElsewhere(try_lock(), position, try_lock);
     // Where the file system has no record locks the run goes on unguarded.
@@ -281,7 +294,6 @@ void SectorFile::WriteSectorRecord(int32_t position,
   if (!claim_ || claim_->position != position ||
       options_.use == FileUse::kReadsOnly)
     RaiseRunTimeError(kPathFileAccessError, places::kWriteUnclaimed);
-  if (options_.use == FileUse::kRehearses) return;
   const SectorRecord as_read = claim_->as_read;
   const int64_t offset = position - 1;
 
@@ -292,6 +304,13 @@ void SectorFile::WriteSectorRecord(int32_t position,
   if (!status.regular)
     Refuse(kPathFileAccessError, FileStep::kWrite, places::kNotRegularFile,
            position);
+  // A file that could be opened for reading only takes no write: the
+  // refusal of the open for writing is the cause, not the write's own
+  // error on a handle that reads.
+  if (access_ == FileAccess::kReadOnly)
+    RaiseRunTimeError(kPathFileAccessError, places::kWrite,
+                      CauseOf(refusal_, FileStep::kOpenForWriting, position));
+  if (options_.use == FileUse::kRehearses) return;
 
   // A signal from here on ends the run only once the file holds either
   // the whole change, flushed, or none of it.
@@ -411,20 +430,6 @@ std::optional<RunTimeError> SectorFile::FailClose(IoStatus status,
       places::kClose, CauseOf(status, FileStep::kClose, 0));
   if (saved) return error;
   throw error;
-}
-
-bool SectorFile::RemoveIfCreatedAndEmpty() {
-  if (!created_ || open_ || !directory_open_) return false;
-  bool removed = false;
-  if (!file_system_
-           .RemoveIfEmpty(directory_, kSectorFileName, *created_, &removed)
-           .ok())
-    return false;
-  if (removed) {
-    created_.reset();
-    name_.clear();
-  }
-  return removed;
 }
 
 }  // namespace ramparo

@@ -48,10 +48,10 @@ class SectorFile {
   SectorFile(const SectorFile&) = delete;
   SectorFile& operator=(const SectorFile&) = delete;
 
-  /// Opens twdata.dat, whatever the case of its name, creating it empty
-  /// when missing; falls back to writing only, then reading only, when
-  /// access is refused. Only a regular file will do. False only when the
-  /// file reads only and there is no twdata.dat.
+  /// Opens twdata.dat, whatever the case of its name; falls back to
+  /// writing only, then reading only, when access is refused. Only a
+  /// regular file will do. False when there is no twdata.dat: a missing
+  /// file is never made.
   bool OpenSectorFile();
   /// All 126 bytes at `position`; those beyond the end of the file are 0.
   void ReadSectorRecord(int32_t position, SectorRecord& record);
@@ -61,20 +61,19 @@ class SectorFile {
   /// file could be opened for reading only), waiting a bounded time for one
   /// that holds it, then 70 "Permission denied"; reads it again under the
   /// lock into `record` and keeps that for the write-back. Whether it still
-  /// qualifies. The lock lasts until the file is closed.
+  /// qualifies. The lock lasts until the file is closed. A dry run asks
+  /// whether the record is locked, and waits as long, but takes no lock.
   bool ClaimSectorRecord(int32_t position, SectorRecord& record);
   /// Stores the fighter fields of the claimed record at `position`, with
   /// every other byte as the claim read it. A record that lengthens the
   /// file goes in whole. The change reaches stable storage before this
-  /// returns; on any failure what was written is put back first.
+  /// returns; on any failure what was written is put back first. A dry run
+  /// meets every refusal up to the write itself, and writes nothing.
   void WriteSectorRecord(int32_t position, const SectorRecord& record);
   /// Releases the file and its lock; does nothing when not open. A close
   /// that fails after a write-back reached stable storage changes nothing
   /// in the file: its failure comes back instead of failing the run.
   std::optional<RunTimeError> CloseSectorFile();
-  /// Removes twdata.dat if this run created it and it is still that empty
-  /// file; whether it did.
-  bool RemoveIfCreatedAndEmpty();
 
   bool is_open() const { return open_; }
   FileAccess access() const { return access_; }
@@ -92,8 +91,9 @@ class SectorFile {
   void CloseDirectory();
   /// Read and write, else write only, else read only.
   IoStatus OpenWithFallBack(const std::string& name);
-  /// Write only, else read only, once read and write was refused.
-  [[gnu::cold]] IoStatus OpenWithLesserAccess(const std::string& name);
+  /// Write only, else read only, once read and write was `refused`.
+  [[gnu::cold]] IoStatus OpenWithLesserAccess(const std::string& name,
+                                              IoStatus refused);
   /// Fails the step `step` for `status`, with the file's path, the OS's
   /// words and the sector of `position` when one is given.
   [[noreturn, gnu::cold]] void Fail(IoStatus status, FileStep step,
@@ -162,11 +162,12 @@ class SectorFile {
   DirectoryHandle directory_ = 0;
   bool directory_open_ = false;
   std::string name_;  ///< the name found by the first open, once found
-  std::optional<FileIdentity> created_;  ///< the file this run created
   FileHandle handle_ = 0;
   /// What every open asks for first.
   FileAccess first_access_;
   FileAccess access_ = FileAccess::kReadWrite;
+  /// Why the open had to make do with less than reading and writing.
+  IoStatus refusal_;
   bool open_ = false;
   std::optional<Claim> claim_;
   bool saved_ = false;  ///< a write-back reached stable storage

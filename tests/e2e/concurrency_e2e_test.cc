@@ -153,7 +153,13 @@ TEST_F(ConcurrencyE2eTest, SimultaneousRunsNeverClaimTheSameSector) {
     const Child& child = children[i];
     SCOPED_TRACE("run " + std::to_string(i));
     EXPECT_EQ(child.status, ExitStatus::Exited(0));
-    EXPECT_EQ(ReadText(child.stderr_path), "");
+    // A run that found a record claimed by another waited, and said so:
+    // nothing else is told.
+    EXPECT_TRUE(std::regex_match(
+        ReadText(child.stderr_path),
+        std::regex("(ramparo: sector [0-9]+'s record is locked by another "
+                   "program; waiting up to 5 s\n)*")))
+        << ReadText(child.stderr_path);
     const std::string output = ReadText(child.stdout_path);
     std::smatch match;
     if (!std::regex_search(output, match, report)) {

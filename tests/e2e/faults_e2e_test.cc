@@ -108,6 +108,8 @@ struct FaultCase {
   /// What the run prints after the start-up screen, before the report.
   std::vector<std::string> lines;
   std::vector<Form> forms;
+  /// The line on standard error that tells the cause, as a pattern.
+  const char* cause;
 };
 
 constexpr int16_t kPort106 = 700;
@@ -122,20 +124,30 @@ const FaultCase kFaultCases[] = {
     // The console and redirected forms are the start-up tests' own.
     {"DirectoryInThePlaceOfTheFile", Setup::kDirectory, Wrap::kNone, nullptr,
      "/F250", 75, "Path/File access error", {kOpening},
-     {Form::kStdinFromNull}},
+     {Form::kStdinFromNull},
+     "ramparo: cannot open /.*/twdata\\.dat: Is a directory \\(EISDIR\\)"},
     {"ReadOnlyFileFailsAtTheWriteBack", Setup::kOnly106, Wrap::kReadOnly,
      kMidnight, "/F250", 75, "Path/File access error",
-     {kOpening, kSector106, FighterLine(kMidnightCount, kPort106)}, kAllForms},
+     {kOpening, kSector106, FighterLine(kMidnightCount, kPort106)}, kAllForms,
+     "ramparo: cannot open /.*/twdata\\.dat for writing: Permission denied "
+     "\\(EACCES\\); nothing was written"},
     {"FileSizeLimitRefusesTheLengthenedRecord", Setup::kCut551,
      Wrap::kFileSizeLimit, kNoon, "/F250", 61, "Disk full",
-     {kOpening, kSector551, FighterLine(kNoonCount, kPort551)},
-     kAllForms},
+     {kOpening, kSector551, FighterLine(kNoonCount, kPort551)}, kAllForms,
+     "ramparo: cannot reserve room for sector 551's record in "
+     "/.*/twdata\\.dat: File too large \\(EFBIG\\); nothing was written"},
     {"DeletedWorkingDirectory", Setup::kGoneDirectory, Wrap::kDeletedDirectory,
-     nullptr, "/F250", 68, "Device unavailable", {kOpening}, kAllForms},
+     nullptr, "/F250", 68, "Device unavailable", {kOpening}, kAllForms,
+     "ramparo: cannot enter .*: No such file or directory \\(ENOENT\\)"},
     {"TypeMarkTheLimitDoesNotFit", Setup::kOnly106, Wrap::kNone, kMidnight,
-     "/F1.5%", 13, "Type mismatch", {kOpening, kSector106}, kAllForms},
+     "/F1.5%", 13, "Type mismatch", {kOpening, kSector106}, kAllForms,
+     "ramparo: the limit '1\\.5%' does not fit its type mark: % asks for a "
+     "whole number from -32768 to 32767; nothing was written"},
     {"CountBeyondSixteenBits", Setup::kOnly106, Wrap::kNone, kMidnight,
-     "/F9E9", 6, "Overflow", {kOpening, kSector106}, kAllForms},
+     "/F9E9", 6, "Overflow", {kOpening, kSector106}, kAllForms,
+     "ramparo: the limit '9E9' drew a fighter count beyond the 16 bits of a "
+     "record \\(a limit from -32768 to 32768 always fits\\); nothing was "
+     "written"},
 };
 
 struct FaultRun {
@@ -257,10 +269,24 @@ TEST_P(FaultE2eTest, ReportsTheFailureAndLeavesTheFileAsItWas) {
   EXPECT_EQ(result.keys_typed, form == Form::kConsole ? 1u : 0u);
   const Screen& screen = result.screen;
   SCOPED_TRACE(screen.Dump());
+  // The cause on standard error, which is the terminal: the rows from
+  // the one that begins with it to the next empty one.
+  const auto cause_from = [&screen](int row) {
+    std::string text;
+    for (; row <= screen.rows() && !screen.RowText(row).empty(); ++row)
+      text += screen.RowText(row, false);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return std::pair{text, row};
+  };
   if (form == Form::kStdoutToFile) {
-    // Only the screen clears reach the terminal.
+    // Only the screen clears and the cause reach the terminal.
     EXPECT_FALSE(screen.Contains("RAMPARO"));
     EXPECT_FALSE(screen.Contains(kKeyPrompt));
+    int first = 1;
+    while (first < screen.rows() &&
+           !screen.RowText(first).starts_with("ramparo: "))
+      ++first;
+    EXPECT_THAT(cause_from(first).first, MatchesRegex(fault.cause));
     const std::string output = ReadText(StdoutPath());
     std::string before = StartupBytes(output);
     for (const std::string& line : fault.lines) before += line + "\r\n";
@@ -276,6 +302,10 @@ TEST_P(FaultE2eTest, ReportsTheFailureAndLeavesTheFileAsItWas) {
     EXPECT_EQ(screen.RowText(row++), "");
     EXPECT_THAT(screen.RowText(row++),
                 MatchesRegex(ReportLine(fault.message) + kAddressPattern));
+    // The cause stands right below the report.
+    const auto [cause, after_cause] = cause_from(row);
+    EXPECT_THAT(cause, MatchesRegex(fault.cause));
+    row = after_cause;
     if (form == Form::kConsole) {
       EXPECT_EQ(screen.RowText(row++), "");
       EXPECT_EQ(screen.RowText(row++), kKeyPrompt);
@@ -338,11 +368,12 @@ TEST_P(GiveUpE2eTest, GivesUpAfterTheOpeningLineAndWritesNothing) {
     EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"twdata.dat"});
     EXPECT_TRUE(universe::ReadFile(data_path.string()) == *GetParam().file);
   } else {
-    // The empty file the run had to create is gone again.
+    // Nothing is made, nothing removed.
     EXPECT_EQ(output,
               StartupBytes(output) + kOpening + "\r\n" + kNoFile + "\r\n");
     EXPECT_THAT(scratch_.Entries(), ::testing::IsEmpty());
   }
+  EXPECT_EQ(result.stderr_bytes, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

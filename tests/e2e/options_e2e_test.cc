@@ -129,7 +129,9 @@ const OptionRun kOptionRuns[] = {
      FileAfter::kUnchanged, Out::kEndsWith, kDryRunEnd, ""},
     {"DirectoryThatIsNotThere", {"-C", "{game}/none", "/F250"}, 76,
      FileAfter::kUnchanged, Out::kEndsWith,
-     "\r\nPath not found in module RAMPARO  at address 0011:0011\r\n", ""},
+     "\r\nPath not found in module RAMPARO  at address 0011:0011\r\n",
+     "ramparo: cannot enter {game}/none: No such file or directory "
+     "(ENOENT)\n"},
     {"Survey", {"--survey"}, 0, FileAfter::kUnchanged, Out::kExact, kSurvey,
      ""},
     {"SurveyWithoutTheFile", {"--survey"}, 1, FileAfter::kAbsent, Out::kExact,
@@ -252,7 +254,11 @@ TEST_P(OptionsE2eTest, DoesWhatItSaysAndNoMore) {
       EXPECT_THAT(result.stdout_bytes, StartsWith(run.stdout_text));
       break;
   }
-  EXPECT_EQ(result.stderr_bytes, run.stderr_text);
+  std::string stderr_text = run.stderr_text;
+  if (const std::size_t at = stderr_text.find("{game}");
+      at != std::string::npos)
+    stderr_text.replace(at, 6, scratch_.path().string());
+  EXPECT_EQ(result.stderr_bytes, stderr_text);
   switch (run.file) {
     case FileAfter::kUnchanged:
       EXPECT_TRUE(universe::ReadFile(DataPath()) == before)
@@ -316,10 +322,13 @@ TEST_F(DryRunE2eTest, AmpersandLimitQuotedForTheShell) {
 /// A run with --json: standard output is exactly one JSON object.
 class JsonE2eTest : public OptionsE2eTest {
  protected:
-  JsonValue RunJson(const std::vector<std::string>& arguments, int status) {
+  /// The object the run writes; `stderr_text` is what standard error must
+  /// hold beside it.
+  JsonValue RunJson(const std::vector<std::string>& arguments, int status,
+                    const std::string& stderr_text = "") {
     const ProcessResult result = Run(arguments);
     EXPECT_EQ(result.status, ExitStatus::Exited(status));
-    EXPECT_EQ(result.stderr_bytes, "");
+    EXPECT_EQ(result.stderr_bytes, stderr_text);
     EXPECT_THAT(result.stdout_bytes, EndsWith("}\n"));
     const std::optional<JsonValue> json = ParseJson(result.stdout_bytes);
     EXPECT_TRUE(json) << "not one JSON object: " << result.stdout_bytes;
@@ -364,18 +373,32 @@ TEST_F(JsonE2eTest, FailuresAndEmptyHandsAreObjectsToo) {
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
 
   // Past the sector line: what was known is there, and the error.
-  const JsonValue overflow = RunJson({"--json", "/F9E9"}, 6);
+  const JsonValue overflow = RunJson(
+      {"--json", "/F9E9"}, 6,
+      "ramparo: the limit '9E9' drew a fighter count beyond the 16 bits of a "
+      "record (a limit from -32768 to 32768 always fits); nothing was "
+      "written\n");
   EXPECT_EQ(overflow["result"].text, "error");
   EXPECT_EQ(overflow["sector"].number, 106);
   EXPECT_FALSE(overflow.Has("fighters"));
   EXPECT_EQ(overflow["error"]["number"].number, 6);
   EXPECT_EQ(overflow["error"]["message"].text, "Overflow");
   EXPECT_EQ(overflow["error"]["address"].text, "0013:0001");
+  EXPECT_FALSE(overflow["error"].Has("cause"));
 
+  const std::string none_path = (scratch_.path() / "none").string();
   const JsonValue nowhere = RunJson(
-      {"--json", "-C", (scratch_.path() / "none").string(), "/F250"}, 76);
+      {"--json", "-C", none_path, "/F250"}, 76,
+      "ramparo: cannot enter " + none_path +
+          ": No such file or directory (ENOENT)\n");
   EXPECT_EQ(nowhere["error"]["message"].text, "Path not found");
   EXPECT_FALSE(nowhere.Has("sector"));
+  const JsonValue& cause = nowhere["error"]["cause"];
+  EXPECT_EQ(cause["operation"].text, "enter");
+  EXPECT_EQ(cause["path"].text, none_path);
+  EXPECT_EQ(cause["os_error"].text, "ENOENT");
+  EXPECT_EQ(cause["os_message"].text, "No such file or directory");
+  EXPECT_FALSE(cause.Has("sector"));
 
   const JsonValue invalid = RunJson({"--json"}, 2);
   EXPECT_EQ(invalid["result"].text, "invalid-command-line");

@@ -122,8 +122,7 @@ const SafetyCase kSafetyCases[] = {
     // its job, and says what the close did.
     {"CloseFailsAfterTheSave", Whole, Inject("close:error=EIO:when=1", true),
      0, nullptr, After::kPlaced,
-     "ramparo: the record was saved, but closing twdata.dat then failed: "
-     "Device I/O error\n"},
+     "/twdata.dat then failed: Input/output error (EIO)\n"},
 };
 
 /// A scratch folder for twdata.dat and another for the run's output.

@@ -319,9 +319,13 @@ TEST_F(StartupE2eTest, FailureReportWaitsForAKeyAndExitsWithItsNumber) {
   EXPECT_EQ(screen.RowText(5), kOpening);
   EXPECT_EQ(screen.RowText(6), "");
   EXPECT_THAT(screen.RowText(7), MatchesRegex(kReportPattern));
-  EXPECT_EQ(screen.RowText(8), "");
-  EXPECT_EQ(screen.RowText(9), "Hit any key to return to system");
-  EXPECT_EQ(screen.cursor_row(), 10);
+  // The cause stands below the report, before the key is asked for.
+  EXPECT_EQ(screen.RowText(8), "ramparo: cannot open " +
+                                   std::filesystem::canonical(scratch_.path()).string() + "/twdata.dat" +
+                                   ": Is a directory (EISDIR)");
+  EXPECT_EQ(screen.RowText(9), "");
+  EXPECT_EQ(screen.RowText(10), "Hit any key to return to system");
+  EXPECT_EQ(screen.cursor_row(), 11);
   EXPECT_EQ(screen.cursor_column(), 1);
 }
 
@@ -335,6 +339,9 @@ TEST_F(StartupE2eTest, FailureReportGoesToRedirectedOutputWithoutAKeyWait) {
   EXPECT_THAT(result.stdout_bytes, StartsWith(std::string(kTitle) + "\r\n"));
   EXPECT_THAT(result.stdout_bytes.substr(at + before_report.size()),
               MatchesRegex(std::string(kReportPattern) + "\r\n"));
+  EXPECT_EQ(result.stderr_bytes, "ramparo: cannot open " +
+                                     std::filesystem::canonical(scratch_.path()).string() + "/twdata.dat" +
+                                     ": Is a directory (EISDIR)\n");
 }
 
 }  // namespace

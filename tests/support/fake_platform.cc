@@ -110,35 +110,6 @@ IoStatus FakeFileSystem::OpenFile(DirectoryHandle directory,
   return IoFault::kNone;
 }
 
-IoStatus FakeFileSystem::CreateEmptyFile(DirectoryHandle directory,
-                                        const std::string& name,
-                                        std::optional<FileIdentity>* made) {
-  const std::string path = PathOf(directory, name);
-  if (IoStatus f = Hook("create", path); !f.ok()) return f;
-  auto [it, created] = files.emplace(path, File{});
-  if (created) {
-    it->second.identity = next_identity_++;
-    *made = FileIdentity{1, it->second.identity};
-  }
-  return IoFault::kNone;
-}
-
-IoStatus FakeFileSystem::RemoveIfEmpty(DirectoryHandle directory,
-                                      const std::string& name,
-                                      const FileIdentity& identity,
-                                      bool* removed) {
-  const std::string path = PathOf(directory, name);
-  *removed = false;
-  if (IoStatus f = Hook("remove", path); !f.ok()) return f;
-  auto it = files.find(path);
-  if (it == files.end() || !it->second.data.empty() ||
-      !(FileIdentity{1, it->second.identity} == identity))
-    return IoFault::kNone;
-  files.erase(it);
-  *removed = true;
-  return IoFault::kNone;
-}
-
 IoStatus FakeFileSystem::CloseFile(FileHandle handle) {
   const std::string path = open_.at(handle).path;
   open_.erase(handle);
@@ -235,8 +206,14 @@ IoStatus FakeFileSystem::SyncFile(FileHandle handle) {
 }
 
 IoStatus FakeFileSystem::TryLockRange(FileHandle handle, int64_t, int64_t,
-                                     bool exclusive) {
+                                      bool exclusive) {
   return Hook(exclusive ? "lock exclusive" : "lock shared",
+              open_.at(handle).path);
+}
+
+IoStatus FakeFileSystem::TestLockRange(FileHandle handle, int64_t, int64_t,
+                                       bool exclusive) {
+  return Hook(exclusive ? "test exclusive" : "test shared",
               open_.at(handle).path);
 }
 

@@ -115,10 +115,6 @@ class FakeFileSystem : public FileSystem {
                                std::string* found) override;
   IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override;
-  IoStatus CreateEmptyFile(DirectoryHandle directory, const std::string& name,
-                          std::optional<FileIdentity>* made) override;
-  IoStatus RemoveIfEmpty(DirectoryHandle directory, const std::string& name,
-                        const FileIdentity& identity, bool* removed) override;
   IoStatus CloseFile(FileHandle handle) override;
   IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
                  std::size_t count, std::size_t* done) override;
@@ -130,7 +126,11 @@ class FakeFileSystem : public FileSystem {
   IoStatus TruncateFile(FileHandle handle, int64_t size) override;
   IoStatus SyncFile(FileHandle handle) override;
   IoStatus TryLockRange(FileHandle handle, int64_t offset, int64_t length,
-                       bool exclusive) override;
+                        bool exclusive) override;
+  /// Tells "test exclusive" or "test shared" to the hook, whose fault it
+  /// gives.
+  IoStatus TestLockRange(FileHandle handle, int64_t offset, int64_t length,
+                         bool exclusive) override;
 
   std::vector<uint8_t>& Data(const std::string& name = "twdata.dat") {
     return files[current_directory + "/" + name].data;

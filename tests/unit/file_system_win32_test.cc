@@ -138,10 +138,6 @@ TEST_F(Win32FileSystemTest, DirectoryRemovedWhileHeld) {
   FileHandle handle = 0;
   EXPECT_EQ(Open(gone, "twdata.dat", FileAccess::kReadWrite, &handle),
             IoFault::kPathNotFound);
-  std::optional<FileIdentity> made;
-  EXPECT_EQ(files_->CreateEmptyFile(gone, "twdata.dat", &made),
-            IoFault::kPathNotFound);
-  EXPECT_FALSE(made.has_value());
 }
 
 TEST_F(Win32FileSystemTest, ReadOnlyFileOpensForReadingOnly) {
@@ -199,73 +195,6 @@ TEST_F(Win32FileSystemTest, StatusTellsSizeKindAndWhichFile) {
                         dir_.Join(L"renamed.dat").c_str()))
       << GetLastError();
   EXPECT_EQ(StatusOf(OpenOrFail("renamed.dat")).identity, one.identity);
-}
-
-TEST_F(Win32FileSystemTest, CreateEmptyFileNamesOnlyTheFileItMade) {
-  std::optional<FileIdentity> made;
-  ASSERT_EQ(files_->CreateEmptyFile(dir_handle_, "twdata.dat", &made),
-            IoFault::kNone);
-  ASSERT_EQ(GetFileAttributesW(dir_.Join(L"twdata.dat").c_str()) &
-                FILE_ATTRIBUTE_DIRECTORY,
-            0u);
-  EXPECT_TRUE(ReadWholeFile(dir_.Join(L"twdata.dat")).empty());
-  ASSERT_TRUE(made.has_value());
-  EXPECT_EQ(*made, StatusOf(OpenOrFail("twdata.dat")).identity);
-
-  // A file that is there already is kept as it is, and not named.
-  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"other.dat"), {5, 6}));
-  std::optional<FileIdentity> again;
-  EXPECT_EQ(files_->CreateEmptyFile(dir_handle_, "other.dat", &again),
-            IoFault::kNone);
-  EXPECT_FALSE(again.has_value());
-  EXPECT_EQ(ReadWholeFile(dir_.Join(L"other.dat")),
-            (std::vector<uint8_t>{5, 6}));
-}
-
-TEST_F(Win32FileSystemTest, RemoveIfEmptyTakesOnlyTheSameEmptyFile) {
-  struct Case {
-    std::wstring name;
-    /// What happens to the file between its creation and the removal.
-    std::function<void(const std::wstring& path)> meanwhile;
-    bool removed;
-    bool stays;
-  };
-  const Case cases[] = {
-      {L"StillEmpty", [](const std::wstring&) {}, true, false},
-      {L"GivenBytes",
-       [](const std::wstring& path) { ASSERT_TRUE(WriteWholeFile(path, {1})); },
-       false, true},
-      // The other file exists before the first is gone, so that it cannot
-      // take over its number.
-      {L"ReplacedByAnotherEmptyFile",
-       [this](const std::wstring& path) {
-         const std::wstring other = dir_.Join(L"replacement.dat");
-         ASSERT_TRUE(WriteWholeFile(other, {}));
-         ASSERT_TRUE(MoveFileExW(other.c_str(), path.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING))
-             << GetLastError();
-       },
-       false, true},
-      {L"AlreadyGone",
-       [](const std::wstring& path) { ASSERT_TRUE(DeleteFileW(path.c_str())); },
-       false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.name));
-    const std::string name = Narrow(c.name);
-    const std::wstring path = dir_.Join(c.name);
-    std::optional<FileIdentity> made;
-    ASSERT_EQ(files_->CreateEmptyFile(dir_handle_, name, &made),
-              IoFault::kNone);
-    ASSERT_TRUE(made.has_value());
-    c.meanwhile(path);
-    bool removed = !c.removed;
-    EXPECT_EQ(files_->RemoveIfEmpty(dir_handle_, name, *made, &removed),
-              IoFault::kNone);
-    EXPECT_EQ(removed, c.removed);
-    EXPECT_EQ(GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES,
-              c.stays);
-  }
 }
 
 TEST_F(Win32FileSystemTest, PositionedTransfers) {
@@ -381,10 +310,11 @@ TEST_F(Win32FileSystemTest, DirectoriesWithNamesOutsideTheAnsiCodePage) {
   // the current directory and for a named one alike.
   ScratchDirectory current(L"ramparo-\u00fc\u03a9\u4e16");
   const DirectoryHandle here = OpenDirectoryOrFail("");
-  std::optional<FileIdentity> made;
-  EXPECT_EQ(files_->CreateEmptyFile(here, "twdata.dat", &made), IoFault::kNone);
-  EXPECT_NE(GetFileAttributesW(current.Join(L"twdata.dat").c_str()),
-            INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(WriteWholeFile(current.Join(L"twdata.dat"), {3, 2}));
+  FileHandle in_current = 0;
+  ASSERT_EQ(Open(here, "twdata.dat", FileAccess::kReadOnly, &in_current),
+            IoFault::kNone);
+  EXPECT_EQ(SizeOf(in_current), 2);
 
   ASSERT_TRUE(
       CreateDirectoryW(dir_.Join(L"\u00e9\u0416\u6587").c_str(), nullptr));
@@ -409,12 +339,12 @@ TEST_F(Win32FileSystemTest, RelativeDirectoryStaysTheOneFirstMeant) {
   const DirectoryHandle game = OpenDirectoryOrFail("game");
   // The current directory changes; the directory held does not.
   ScratchDirectory elsewhere;
-  std::optional<FileIdentity> made;
-  EXPECT_EQ(files_->CreateEmptyFile(game, "twdata.dat", &made), IoFault::kNone);
-  EXPECT_NE(GetFileAttributesW(dir_.Join(L"game\\twdata.dat").c_str()),
-            INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(GetFileAttributesW(elsewhere.Join(L"twdata.dat").c_str()),
-            INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"game\\twdata.dat"), {1, 2, 3}));
+  ASSERT_TRUE(WriteWholeFile(elsewhere.Join(L"twdata.dat"), {1}));
+  FileHandle handle = 0;
+  ASSERT_EQ(Open(game, "twdata.dat", FileAccess::kReadOnly, &handle),
+            IoFault::kNone);
+  EXPECT_EQ(SizeOf(handle), 3);
 }
 
 TEST_F(Win32FileSystemTest, DirectoryFaults) {
@@ -447,9 +377,8 @@ TEST_F(Win32FileSystemTest, FileInADeepDirectoryBeyondMaxPath) {
   ASSERT_TRUE(SetCurrentDirectoryW(current.path().c_str())) << GetLastError();
   const DirectoryHandle here = OpenDirectoryOrFail("");
   SetCurrentDirectoryW(dir_.path().c_str());
-  std::optional<FileIdentity> made;
-  EXPECT_EQ(files_->CreateEmptyFile(here, "twdata.dat", &made), IoFault::kNone);
-  EXPECT_TRUE(made.has_value());
+  ASSERT_TRUE(
+      WriteWholeFile(L"\\\\?\\" + current.path() + L"\\twdata.dat", {}));
   FileHandle handle = 0;
   ASSERT_EQ(Open(here, "twdata.dat", FileAccess::kReadWrite, &handle),
             IoFault::kNone);
@@ -460,8 +389,8 @@ TEST_F(Win32FileSystemTest, FileInADeepDirectoryBeyondMaxPath) {
   DeepDirectory named(dir_.path(), MAX_PATH + 40, L'n');
   ASSERT_TRUE(named.made()) << GetLastError();
   const DirectoryHandle beyond = OpenDirectoryOrFail(Narrow(named.path()));
-  EXPECT_EQ(files_->CreateEmptyFile(beyond, "twdata.dat", &made),
-            IoFault::kNone);
+  ASSERT_TRUE(
+      WriteWholeFile(L"\\\\?\\" + named.path() + L"\\twdata.dat", {}));
   ASSERT_EQ(Open(beyond, "twdata.dat", FileAccess::kReadWrite, &handle),
             IoFault::kNone);
   EXPECT_EQ(SizeOf(handle), 0);

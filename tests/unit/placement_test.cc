@@ -243,26 +243,28 @@ TEST_F(PlacementTest, DryRunDrawsAsARealRunAndOnlyReads) {
             "\r\n"
             "Nothing was written (dry run).\r\n");
   EXPECT_EQ(data(), before);
-  EXPECT_TRUE(files_.Calls("open RW").empty());
-  EXPECT_EQ(files_.Calls("open RO").size(), 3u);
+  // Opened as the real run opens, and the lock only asked about.
+  EXPECT_EQ(files_.Calls("open RW").size(), 3u);
   EXPECT_TRUE(files_.Calls("lock").empty());
+  EXPECT_THAT(files_.Calls("test"),
+              ::testing::ElementsAre("test exclusive /game/twdata.dat"));
   EXPECT_EQ(Writes(), 0);
   EXPECT_EQ(clock_.reads, 2);
 }
 
-TEST_F(PlacementTest, FruitlessRunLeavesNoFileBehind) {
+TEST_F(PlacementTest, MissingFileIsToldAndNotMade) {
   files_.files.clear();
-  EXPECT_EQ(Run({"/F250"}), 1);
-  EXPECT_EQ(Report(),
-            "Opening Twdata.Dat for input/output...\r\n"
-            "twdata.dat was not found here; nothing was changed.\r\n");
-  EXPECT_TRUE(files_.files.empty());
-  EXPECT_EQ(files_.open_directories, 0);
-  // A dry run does not even create it.
-  files_.calls.clear();
-  EXPECT_EQ(Run({"--dry-run", "/F250"}), 1);
-  EXPECT_TRUE(files_.Calls("create").empty());
-  EXPECT_TRUE(files_.files.empty());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/F250"}, {"--dry-run", "/F250"}}) {
+    console_.stdout_bytes.clear();
+    EXPECT_EQ(Run(arguments), 1);
+    EXPECT_EQ(Report(),
+              "Opening Twdata.Dat for input/output...\r\n"
+              "twdata.dat was not found here; nothing was changed.\r\n");
+    EXPECT_TRUE(files_.files.empty());
+    EXPECT_EQ(files_.open_directories, 0);
+    EXPECT_EQ(console_.stderr_bytes, "");
+  }
 }
 
 TEST_F(PlacementTest, JsonReplacesTheScreenTextsAndTheKeyWait) {
@@ -282,7 +284,9 @@ TEST_F(PlacementTest, JsonReplacesTheScreenTextsAndTheKeyWait) {
   EXPECT_EQ(Run({"--json", "/F250"}), 71);
   EXPECT_EQ(console_.stdout_bytes,
             "{\"result\":\"error\",\"error\":{\"number\":71,"
-            "\"message\":\"Disk not ready\",\"address\":\"0011:0007\"}}\n");
+            "\"message\":\"Disk not ready\",\"address\":\"0011:0007\","
+            "\"cause\":{\"operation\":\"read\",\"path\":\"/game/twdata.dat\","
+            "\"sector\":764}}}\n");
   EXPECT_EQ(console_.key_waits, 0);
   EXPECT_TRUE(console_.screen_bytes.empty());
 }
@@ -296,8 +300,8 @@ TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldOnStandardError) {
   EXPECT_EQ(Run({"/F250"}), 0);
   EXPECT_TRUE(Report().ends_with("Done! \r\n"));
   EXPECT_EQ(console_.stderr_bytes,
-            "ramparo: the record was saved, but closing twdata.dat then "
-            "failed: Device I/O error\n");
+            "ramparo: the record was saved, but closing /game/twdata.dat "
+            "then failed: Device I/O error\n");
   EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), 214);
 }
 

@@ -59,18 +59,11 @@ class RealSectorFileTest : public ::testing::Test {
   FakeTimer timer_;
 };
 
-TEST_F(RealSectorFileTest, MissingFileIsCreatedEmptyAndStays) {
-  {
-    SectorFile file(*real_, timer_);
-    file.OpenSectorFile();
-    SectorRecord record;
-    record.bytes.fill(1);
-    file.ReadSectorRecord(kSector1000, record);
-    for (uint8_t b : record.bytes) ASSERT_EQ(b, 0);
-    file.CloseSectorFile();
-  }
-  ASSERT_TRUE(fs::exists(DataPath()));
-  EXPECT_EQ(fs::file_size(DataPath()), 0u);
+TEST_F(RealSectorFileTest, MissingFileIsNotMade) {
+  SectorFile file(*real_, timer_);
+  EXPECT_FALSE(file.OpenSectorFile());
+  EXPECT_FALSE(fs::exists(DataPath()));
+  EXPECT_TRUE(fs::is_empty(fs::path(DataPath()).parent_path()));
 }
 
 TEST_F(RealSectorFileTest, UnchangedWriteBackLeavesTheFileAsItWas) {

@@ -262,34 +262,19 @@ TEST_F(FakeSectorFileTest, OnlyARegularFileIsTaken) {
   EXPECT_TRUE(files_.Calls("read").empty());
 }
 
-TEST_F(FakeSectorFileTest, MissingFileIsCreatedOrItsCreationFails) {
-  files_.files.clear();
-  EXPECT_EQ(OpenAndRead(), 0);
-  ASSERT_EQ(files_.files.count("/game/twdata.dat"), 1u);
-  EXPECT_TRUE(files_.Data().empty());  // nothing is written into it
-  file_.CloseSectorFile();
-
-  for (auto [fault, error] : {std::pair{IoFault::kNoSpace, 67},
-                              std::pair{IoFault::kAccessDenied, 75},
-                              std::pair{IoFault::kPathNotFound, 76}}) {
+TEST_F(FakeSectorFileTest, MissingFileIsNeverMade) {
+  for (FileUse use :
+       {FileUse::kWrites, FileUse::kRehearses, FileUse::kReadsOnly}) {
     FakeFileSystem files;
-    files.fault_hook = [fault = fault](const std::string& call,
-                                       const std::string&) {
-      return call == "create" ? fault : IoFault::kNone;
-    };
-    SectorFile file(files, timer_);
-    EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), error);
+    SectorFileOptions options;
+    options.use = use;
+    SectorFile file(files, timer_, options);
+    bool found = true;
+    EXPECT_EQ(ErrorOf([&] { found = file.OpenSectorFile(); }), 0);
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(files.files.empty());
+    EXPECT_EQ(files.open_handles, 0);
   }
-
-  // Created, yet still not there.
-  FakeFileSystem vanishing;
-  SectorFile file(vanishing, timer_);
-  vanishing.fault_hook = [&vanishing](const std::string& call,
-                                      const std::string& path) {
-    if (call.rfind("open ", 0) == 0) vanishing.files.erase(path);
-    return IoFault::kNone;
-  };
-  EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), 53);
 }
 
 TEST_F(FakeSectorFileTest, NameIsFoundWhateverItsCase) {
@@ -605,25 +590,6 @@ TEST_F(FakeSectorFileTest, ReadingOnlyCreatesLocksAndWritesNothing) {
   files_.files.clear();
   SectorFile nothing(files_, timer_, ReadsOnly());
   EXPECT_FALSE(nothing.OpenSectorFile());
-  EXPECT_TRUE(files_.files.empty());
-}
-
-TEST_F(FakeSectorFileTest, OnlyTheFileThisRunCreatedIsRemoved) {
-  // Found, not created: it stays.
-  EXPECT_EQ(OpenAndRead(), 0);
-  file_.CloseSectorFile();
-  EXPECT_FALSE(file_.RemoveIfCreatedAndEmpty());
-  EXPECT_EQ(files_.files.count("/game/twdata.dat"), 1u);
-
-  files_.files.clear();
-  SectorFile made(files_, timer_);
-  made.OpenSectorFile();
-  made.CloseSectorFile();
-  // Someone wrote into it meanwhile: it stays too.
-  files_.Data() = {1};
-  EXPECT_FALSE(made.RemoveIfCreatedAndEmpty());
-  files_.Data().clear();
-  EXPECT_TRUE(made.RemoveIfCreatedAndEmpty());
   EXPECT_TRUE(files_.files.empty());
 }
 

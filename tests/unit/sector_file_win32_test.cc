@@ -52,20 +52,10 @@ class Win32SectorFileTest : public ::testing::Test {
   FakeTimer timer_;
 };
 
-TEST_F(Win32SectorFileTest, MissingFileIsCreatedEmptyAndStays) {
-  {
-    SectorFile file(*real_, timer_);
-    file.OpenSectorFile();
-    EXPECT_EQ(file.access(), FileAccess::kReadWrite);
-    SectorRecord record;
-    record.bytes.fill(1);
-    file.ReadSectorRecord(kSector1000, record);
-    for (uint8_t b : record.bytes) ASSERT_EQ(b, 0);
-    file.CloseSectorFile();
-  }
-  EXPECT_EQ(GetFileAttributesW(DataPath().c_str()) & FILE_ATTRIBUTE_DIRECTORY,
-            0u);
-  EXPECT_TRUE(ReadWholeFile(DataPath()).empty());
+TEST_F(Win32SectorFileTest, MissingFileIsNotMade) {
+  SectorFile file(*real_, timer_);
+  EXPECT_FALSE(file.OpenSectorFile());
+  EXPECT_EQ(GetFileAttributesW(DataPath().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(Win32SectorFileTest, WriteBackChangesOnlyTheFighterFields) {

@@ -191,12 +191,16 @@ Nothing was written (dry run).${cr}" "" --dry-run /F250
   check --survey 0 "Sectors with a port: 1${cr}
 Of those, with no fighters (a run can pick them): 1${cr}
 Of those, with fighters tied to their own port: 0${cr}" "" --survey
+  check "/F250 --dry-run" 0 "*${cr}
+Nothing was written (dry run).${cr}" "" /F250 --dry-run
   check --HELP 2 "" "ramparo: unknown option '--HELP'
 Try 'ramparo --help'." --HELP
+  check "/F250 --bogus" 2 "" "ramparo: unknown option '--bogus'
+Try 'ramparo --help'." /F250 --bogus
   check /? 0 "Usage: ramparo *" "" "/?"
   check "--help x" 0 "Usage: ramparo *" "" --help x
   [ "$failed" = 0 ] &&
-    pass "options that write nothing: --dry-run, --survey, --HELP, /?, --help x"
+    pass "options that write nothing: --dry-run before and after the limit, --survey, --HELP, --bogus after the limit, /?, --help x"
 }
 
 # --json on the one-sector universe, run from the folder above with -C: one
@@ -206,7 +210,7 @@ test_json_and_directory() {
   mkdir -p "$dir"
   (cd "$dir" && "$wine" "$fixture" universe twdata.dat 700 31617) ||
     { fail "--json -C" "the fixture could not write the universe"; return; }
-  run_ramparo "$work" -C json --json /F250
+  run_ramparo "$work" -Cjson /F250 --json
   local record text fighters
   record=$(record_offset 700)
   text=$(cat "$work/out")
@@ -224,8 +228,7 @@ test_json_and_directory() {
   fi
 }
 
-# In a folder without twdata.dat a run changes nothing: the empty file it
-# had to make for its search goes again.
+# In a folder without twdata.dat a run changes nothing and makes nothing.
 test_fruitless_run_leaves_no_file() {
   local dir=$work/empty
   mkdir -p "$dir"
@@ -280,8 +283,13 @@ test_limit_typed_for_cmd() {
         (cd "$dir" && "$wine" cmd /c run.bat </dev/null >out 2>err)
         status=$? ;;
     esac
-    local want_status=0 fighters=
-    [ "$want" = mismatch ] && want_status=13
+    local want_status=0 want_err= fighters=
+    if [ "$want" = mismatch ]; then
+      want_status=13
+      # The limit whole, % and all, in the cause.
+      want_err="ramparo: the limit '1.5%' does not fit its type mark: % asks"
+      want_err+=" for a whole number from -32768 to 32767; nothing was written"
+    fi
     fighters=$(sed -n '7p' "$dir/out" 2>/dev/null | tr -d '\r' |
                sed -n 's/^\(-[1-9]\)  Fighters Defending Port  31617 $/\1/p')
     if [ ! -f "$dir/out" ]; then
@@ -290,7 +298,7 @@ test_limit_typed_for_cmd() {
     elif [ "$status" != "$want_status" ]; then
       fail "limit typed for cmd: $name" \
         "exit status $status, expected $want_status" "$(cat "$dir/out")"
-    elif [ -n "$(cat "$dir/err")" ]; then
+    elif [ "$(tr -d '\r' <"$dir/err")" != "$want_err" ]; then
       fail "limit typed for cmd: $name" "standard error: $(cat "$dir/err")"
     elif [ "$want" = negative ] && [ -z "$fighters" ]; then
       fail "limit typed for cmd: $name" \
