@@ -292,7 +292,8 @@ std::optional<std::string> ReadyForNobody(
     return "setpriv is not installed";
   fs::permissions(scratch, kEnterable);
   const fs::path program = scratch / "ramparo";
-  fs::copy_file(tool.argv.front(), program);
+  fs::copy_file(tool.argv.front(), program,
+                fs::copy_options::overwrite_existing);
   fs::permissions(program, kEnterable);
   tool.argv.front() = program.string();
   std::vector<fs::path> readable = reachable;
@@ -301,7 +302,8 @@ std::optional<std::string> ReadyForNobody(
   for (std::string& entry : tool.wrapper) {
     if (!entry.starts_with(kPreload)) continue;
     const fs::path preload = scratch / "frozen_clock.so";
-    fs::copy_file(entry.substr(kPreload.size()), preload);
+    fs::copy_file(entry.substr(kPreload.size()), preload,
+                  fs::copy_options::overwrite_existing);
     fs::permissions(preload, kEnterable);
     entry = PreloadEntry(preload.string());
     readable.push_back(preload);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "e2e/expected_output.h"
+#include "e2e/real_faults.h"
 #include "e2e/run_process.h"
 #include "universe.h"
 
@@ -76,31 +77,6 @@ struct SafetyCase {
 };
 
 void PrintTo(const SafetyCase& c, std::ostream* out) { *out << c.name; }
-
-/// strace, tracing only twdata.dat's calls when `only_the_file`. It goes
-/// outside the frozen clock, which would stop its delays.
-std::vector<std::string> Inject(const std::string& what,
-                                bool only_the_file = false) {
-  // In a sanitized build the leak checker would trace the tool at its
-  // end, which strace's tracing rules out: it is left out of these runs.
-  const char* sanitizer = getenv("ASAN_OPTIONS");
-  std::string options = sanitizer != nullptr ? sanitizer : "";
-  options += options.empty() ? "detect_leaks=0" : ":detect_leaks=0";
-  std::vector<std::string> wrapper = {"strace", "-f", "-qq", "-o", "/dev/null",
-                                      "-E", "ASAN_OPTIONS=" + options};
-  if (only_the_file) wrapper.insert(wrapper.end(), {"-P", "twdata.dat"});
-  wrapper.insert(wrapper.end(), {"-e", "inject=" + what});
-  return wrapper;
-}
-
-/// `inner` under a file-size limit at the cut universe's size.
-std::vector<std::string> WithSizeLimit(std::vector<std::string> inner) {
-  std::vector<std::string> wrapper = {
-      "/bin/sh", "-c",
-      "ulimit -f " + std::to_string(kCutSize / 512) + " && exec \"$@\"", "sh"};
-  wrapper.insert(wrapper.end(), inner.begin(), inner.end());
-  return wrapper;
-}
 
 const SafetyCase kSafetyCases[] = {
     {"FlushFailsWithAnIoError", Whole, Inject("fdatasync:error=EIO"), 57,
@@ -151,8 +127,6 @@ class ScratchRunE2eTest : public E2eTest {
 
 class SafetyE2eTest : public ScratchRunE2eTest,
                       public ::testing::WithParamInterface<SafetyCase> {};
-
-bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 
 TEST_P(SafetyE2eTest, LeavesTheFileAsTheExitStatusSays) {
   const SafetyCase& c = GetParam();
@@ -336,34 +310,6 @@ bool InSystemCall(pid_t pid, long number) {
   in >> current;
   return in && current == number;
 }
-
-/// Holds an open-file-description lock on sector `sector`'s record, as
-/// another run or the game would.
-class RecordLock {
- public:
-  RecordLock(const fs::path& path, int sector)
-      : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(RecordOffset(sector));
-    lock.l_len = static_cast<off_t>(kRecordSize);
-    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~RecordLock() { Release(); }
-  RecordLock(const RecordLock&) = delete;
-  RecordLock& operator=(const RecordLock&) = delete;
-  bool held() const { return held_; }
-  void Release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    held_ = false;
-  }
-
- private:
-  int fd_;
-  bool held_ = false;
-};
 
 class SignalE2eTest : public ScratchRunE2eTest {};
 

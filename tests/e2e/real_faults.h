@@ -1,0 +1,87 @@
+// Real faults for the end-to-end tests: strace's system call injection, a
+// file-size limit, and a record lock held as another program holds it.
+#ifndef RAMPARO_TESTS_E2E_REAL_FAULTS_H_
+#define RAMPARO_TESTS_E2E_REAL_FAULTS_H_
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/expected_output.h"
+#include "tool/sector_record.h"
+
+namespace ramparo::e2e {
+
+inline bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
+
+/// strace in front of the tool with `options`, its own output to
+/// `log_path`. It goes outside the frozen clock, which would stop its
+/// delays.
+inline std::vector<std::string> Strace(std::vector<std::string> options,
+                                       const std::string& log_path =
+                                           "/dev/null") {
+  // In a sanitized build the leak checker would trace the tool at its
+  // end, which strace's tracing rules out: it is left out of these runs.
+  const char* sanitizer = getenv("ASAN_OPTIONS");
+  std::string asan = sanitizer != nullptr ? sanitizer : "";
+  asan += asan.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+  std::vector<std::string> wrapper = {"strace", "-f", "-qq", "-o", log_path,
+                                      "-E", "ASAN_OPTIONS=" + asan};
+  wrapper.insert(wrapper.end(), options.begin(), options.end());
+  return wrapper;
+}
+
+/// strace injecting `what`, into twdata.dat's calls only when
+/// `only_the_file`.
+inline std::vector<std::string> Inject(const std::string& what,
+                                       bool only_the_file = false) {
+  std::vector<std::string> options;
+  if (only_the_file) options = {"-P", "twdata.dat"};
+  options.insert(options.end(), {"-e", "inject=" + what});
+  return Strace(options);
+}
+
+/// `inner` under a file-size limit at the cut universe's size.
+inline std::vector<std::string> WithSizeLimit(std::vector<std::string> inner) {
+  std::vector<std::string> wrapper = {
+      "/bin/sh", "-c",
+      "ulimit -f " + std::to_string(kCutBlocks) + " && exec \"$@\"", "sh"};
+  wrapper.insert(wrapper.end(), inner.begin(), inner.end());
+  return wrapper;
+}
+
+/// Holds an open-file-description lock on sector `sector`'s record, as
+/// another run or the game would.
+class RecordLock {
+ public:
+  RecordLock(const std::filesystem::path& path, int sector)
+      : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(RecordOffset(sector));
+    lock.l_len = static_cast<off_t>(kRecordSize);
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~RecordLock() { Release(); }
+  RecordLock(const RecordLock&) = delete;
+  RecordLock& operator=(const RecordLock&) = delete;
+  bool held() const { return held_; }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    held_ = false;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+}  // namespace ramparo::e2e
+
+#endif  // RAMPARO_TESTS_E2E_REAL_FAULTS_H_
