@@ -304,7 +304,7 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
       console.PrintText("Of those, with no fighters (a run can pick them): " +
                             std::to_string(outcome.survey->qualifying),
                         true);
-      console.PrintText("Of those, with fighters tied to their own port: " +
+      console.PrintText("Sectors with fighters tied to their own port: " +
                             std::to_string(outcome.survey->tied_to_port),
                         true);
       break;

@@ -80,7 +80,7 @@ const std::string kUsage = "Usage: ramparo [OPTION]... /F<limit>\n";
 const std::string kNoFileEnd = std::string(kNoFile) + "\r\n";
 const std::string kSurvey =
     "Sectors with a port: 4\r\nOf those, with no fighters (a run can pick "
-    "them): 2\r\nOf those, with fighters tied to their own port: 1\r\n";
+    "them): 2\r\nSectors with fighters tied to their own port: 1\r\n";
 
 const OptionRun kOptionRuns[] = {
     // The classic command lines, with no option in them.

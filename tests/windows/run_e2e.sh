@@ -190,7 +190,7 @@ test_options_that_write_nothing() {
 Nothing was written (dry run).${cr}" "" --dry-run /F250
   check --survey 0 "Sectors with a port: 1${cr}
 Of those, with no fighters (a run can pick them): 1${cr}
-Of those, with fighters tied to their own port: 0${cr}" "" --survey
+Sectors with fighters tied to their own port: 0${cr}" "" --survey
   check "/F250 --dry-run" 0 "*${cr}
 Nothing was written (dry run).${cr}" "" /F250 --dry-run
   check --HELP 2 "" "ramparo: unknown option '--HELP'
