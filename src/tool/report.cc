@@ -111,6 +111,8 @@ std::string Reason(const RunTimeError& error) {
     return cause.os_error->text + " (" + cause.os_error->name + ")";
   if (error.site() == places::kNotRegularFile)
     return "it is not a regular file (a FIFO, a device or a socket)";
+  if (error.site() == places::kWrite && cause.step == FileStep::kWrite)
+    return "the write came up short, as on a full medium";
   return std::string(MessageText(error.error_number()));
 }
 

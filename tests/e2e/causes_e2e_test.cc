@@ -89,7 +89,7 @@ const CauseCase kCauseCases[] = {
      "ramparo: cannot open {file}: Is a directory (EISDIR)\n", "open",
      "EISDIR", std::nullopt, true},
     {"ReadFails", Setup::kWhole, {},
-     {"-P", "{file}", "-e", "inject=pread64:error=EIO:when=1"}, false, 57,
+     {"-P", kFileMarker, "-e", "inject=pread64:error=EIO:when=1"}, false, 57,
      "Device I/O error",
      "ramparo: cannot read sector 551's record in {file}: Input/output error "
      "(EIO)\n",
@@ -164,10 +164,8 @@ class CauseE2eTest : public E2eTest,
     Command tool = RamparoAtFrozenTime(arguments, kNoon);
     std::vector<std::string> outer;
     if (!c.inject.empty() || !strace_log.empty()) {
-      std::vector<std::string> inject;
-      for (const std::string& option : c.inject)
-        inject.push_back(Expand(option, "{file}", FilePath()));
-      outer = Strace(inject, strace_log.empty() ? "/dev/null" : strace_log);
+      outer = Strace(WithFilePath(c.inject, scratch_.path()),
+                     strace_log.empty() ? "/dev/null" : strace_log);
     }
     if ((c.setup == Setup::kReadOnly || c.setup == Setup::kWriteOnly) &&
         geteuid() == 0) {

@@ -35,14 +35,27 @@ inline std::vector<std::string> Strace(std::vector<std::string> options,
   return wrapper;
 }
 
+/// Stands for twdata.dat's full path in a wrapper, for the test to put in:
+/// strace names a path it had to resolve on standard error.
+inline constexpr char kFileMarker[] = "{file}";
+
 /// strace injecting `what`, into twdata.dat's calls only when
 /// `only_the_file`.
 inline std::vector<std::string> Inject(const std::string& what,
                                        bool only_the_file = false) {
   std::vector<std::string> options;
-  if (only_the_file) options = {"-P", "twdata.dat"};
+  if (only_the_file) options = {"-P", kFileMarker};
   options.insert(options.end(), {"-e", "inject=" + what});
   return Strace(options);
+}
+
+/// `wrapper` with twdata.dat's full path, in `folder`, for kFileMarker.
+inline std::vector<std::string> WithFilePath(
+    std::vector<std::string> wrapper, const std::filesystem::path& folder) {
+  for (std::string& entry : wrapper)
+    if (entry == kFileMarker)
+      entry = (std::filesystem::canonical(folder) / "twdata.dat").string();
+  return wrapper;
 }
 
 /// `inner` under a file-size limit at the cut universe's size.

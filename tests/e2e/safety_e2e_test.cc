@@ -38,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 /// At noon the first draw is sector 551, so the run opens, reads, locks,
 /// reads again, writes and closes twdata.dat once each.
@@ -72,19 +73,25 @@ struct SafetyCase {
   /// The message of the report, or null when the run must end well.
   const char* message;
   After after;
-  /// A part of what standard error must hold.
-  const char* stderr_part = "";
+  /// What standard error must hold, as a pattern.
+  const char* stderr_pattern = "";
 };
 
 void PrintTo(const SafetyCase& c, std::ostream* out) { *out << c.name; }
 
 const SafetyCase kSafetyCases[] = {
     {"FlushFailsWithAnIoError", Whole, Inject("fdatasync:error=EIO"), 57,
-     "Device I/O error", After::kUnchanged},
+     "Device I/O error", After::kUnchanged,
+     "ramparo: cannot flush /.*/twdata\\.dat: Input/output error \\(EIO\\); "
+     "sector 551's record was put back as it was\n"},
     {"FlushFailsWithTheDiskFull", Whole, Inject("fdatasync:error=ENOSPC"), 61,
-     "Disk full", After::kUnchanged},
+     "Disk full", After::kUnchanged,
+     "ramparo: cannot flush /.*/twdata\\.dat: No space left on device "
+     "\\(ENOSPC\\); sector 551's record was put back as it was\n"},
     {"FlushFailsAfterALengtheningWrite", Cut, Inject("fdatasync:error=EIO"),
-     57, "Device I/O error", After::kUnchanged},
+     57, "Device I/O error", After::kUnchanged,
+     "ramparo: cannot flush /.*/twdata\\.dat: Input/output error \\(EIO\\); "
+     "sector 551's record was put back as it was\n"},
     // The read again under the lock brings 100 bytes: the other 26 are
     // read on, not taken for the end of the file.
     {"ShortReadInMidFile", Whole, Inject("pread64:retval=100:when=2", true), 0,
@@ -93,12 +100,16 @@ const SafetyCase kSafetyCases[] = {
     // only the 124 bytes that lay in the file: those go back as they were.
     {"ShortLengtheningWrite", Cut,
      WithSizeLimit(Inject("fallocate:error=EOPNOTSUPP")), 61, "Disk full",
-     After::kUnchanged},
+     After::kUnchanged,
+     "ramparo: cannot write sector 551's record in /.*/twdata\\.dat: the "
+     "write came up short, as on a full medium; sector 551's record was put "
+     "back as it was\n"},
     // After a flush that succeeded the record is saved: the run has done
     // its job, and says what the close did.
     {"CloseFailsAfterTheSave", Whole, Inject("close:error=EIO:when=1", true),
      0, nullptr, After::kPlaced,
-     "/twdata.dat then failed: Input/output error (EIO)\n"},
+     "ramparo: the record was saved, but closing /.*/twdata\\.dat then "
+     "failed: Input/output error \\(EIO\\)\n"},
 };
 
 /// A scratch folder for twdata.dat and another for the run's output.
@@ -117,8 +128,10 @@ class ScratchRunE2eTest : public E2eTest {
   Command Wrapped(const std::vector<std::string>& outer,
                   std::vector<std::string> arguments) const {
     Command command = RamparoAtFrozenTime(std::move(arguments), kNoon);
-    command.wrapper.insert(command.wrapper.begin(), outer.begin(),
-                           outer.end());
+    const std::vector<std::string> resolved =
+        WithFilePath(outer, scratch_.path());
+    command.wrapper.insert(command.wrapper.begin(), resolved.begin(),
+                           resolved.end());
     return command;
   }
 
@@ -143,7 +156,7 @@ TEST_P(SafetyE2eTest, LeavesTheFileAsTheExitStatusSays) {
                 HasSubstr(std::string("\r\n") + c.message +
                           " in module RAMPARO  at address "));
   }
-  EXPECT_THAT(result.stderr_bytes, HasSubstr(c.stderr_part));
+  EXPECT_THAT(result.stderr_bytes, MatchesRegex(c.stderr_pattern));
   const universe::Bytes after = universe::ReadFile(DataPath().string());
   EXPECT_EQ(Differences(after, c.after == After::kPlaced ? Placed(before)
                                                          : before),
