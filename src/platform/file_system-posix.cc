@@ -184,24 +184,22 @@ class RealFileSystem : public FileSystem {
   }
 
   IoStatus ReserveRange(FileHandle handle, int64_t offset,
-                       int64_t length) override {
-#if defined(__linux__)
-    // The system call itself: the C library's fall-back where a file
-    // system has none writes into the file, which is not ours to do.
-    if (fallocate(Fd(handle), 0, static_cast<off_t>(offset),
+                        int64_t length) override {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    // The system call itself, keeping the size: the C library's fall-back
+    // where a file system has none writes into the file, and a file made
+    // longer before the data is in it would end in zeros should the run
+    // die there.
+    if (fallocate(Fd(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
                   static_cast<off_t>(length)) != 0)
       return OsErrorStatus(errno, OsCall::kReserve);
     return IoFault::kNone;
-#elif defined(__APPLE__)
+#else
+    // posix_fallocate lengthens the file at once: better no reservation.
     static_cast<void>(handle);
     static_cast<void>(offset);
     static_cast<void>(length);
     return IoFault::kNotSupported;
-#else
-    const int error = posix_fallocate(Fd(handle), static_cast<off_t>(offset),
-                                      static_cast<off_t>(length));
-    return error == 0 ? IoFault::kNone
-                      : OsErrorStatus(error, OsCall::kReserve);
 #endif
   }
 

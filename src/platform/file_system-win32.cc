@@ -315,17 +315,25 @@ class RealFileSystem : public FileSystem {
     return StatusOf(Handle(handle), status);
   }
 
-  /// Lengthens the file to the range's end: the clusters are allocated
-  /// now, so a full medium refuses this rather than the write.
+  /// Allocates the clusters up to the range's end, so that a full medium
+  /// refuses this rather than the write; the end of the file stays where
+  /// it is.
   IoStatus ReserveRange(FileHandle handle, int64_t offset,
-                       int64_t length) override {
+                        int64_t length) override {
     LARGE_INTEGER value{};
     if (!GetFileSizeEx(Handle(handle), &value))
       return LastFault(OsCall::kReserve);
     const int64_t size = value.QuadPart;
     if (offset < 0 || length < 0) return IoFault::kBadOffset;
     if (offset + length <= size) return IoFault::kNone;
-    return SetEnd(Handle(handle), offset + length, OsCall::kReserve);
+    // Never below the end of the file, which a smaller allocation would
+    // cut back to.
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = offset + length;
+    if (!SetFileInformationByHandle(Handle(handle), FileAllocationInfo,
+                                    &allocation, sizeof allocation))
+      return LastFault(OsCall::kReserve);
+    return IoFault::kNone;
   }
 
   IoStatus TruncateFile(FileHandle handle, int64_t size) override {

@@ -106,7 +106,8 @@ class FileSystem {
 
   virtual IoStatus GetFileStatus(FileHandle handle, FileStatus* status) = 0;
   /// Allocates the range so that a later write to it cannot meet a full
-  /// medium; may lengthen the file. kNotSupported where it cannot be done.
+  /// medium, without changing the file's size. kNotSupported where it
+  /// cannot be done so.
   virtual IoStatus ReserveRange(FileHandle handle, int64_t offset,
                                int64_t length) = 0;
   virtual IoStatus TruncateFile(FileHandle handle, int64_t size) = 0;

@@ -30,9 +30,11 @@ SavedAction g_saved[kSavedCount];
 std::atomic<TerminationHook> g_hook{nullptr};
 static_assert(std::atomic<TerminationHook>::is_always_lock_free);
 
-/// Nesting depth of TerminationDeferred, and the mask found by the outermost.
+/// Nesting depth of TerminationDeferred, the mask found by the outermost,
+/// and whether the signals wait for the end of the process.
 int g_deferred_depth = 0;
 sigset_t g_mask_before_deferral;
+bool g_deferred_to_the_end = false;
 
 void OnTerminatingSignal(int signal_number) {
   if (const TerminationHook hook = g_hook.load(std::memory_order_acquire))
@@ -97,9 +99,11 @@ TerminationDeferred::TerminationDeferred() {
 }
 
 TerminationDeferred::~TerminationDeferred() {
-  if (--g_deferred_depth > 0) return;
+  if (--g_deferred_depth > 0 || g_deferred_to_the_end) return;
   // A signal that came meanwhile is delivered here.
   sigprocmask(SIG_SETMASK, &g_mask_before_deferral, nullptr);
 }
+
+void TerminationDeferred::KeepToTheEnd() { g_deferred_to_the_end = true; }
 
 }  // namespace ramparo

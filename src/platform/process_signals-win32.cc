@@ -17,6 +17,8 @@ std::atomic<TerminationHook> g_hook{nullptr};
 /// the process never ends halfway through a change to a file.
 SRWLOCK g_deferral = SRWLOCK_INIT;
 int g_deferred_depth = 0;  ///< touched by the main thread only
+/// Held to the end of the process: the handler waits until then.
+bool g_deferred_to_the_end = false;
 
 BOOL WINAPI OnConsoleControl(DWORD /*event*/) {
   AcquireSRWLockShared(&g_deferral);
@@ -45,7 +47,10 @@ TerminationDeferred::TerminationDeferred() {
 }
 
 TerminationDeferred::~TerminationDeferred() {
-  if (--g_deferred_depth == 0) ReleaseSRWLockExclusive(&g_deferral);
+  if (--g_deferred_depth == 0 && !g_deferred_to_the_end)
+    ReleaseSRWLockExclusive(&g_deferral);
 }
+
+void TerminationDeferred::KeepToTheEnd() { g_deferred_to_the_end = true; }
 
 }  // namespace ramparo

@@ -31,6 +31,10 @@ class TerminationDeferred {
  public:
   TerminationDeferred();
   ~TerminationDeferred();
+  /// The change it held is whole and on stable storage: the signals stay
+  /// waiting until the process ends, so that the run reports the change it
+  /// made and ends with its own status, not as a signal ends it.
+  void KeepToTheEnd();
   TerminationDeferred(const TerminationDeferred&) = delete;
   TerminationDeferred& operator=(const TerminationDeferred&) = delete;
 };

@@ -49,6 +49,9 @@ inline constexpr FailSite kNamedDirectory{0x0011, 0x0011};
 inline constexpr FailSite kNotRegularFile{0x0011, 0x0012};
 /// A write-back of a record that was not claimed at that position (75).
 inline constexpr FailSite kWriteUnclaimed{0x0011, 0x0013};
+/// A file that another program cut short since the claim, so that the
+/// record is no longer whole in it (75).
+inline constexpr FailSite kCutShort{0x0011, 0x0014};
 
 // Area 0013: the random choices.
 /// A drawn fighter count that does not fit in 16 bits (6).

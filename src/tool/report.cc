@@ -1,5 +1,6 @@
 #include "tool/report.h"
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/fail_places.h"
@@ -113,6 +114,11 @@ std::string Reason(const RunTimeError& error) {
     return "it is not a regular file (a FIFO, a device or a socket)";
   if (error.site() == places::kWrite && cause.step == FileStep::kWrite)
     return "the write came up short, as on a full medium";
+  if (error.site() == places::kRead)
+    return "the system gave back more bytes than were asked for";
+  if (error.site() == places::kCutShort)
+    return "another program cut the file short, and the record is no longer "
+           "whole in it";
   return std::string(MessageText(error.error_number()));
 }
 
@@ -123,16 +129,38 @@ std::string RecordIn(const FailureCause& cause) {
          cause.path;
 }
 
+/// "fighters 214, owner -32768, mode 1".
+std::string FieldsText(const FighterFields& fields) {
+  return "fighters " + std::to_string(fields.fighters) + ", owner " +
+         std::to_string(fields.owner) + ", mode " +
+         std::to_string(fields.mode);
+}
+
+/// The fields of the record as a failed put-back left it, where it could
+/// be read again whole.
+std::optional<FighterFields> FieldsNow(const FailureCause& cause) {
+  if (cause.record_now.size() < kFighterFieldsEnd) return std::nullopt;
+  SectorRecord record;
+  std::copy(cause.record_now.begin(), cause.record_now.end(),
+            record.bytes.begin());
+  return FighterFields::Of(record);
+}
+
 /// What became of the record when the failing step was part of a change.
-std::string Aftermath(const FailureCause& cause) {
+std::string Aftermath(const FailureCause& cause, const Outcome& outcome) {
   const std::string record =
       cause.record ? "sector " + std::to_string(*cause.record) + "'s record"
                    : "the record";
   switch (cause.change) {
     case FailureCause::Change::kPutBack:
       return "; " + record + " was put back as it was";
-    case FailureCause::Change::kNotPutBack:
-      return "; " + record + " could not be put back";
+    case FailureCause::Change::kNotPutBack: {
+      // Two faults in a row: the file is not as it was, and says so.
+      const std::optional<FighterFields> now = FieldsNow(cause);
+      return "; and " + record + " could not be put back: it now holds " +
+             (now ? FieldsText(*now) : "fields that could not be read again") +
+             ", where it held " + FieldsText(outcome.before);
+    }
     case FailureCause::Change::kNone:
       break;
   }
@@ -148,7 +176,7 @@ std::string Aftermath(const FailureCause& cause) {
 }
 
 /// The one plain line that says why a file operation failed.
-std::string FileCauseLine(const RunTimeError& error,
+std::string FileCauseLine(const RunTimeError& error, const Outcome& outcome,
                           std::chrono::milliseconds wait) {
   const FailureCause& cause = *error.cause();
   std::string line;
@@ -203,13 +231,13 @@ std::string FileCauseLine(const RunTimeError& error,
       line = "cannot close " + cause.path + ": " + Reason(error);
       break;
   }
-  return line + Aftermath(cause);
+  return line + Aftermath(cause, outcome);
 }
 
 /// The one plain line that says why the run failed.
 std::string CauseLine(const RunTimeError& error, const Outcome& outcome,
                       std::chrono::milliseconds wait) {
-  if (error.cause()) return FileCauseLine(error, wait);
+  if (error.cause()) return FileCauseLine(error, outcome, wait);
   const std::string limit = "the limit '" + outcome.limit_text + "'";
   const FailSite site = error.site();
   if (site == places::kFighterCountOverflow)
@@ -271,7 +299,15 @@ std::string OutcomeJson(const Outcome& outcome) {
     if (outcome.owner) json.AddNumber("owner", *outcome.owner);
     json.AddObject("before", FieldsJson(outcome.before));
   }
-  if (outcome.failure) json.AddObject("error", ErrorJson(*outcome.failure));
+  if (outcome.failure) {
+    json.AddObject("error", ErrorJson(*outcome.failure));
+    const std::optional<FailureCause>& cause = outcome.failure->cause();
+    if (cause && cause->change == FailureCause::Change::kNotPutBack) {
+      json.AddBool("put_back_failed", true);
+      if (const std::optional<FighterFields> now = FieldsNow(*cause))
+        json.AddObject("now", FieldsJson(*now));
+    }
+  }
   if (outcome.close_failure)
     json.AddObject("close_error", ErrorJson(*outcome.close_failure));
   return json.Text() + "\n";

@@ -217,8 +217,9 @@ IoStatus SectorFile::WhileHeldElsewhere(IoStatus first, int32_t position,
   return status;
 }
 
-void SectorFile::ReadOn(int64_t offset, uint8_t* bytes, std::size_t count,
-                        IoStatus status, std::size_t done) {
+std::size_t SectorFile::ReadOn(int64_t offset, uint8_t* bytes,
+                               std::size_t count, IoStatus status,
+                               std::size_t done) {
   // A read may bring fewer bytes than asked for (FUSE and network file
   // systems do this); only a read that brings none is the end of the file.
   std::size_t total = 0;
@@ -236,6 +237,10 @@ void SectorFile::ReadOn(int64_t offset, uint8_t* bytes, std::size_t count,
                         places::kRead,
                         CauseOf(refusal_, FileStep::kOpenForReading, position));
     if (!status.ok()) Fail(status, FileStep::kRead, places::kRead, position);
+    // More than was asked for cannot be trusted, nor the bytes with it.
+    if (done > count - total)
+      Fail(IoStatus(IoFault::kDeviceError), FileStep::kRead, places::kRead,
+           position);
     if (done == 0) break;
     total += done;
     if (total >= count) break;
@@ -243,6 +248,7 @@ void SectorFile::ReadOn(int64_t offset, uint8_t* bytes, std::size_t count,
   }
   // What lies beyond the end of the file reads as zeros.
   std::fill(bytes + total, bytes + count, uint8_t{0});
+  return total;
 }
 
 void SectorFile::ReadAllSectorRecords(std::vector<SectorRecord>& records) {
@@ -260,6 +266,8 @@ bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
     RaiseRunTimeError(kBadRecordNumber, places::kReadPositionBelowOne);
   RequireOpen();
   claim_.reset();
+  // A survey claims nothing it reads again.
+  std::size_t in_file = kRecordSize;
   if (options_.use != FileUse::kReadsOnly) {
     const bool exclusive = access_ != FileAccess::kReadOnly;
     // A dry run only asks: the game must not see a lock that no write
@@ -280,9 +288,9 @@ bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
     if (!status.ok() && status.fault != IoFault::kNotSupported)
       Fail(status, FileStep::kLock, places::kLock, position);
     // Another run or the game may have claimed it since the first look.
-    ReadAt(position - 1, record.bytes.data(), kRecordSize);
+    in_file = ReadAt(position - 1, record.bytes.data(), kRecordSize);
   }
-  claim_ = Claim{position, record};
+  claim_ = Claim{position, record, in_file};
   return Qualifies(record);
 }
 
@@ -294,7 +302,7 @@ void SectorFile::WriteSectorRecord(int32_t position,
   if (!claim_ || claim_->position != position ||
       options_.use == FileUse::kReadsOnly)
     RaiseRunTimeError(kPathFileAccessError, places::kWriteUnclaimed);
-  const SectorRecord as_read = claim_->as_read;
+  const Claim claim = *claim_;
   const int64_t offset = position - 1;
 
   FileStatus status;
@@ -310,43 +318,82 @@ void SectorFile::WriteSectorRecord(int32_t position,
   if (access_ == FileAccess::kReadOnly)
     RaiseRunTimeError(kPathFileAccessError, places::kWrite,
                       CauseOf(refusal_, FileStep::kOpenForWriting, position));
+  // Another program cut the file short since the claim: what would go back
+  // is no longer the record as it was.
+  if (status.size < offset + static_cast<int64_t>(claim.in_file))
+    Refuse(kPathFileAccessError, FileStep::kWrite, places::kCutShort,
+           position);
   if (options_.use == FileUse::kRehearses) return;
 
   // A signal from here on ends the run only once the file holds either
   // the whole change, flushed, or none of it.
-  const TerminationDeferred deferred;
+  TerminationDeferred deferred;
   if (offset + static_cast<int64_t>(kRecordSize) <= status.size)
-    WriteWithinFile(offset, record, as_read);
+    WriteWithinFile(offset, record, claim.as_read);
   else
-    WriteLengthening(offset, record, as_read, status.size);
+    WriteLengthening(offset, record, claim.as_read, status.size);
   saved_ = true;
+  // The change is on stable storage: the run reports it and ends with 0,
+  // whatever signal came meanwhile or comes now.
+  deferred.KeepToTheEnd();
 }
 
-void SectorFile::PutBack(int64_t offset, const SectorRecord& as_read,
+bool SectorFile::PutBack(int64_t offset, const SectorRecord& as_read,
                          std::size_t from, std::size_t count) {
   std::size_t done = 0;
-  file_system_.WriteAt(handle_, offset + static_cast<int64_t>(from),
-                       as_read.bytes.data() + from, count, &done);
+  const IoStatus status =
+      file_system_.WriteAt(handle_, offset + static_cast<int64_t>(from),
+                           as_read.bytes.data() + from, count, &done);
+  return status.ok() && done == count;
 }
 
-void SectorFile::FailShortWrite(IoStatus status, int32_t position,
-                                FailureCause::Change change) {
-  if (status.ok() || status.fault == IoFault::kNoSpace) {
-    // The medium is full: the file is closed before the report.
-    FailureCause cause = CauseOf(status, FileStep::kWrite, position);
-    cause.change = change;
-    CloseQuietly();
-    RaiseRunTimeError(kDiskFull, places::kWrite, std::move(cause));
+void SectorFile::FlushPutBack() {
+  // The bytes are back for every reader; the flush is for a crash, and its
+  // own failure cannot change what the file holds.
+  file_system_.SyncFile(handle_);
+}
+
+void SectorFile::FailChange(ErrorCode code, FailSite place, IoStatus status,
+                            FileStep step, int64_t offset, bool put_back) {
+  const auto position = static_cast<int32_t>(offset + 1);
+  FailureCause cause = CauseOf(status, step, position);
+  cause.change = put_back ? FailureCause::Change::kPutBack
+                          : FailureCause::Change::kNotPutBack;
+  if (!put_back) {
+    // What the file holds now, where it can still be read, for the report.
+    SectorRecord now;
+    std::size_t done = 0;
+    if (file_system_
+            .ReadAt(handle_, offset, now.bytes.data(), kRecordSize, &done)
+            .ok())
+      cause.record_now.assign(now.bytes.begin(), now.bytes.begin() +
+                                                     static_cast<std::ptrdiff_t>(
+                                                         std::min(done,
+                                                                  kRecordSize)));
   }
-  FailureCause cause = CauseOf(status, FileStep::kWrite, position);
-  cause.change = change;
-  RaiseRunTimeError(ErrorCodeFor(status.fault, FileStep::kWrite),
-                    places::kWrite, std::move(cause));
+  // A full medium closes the file before the report.
+  if (code == kDiskFull) CloseQuietly();
+  RaiseRunTimeError(code, place, std::move(cause));
+}
+
+void SectorFile::FailWrite(IoStatus status, int64_t offset, bool wrote,
+                           bool put_back) {
+  // Fewer bytes taken than given, with no error of the OS's, is a full
+  // medium.
+  const ErrorCode code = status.ok() || status.fault == IoFault::kNoSpace
+                             ? kDiskFull
+                             : ErrorCodeFor(status.fault, FileStep::kWrite);
+  if (!wrote) {
+    FailureCause cause =
+        CauseOf(status, FileStep::kWrite, static_cast<int32_t>(offset + 1));
+    if (code == kDiskFull) CloseQuietly();
+    RaiseRunTimeError(code, places::kWrite, std::move(cause));
+  }
+  FailChange(code, places::kWrite, status, FileStep::kWrite, offset, put_back);
 }
 
 void SectorFile::WriteWithinFile(int64_t offset, const SectorRecord& record,
                                  const SectorRecord& as_read) {
-  const auto position = static_cast<int32_t>(offset + 1);
   // Only the three fields, so that a writer that takes no lock keeps what
   // it wrote to the rest of the record meanwhile.
   const int64_t at = offset + static_cast<int64_t>(kFighterFieldsBegin);
@@ -354,47 +401,59 @@ void SectorFile::WriteWithinFile(int64_t offset, const SectorRecord& record,
   const IoStatus status = file_system_.WriteAt(
       handle_, at, record.bytes.data() + kFighterFieldsBegin,
       kFighterFieldsSize, &done);
-  if (!status.ok() || done < kFighterFieldsSize) {
-    if (done > 0) PutBack(offset, as_read, kFighterFieldsBegin, done);
-    FailShortWrite(status, position,
-                   done > 0 ? FailureCause::Change::kPutBack
-                            : FailureCause::Change::kNone);
+  if (!status.ok() || done != kFighterFieldsSize) {
+    // A count above what was given is as untrustworthy as an error.
+    const std::size_t written = std::min(done, kFighterFieldsSize);
+    const bool put_back =
+        written == 0 || PutBack(offset, as_read, kFighterFieldsBegin, written);
+    if (written > 0) FlushPutBack();
+    FailWrite(done > kFighterFieldsSize ? IoStatus(IoFault::kDeviceError)
+                                        : status,
+              offset, written > 0, put_back);
   }
   const IoStatus sync = file_system_.SyncFile(handle_);
   if (!sync.ok() && sync.fault != IoFault::kNotSupported) {
-    PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize);
-    file_system_.SyncFile(handle_);
-    FailureCause cause = CauseOf(sync, FileStep::kSync, position);
-    cause.change = FailureCause::Change::kPutBack;
-    RaiseRunTimeError(ErrorCodeFor(sync.fault, FileStep::kSync), places::kSync,
-                      std::move(cause));
+    const bool put_back =
+        PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize);
+    FlushPutBack();
+    FailChange(ErrorCodeFor(sync.fault, FileStep::kSync), places::kSync, sync,
+               FileStep::kSync, offset, put_back);
   }
 }
 
-void SectorFile::UndoLengthening(int64_t offset, const SectorRecord& as_read,
+bool SectorFile::UndoLengthening(int64_t offset, const SectorRecord& as_read,
                                  int64_t old_size, std::size_t written) {
   const int64_t inside =
       std::clamp<int64_t>(old_size - offset, 0, static_cast<int64_t>(written));
-  if (inside > 0) PutBack(offset, as_read, 0, static_cast<std::size_t>(inside));
+  bool undone =
+      inside == 0 || PutBack(offset, as_read, 0, static_cast<std::size_t>(inside));
   FileStatus now;
-  if (file_system_.GetFileStatus(handle_, &now).ok() && now.size > old_size &&
-      now.size <= offset + static_cast<int64_t>(kRecordSize))
-    file_system_.TruncateFile(handle_, old_size);
-  file_system_.SyncFile(handle_);
+  if (!file_system_.GetFileStatus(handle_, &now).ok()) {
+    FlushPutBack();
+    return false;
+  }
+  if (now.size > old_size) {
+    // Past the record's end the bytes are another writer's: they stay, and
+    // the file is not as it was.
+    undone = undone && now.size <= offset + static_cast<int64_t>(kRecordSize) &&
+             file_system_.TruncateFile(handle_, old_size).ok();
+  }
+  FlushPutBack();
+  return undone;
 }
 
 void SectorFile::WriteLengthening(int64_t offset, const SectorRecord& record,
                                   const SectorRecord& as_read,
                                   int64_t old_size) {
-  const auto position = static_cast<int32_t>(offset + 1);
   // The whole record, so that the file ends where the record ends. Its
-  // space is reserved first, so that a full medium refuses all of it
-  // rather than its second half.
+  // space is reserved first, without the file growing, so that a full
+  // medium refuses all of it rather than its second half, and a run that
+  // dies before the write leaves no zeros at the end.
   IoStatus status = file_system_.ReserveRange(
       handle_, offset, static_cast<int64_t>(kRecordSize));
   if (!status.ok() && status.fault != IoFault::kNotSupported) {
-    UndoLengthening(offset, as_read, old_size, 0);
-    FailureCause cause = CauseOf(status, FileStep::kReserve, position);
+    FailureCause cause = CauseOf(status, FileStep::kReserve,
+                                 static_cast<int32_t>(offset + 1));
     if (status.fault == IoFault::kNoSpace) {
       CloseQuietly();
       RaiseRunTimeError(kDiskFull, places::kReserve, std::move(cause));
@@ -406,17 +465,18 @@ void SectorFile::WriteLengthening(int64_t offset, const SectorRecord& record,
   std::size_t done = 0;
   status = file_system_.WriteAt(handle_, offset, record.bytes.data(),
                                 kRecordSize, &done);
-  if (!status.ok() || done < kRecordSize) {
-    UndoLengthening(offset, as_read, old_size, done);
-    FailShortWrite(status, position, FailureCause::Change::kPutBack);
+  if (!status.ok() || done != kRecordSize) {
+    const std::size_t written = std::min(done, kRecordSize);
+    const bool put_back = UndoLengthening(offset, as_read, old_size, written);
+    FailWrite(done > kRecordSize ? IoStatus(IoFault::kDeviceError) : status,
+              offset, true, put_back);
   }
   const IoStatus sync = file_system_.SyncFile(handle_);
   if (!sync.ok() && sync.fault != IoFault::kNotSupported) {
-    UndoLengthening(offset, as_read, old_size, kRecordSize);
-    FailureCause cause = CauseOf(sync, FileStep::kSync, position);
-    cause.change = FailureCause::Change::kPutBack;
-    RaiseRunTimeError(ErrorCodeFor(sync.fault, FileStep::kSync), places::kSync,
-                      std::move(cause));
+    const bool put_back =
+        UndoLengthening(offset, as_read, old_size, kRecordSize);
+    FailChange(ErrorCodeFor(sync.fault, FileStep::kSync), places::kSync, sync,
+               FileStep::kSync, offset, put_back);
   }
 }
 

@@ -85,6 +85,7 @@ class SectorFile {
   struct Claim {
     int32_t position;
     SectorRecord as_read;  ///< the record as read under the lock
+    std::size_t in_file;   ///< how many of its bytes the file held
   };
 
   void OpenDirectory();
@@ -117,20 +118,21 @@ class SectorFile {
   /// A read at a position below 1, or while not open.
   [[noreturn, gnu::cold]] void RefuseRead(int32_t position) const;
   /// `count` bytes at `offset`; those beyond the end of the file are 0.
-  void ReadAt(int64_t offset, uint8_t* bytes, std::size_t count) {
+  /// How many the file held.
+  std::size_t ReadAt(int64_t offset, uint8_t* bytes, std::size_t count) {
     std::size_t done = 0;
     const IoStatus status =
         file_system_.ReadAt(handle_, offset, bytes, count, &done);
     // Nearly every read brings the whole range at once; a short read and a
     // lock held elsewhere are dealt with out of line.
     if (status.ok() && done == count) [[likely]]
-      return;
-    ReadOn(offset, bytes, count, status, done);
+      return count;
+    return ReadOn(offset, bytes, count, status, done);
   }
   /// The rest of a read whose first attempt gave `status` and `done` bytes.
-  [[gnu::cold]] void ReadOn(int64_t offset, uint8_t* bytes,
-                            std::size_t count, IoStatus status,
-                            std::size_t done);
+  [[gnu::cold]] std::size_t ReadOn(int64_t offset, uint8_t* bytes,
+                                   std::size_t count, IoStatus status,
+                                   std::size_t done);
   /// Repeats `attempt`, whose first try gave `first`, while another
   /// process holds the range, for at most the lock patience.
   template <typename Attempt>
@@ -140,16 +142,26 @@ class SectorFile {
                        const SectorRecord& as_read);
   void WriteLengthening(int64_t offset, const SectorRecord& record,
                         const SectorRecord& as_read, int64_t old_size);
-  /// Writes `count` bytes of `as_read` back from record offset `from`.
-  void PutBack(int64_t offset, const SectorRecord& as_read, std::size_t from,
+  /// Writes `count` bytes of `as_read` back from record offset `from`;
+  /// whether all of them went.
+  bool PutBack(int64_t offset, const SectorRecord& as_read, std::size_t from,
                std::size_t count);
+  /// Flushes what a put-back wrote.
+  void FlushPutBack();
   /// Undoes a lengthening write-back: the bytes that lay within the old
   /// size, then the old size, unless the file has meanwhile grown past the
-  /// record (that is another writer's data).
-  void UndoLengthening(int64_t offset, const SectorRecord& as_read,
+  /// record (that is another writer's data), then the flush. Whether the
+  /// file holds again what it held.
+  bool UndoLengthening(int64_t offset, const SectorRecord& as_read,
                        int64_t old_size, std::size_t written);
-  [[noreturn]] void FailShortWrite(IoStatus status, int32_t position,
-                                    FailureCause::Change change);
+  /// Fails a change at `offset` that was `put_back`, or could not be, in
+  /// which case the record as it now stands goes with the cause.
+  [[noreturn]] void FailChange(ErrorCode code, FailSite place, IoStatus status,
+                               FileStep step, int64_t offset, bool put_back);
+  /// Fails a write that failed or came up short; `wrote` whether any byte
+  /// went.
+  [[noreturn]] void FailWrite(IoStatus status, int64_t offset, bool wrote,
+                              bool put_back);
   /// A close that failed: given back when the record was `saved`, else
   /// raised.
   [[gnu::cold]] std::optional<RunTimeError> FailClose(IoStatus status,

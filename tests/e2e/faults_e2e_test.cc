@@ -134,8 +134,9 @@ const FaultCase kFaultCases[] = {
     {"FileSizeLimitRefusesTheLengthenedRecord", Setup::kCut551,
      Wrap::kFileSizeLimit, kNoon, "/F250", 61, "Disk full",
      {kOpening, kSector551, FighterLine(kNoonCount, kPort551)}, kAllForms,
-     "ramparo: cannot reserve room for sector 551's record in "
-     "/.*/twdata\\.dat: File too large \\(EFBIG\\); nothing was written"},
+     "ramparo: cannot write sector 551's record in /.*/twdata\\.dat: the "
+     "write came up short, as on a full medium; sector 551's record was put "
+     "back as it was"},
     {"DeletedWorkingDirectory", Setup::kGoneDirectory, Wrap::kDeletedDirectory,
      nullptr, "/F250", 68, "Device unavailable", {kOpening}, kAllForms,
      "ramparo: cannot enter .*: No such file or directory \\(ENOENT\\)"},
