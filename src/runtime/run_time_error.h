@@ -80,8 +80,9 @@ struct FailureCause {
   enum class Change : uint8_t { kNone, kPutBack, kNotPutBack };
   Change change = Change::kNone;
   /// With kNotPutBack: the record as the file holds it now, where it could
-  /// be read again.
+  /// be read again, and how many bytes longer than it was the file is.
   std::vector<uint8_t> record_now;
+  int64_t left_at_end = 0;
 };
 
 /// The one way a failure travels from where it happens to the end of the run.

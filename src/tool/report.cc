@@ -157,6 +157,10 @@ std::string Aftermath(const FailureCause& cause, const Outcome& outcome) {
     case FailureCause::Change::kNotPutBack: {
       // Two faults in a row: the file is not as it was, and says so.
       const std::optional<FighterFields> now = FieldsNow(cause);
+      if (now && *now == outcome.before && cause.left_at_end > 0)
+        return "; and the file could not be cut back to its length: " +
+               record + " is as it was, but " +
+               std::to_string(cause.left_at_end) + " bytes now follow it";
       return "; and " + record + " could not be put back: it now holds " +
              (now ? FieldsText(*now) : "fields that could not be read again") +
              ", where it held " + FieldsText(outcome.before);

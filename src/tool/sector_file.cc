@@ -354,11 +354,13 @@ void SectorFile::FlushPutBack() {
 }
 
 void SectorFile::FailChange(ErrorCode code, FailSite place, IoStatus status,
-                            FileStep step, int64_t offset, bool put_back) {
+                            FileStep step, int64_t offset, bool put_back,
+                            int64_t left_at_end) {
   const auto position = static_cast<int32_t>(offset + 1);
   FailureCause cause = CauseOf(status, step, position);
   cause.change = put_back ? FailureCause::Change::kPutBack
                           : FailureCause::Change::kNotPutBack;
+  cause.left_at_end = left_at_end;
   if (!put_back) {
     // What the file holds now, where it can still be read, for the report.
     SectorRecord now;
@@ -377,7 +379,7 @@ void SectorFile::FailChange(ErrorCode code, FailSite place, IoStatus status,
 }
 
 void SectorFile::FailWrite(IoStatus status, int64_t offset, bool wrote,
-                           bool put_back) {
+                           bool put_back, int64_t left_at_end) {
   // Fewer bytes taken than given, with no error of the OS's, is a full
   // medium.
   const ErrorCode code = status.ok() || status.fault == IoFault::kNoSpace
@@ -389,7 +391,8 @@ void SectorFile::FailWrite(IoStatus status, int64_t offset, bool wrote,
     if (code == kDiskFull) CloseQuietly();
     RaiseRunTimeError(code, places::kWrite, std::move(cause));
   }
-  FailChange(code, places::kWrite, status, FileStep::kWrite, offset, put_back);
+  FailChange(code, places::kWrite, status, FileStep::kWrite, offset, put_back,
+             left_at_end);
 }
 
 void SectorFile::WriteWithinFile(int64_t offset, const SectorRecord& record,
@@ -421,25 +424,29 @@ void SectorFile::WriteWithinFile(int64_t offset, const SectorRecord& record,
   }
 }
 
-bool SectorFile::UndoLengthening(int64_t offset, const SectorRecord& as_read,
-                                 int64_t old_size, std::size_t written) {
+SectorFile::Undo SectorFile::UndoLengthening(int64_t offset,
+                                             const SectorRecord& as_read,
+                                             int64_t old_size,
+                                             std::size_t written) {
   const int64_t inside =
       std::clamp<int64_t>(old_size - offset, 0, static_cast<int64_t>(written));
-  bool undone =
-      inside == 0 || PutBack(offset, as_read, 0, static_cast<std::size_t>(inside));
+  Undo undo;
+  undo.whole = inside == 0 ||
+               PutBack(offset, as_read, 0, static_cast<std::size_t>(inside));
   FileStatus now;
   if (!file_system_.GetFileStatus(handle_, &now).ok()) {
-    FlushPutBack();
-    return false;
-  }
-  if (now.size > old_size) {
+    undo.whole = false;
+  } else if (now.size > old_size) {
     // Past the record's end the bytes are another writer's: they stay, and
     // the file is not as it was.
-    undone = undone && now.size <= offset + static_cast<int64_t>(kRecordSize) &&
-             file_system_.TruncateFile(handle_, old_size).ok();
+    if (now.size <= offset + static_cast<int64_t>(kRecordSize) &&
+        file_system_.TruncateFile(handle_, old_size).ok())
+      now.size = old_size;
+    undo.left_at_end = now.size - old_size;
+    undo.whole = undo.whole && undo.left_at_end == 0;
   }
   FlushPutBack();
-  return undone;
+  return undo;
 }
 
 void SectorFile::WriteLengthening(int64_t offset, const SectorRecord& record,
@@ -467,16 +474,15 @@ void SectorFile::WriteLengthening(int64_t offset, const SectorRecord& record,
                                 kRecordSize, &done);
   if (!status.ok() || done != kRecordSize) {
     const std::size_t written = std::min(done, kRecordSize);
-    const bool put_back = UndoLengthening(offset, as_read, old_size, written);
+    const Undo undo = UndoLengthening(offset, as_read, old_size, written);
     FailWrite(done > kRecordSize ? IoStatus(IoFault::kDeviceError) : status,
-              offset, true, put_back);
+              offset, true, undo.whole, undo.left_at_end);
   }
   const IoStatus sync = file_system_.SyncFile(handle_);
   if (!sync.ok() && sync.fault != IoFault::kNotSupported) {
-    const bool put_back =
-        UndoLengthening(offset, as_read, old_size, kRecordSize);
+    const Undo undo = UndoLengthening(offset, as_read, old_size, kRecordSize);
     FailChange(ErrorCodeFor(sync.fault, FileStep::kSync), places::kSync, sync,
-               FileStep::kSync, offset, put_back);
+               FileStep::kSync, offset, undo.whole, undo.left_at_end);
   }
 }
 

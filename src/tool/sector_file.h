@@ -148,20 +148,25 @@ class SectorFile {
                std::size_t count);
   /// Flushes what a put-back wrote.
   void FlushPutBack();
+  struct Undo {
+    bool whole = true;  ///< the file holds again what it held
+    int64_t left_at_end = 0;  ///< bytes the file is still longer by
+  };
   /// Undoes a lengthening write-back: the bytes that lay within the old
   /// size, then the old size, unless the file has meanwhile grown past the
-  /// record (that is another writer's data), then the flush. Whether the
-  /// file holds again what it held.
-  bool UndoLengthening(int64_t offset, const SectorRecord& as_read,
+  /// record (that is another writer's data), then the flush. Each step is
+  /// tried even when one before it failed.
+  Undo UndoLengthening(int64_t offset, const SectorRecord& as_read,
                        int64_t old_size, std::size_t written);
   /// Fails a change at `offset` that was `put_back`, or could not be, in
   /// which case the record as it now stands goes with the cause.
   [[noreturn]] void FailChange(ErrorCode code, FailSite place, IoStatus status,
-                               FileStep step, int64_t offset, bool put_back);
+                               FileStep step, int64_t offset, bool put_back,
+                               int64_t left_at_end = 0);
   /// Fails a write that failed or came up short; `wrote` whether any byte
   /// went.
   [[noreturn]] void FailWrite(IoStatus status, int64_t offset, bool wrote,
-                              bool put_back);
+                              bool put_back, int64_t left_at_end = 0);
   /// A close that failed: given back when the record was `saved`, else
   /// raised.
   [[gnu::cold]] std::optional<RunTimeError> FailClose(IoStatus status,

@@ -124,6 +124,8 @@ class ScratchRunE2eTest : public E2eTest {
                          output_.path());
   }
 
+
+ public:
   /// The tool at noon, inside `outer`, which keeps a running clock.
   Command Wrapped(const std::vector<std::string>& outer,
                   std::vector<std::string> arguments) const {
@@ -135,6 +137,7 @@ class ScratchRunE2eTest : public E2eTest {
     return command;
   }
 
+ protected:
   ScratchDirectory output_;
 };
 
@@ -315,14 +318,6 @@ pid_t FindTool(pid_t root) {
   return -1;
 }
 
-/// Whether `pid` stands in system call `number`; strace's delay holds it
-/// at the call's entry.
-bool InSystemCall(pid_t pid, long number) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long current = -1;
-  in >> current;
-  return in && current == number;
-}
 
 class SignalE2eTest : public ScratchRunE2eTest {};
 
@@ -353,50 +348,158 @@ TEST_F(SignalE2eTest, IgnoredHangUpDuringTheLockWaitIsIgnored) {
             "");
 }
 
-/// strace holds the write-back's write at its entry for a while, so that
-/// the test can act in the middle of the write-back.
-const std::vector<std::string> kSlowWriteBack =
-    Inject("pwrite64:delay_enter=3000000", true);
+/// A run of the tool that strace stops on its way out of the `when`th call
+/// `call` on twdata.dat (failing that call with `error`, unless empty),
+/// until the test lets it go on: no window to act in, however slow the
+/// machine.
+class HeldRun {
+ public:
+  HeldRun(const ScratchRunE2eTest& test, const std::string& call, int when,
+          const std::string& error, const fs::path& folder)
+      : log_(folder / "held.strace"),
+        run_(test.Wrapped(Wrapper(call, when, error), {"/F250"}),
+             folder / "stdout") {}
 
-TEST_F(SignalE2eTest, TerminationDuringALengtheningWriteLeavesNoHalfChange) {
+  /// The tool's process once strace has it stopped; -1 if it never was.
+  pid_t WaitUntilHeld() {
+    pid_t ramparo = -1;
+    const bool held = Eventually([&] {
+      ramparo = FindTool(run_.pid());
+      return ramparo > 0 &&
+             ReadText(log_).find("--- stopped by SIGSTOP ---") !=
+                 std::string::npos;
+    });
+    return held ? ramparo : -1;
+  }
+  Running& run() { return run_; }
+
+ private:
+  std::vector<std::string> Wrapper(const std::string& call, int when,
+                                   const std::string& error) const {
+    std::string inject = "inject=" + call + ":signal=SIGSTOP";
+    if (!error.empty()) inject += ":error=" + error;
+    inject += ":when=" + std::to_string(when);
+    // No core for the quit signal in the scratch folder.
+    std::vector<std::string> wrapper = {"/bin/sh", "-c",
+                                        "ulimit -c 0 && exec \"$@\"", "sh"};
+    const std::vector<std::string> strace =
+        Strace({"-e", "trace=" + call, "-P", kFileMarker, "-e", inject},
+               log_.string());
+    wrapper.insert(wrapper.end(), strace.begin(), strace.end());
+    return wrapper;
+  }
+
+  fs::path log_;
+  Running run_;
+};
+
+/// A terminating signal that comes while the write-back is under way.
+struct HeldSignal {
+  const char* name;
+  int signal;
+  /// Whether the file ends inside the record, which the run lengthens.
+  bool cut;
+  /// Whether the flush fails, so that the change is put back.
+  bool flush_fails;
+};
+
+void PrintTo(const HeldSignal& c, std::ostream* out) { *out << c.name; }
+
+class HeldSignalE2eTest : public ScratchRunE2eTest,
+                          public ::testing::WithParamInterface<HeldSignal> {};
+
+TEST_P(HeldSignalE2eTest, WaitsForTheChangeAndThenEndsAsTheChangeDid) {
+  const HeldSignal& c = GetParam();
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const universe::Bytes before = c.cut ? Cut() : Whole();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  // Stopped as its flush returns, before the run knows how it went.
+  HeldRun held(*this, "fdatasync", 1, c.flush_fails ? "EIO" : "",
+               output_.path());
+  ASSERT_EQ(held.run().exec_error(), 0);
+  const pid_t ramparo = held.WaitUntilHeld();
+  ASSERT_GT(ramparo, 0);
+  ASSERT_EQ(kill(ramparo, c.signal), 0);
+  ASSERT_EQ(kill(ramparo, SIGCONT), 0);
+  const ExitStatus status = held.run().Wait();
+  const universe::Bytes after = universe::ReadFile(DataPath().string());
+  if (c.flush_fails) {
+    // The change was put back; then the signal had its way.
+    EXPECT_EQ(status, (ExitStatus{ExitStatus::Kind::kSignalled, c.signal}));
+    EXPECT_EQ(Differences(after, before), "");
+  } else {
+    // The change is made and flushed: the run reports it and ends with 0.
+    EXPECT_EQ(status, ExitStatus::Exited(0));
+    EXPECT_THAT(held.run().Output(), HasSubstr(kDoneEnd));
+    EXPECT_EQ(Differences(after, Placed(before)), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DuringTheWriteBack, HeldSignalE2eTest,
+    ::testing::Values(
+        HeldSignal{"InterruptPastTheFlush", SIGINT, false, false},
+        HeldSignal{"TerminationPastTheFlushOfALengtheningWrite", SIGTERM,
+                   true, false},
+        HeldSignal{"HangUpPastTheFlush", SIGHUP, false, false},
+        HeldSignal{"QuitPastTheFlush", SIGQUIT, false, false},
+        HeldSignal{"TerminationPastAFlushThatFailed", SIGTERM, false, true},
+        HeldSignal{"InterruptPastAFlushThatFailedAfterALengtheningWrite",
+                   SIGINT, true, true}),
+    [](const ::testing::TestParamInfo<HeldSignal>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST_F(SignalE2eTest, KillAfterTheReservationLeavesTheFileAsItWas) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   const universe::Bytes before = Cut();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-  // Held on its way back from reserving the space: the file is longer
-  // already, the record not yet written.
-  const Command tool = Wrapped(
-      Inject("fallocate:delay_exit=3000000", true), {"/F250"});
+  // Held between the reservation of the record's room and its write.
+  HeldRun held(*this, "fallocate", 1, "", output_.path());
+  const pid_t ramparo = held.WaitUntilHeld();
+  ASSERT_GT(ramparo, 0);
+  EXPECT_EQ(fs::file_size(DataPath()), before.size())
+      << "the reservation made the file longer";
+  ASSERT_EQ(kill(ramparo, SIGKILL), 0);
+  held.run().Wait();
+  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), before), "");
+}
 
-  Running run(tool, output_.path() / "stdout");
-  ASSERT_EQ(run.exec_error(), 0);
-  pid_t ramparo = -1;
-  ASSERT_TRUE(Eventually([&] {
-    ramparo = FindTool(run.pid());
-    return ramparo > 0 && InSystemCall(ramparo, SYS_fallocate);
-  }));
-  EXPECT_EQ(kill(ramparo, SIGTERM), 0);
-  run.Wait();
-  // The signal took effect only once the write-back was whole and flushed:
-  // never a file made longer with zeros.
-  const universe::Bytes after = universe::ReadFile(DataPath().string());
-  EXPECT_TRUE(after == before || after == Placed(before))
-      << "before: " << Differences(after, before)
-      << "; placed: " << Differences(after, Placed(before));
-  EXPECT_EQ(after.size(), Placed(before).size());
+TEST_F(SignalE2eTest, FileCutShortDuringTheWriteBackGetsNothingWritten) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const universe::Bytes before = Whole();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  // Held after the read again under the lock, before the write-back.
+  HeldRun held(*this, "pread64", 2, "", output_.path());
+  const pid_t ramparo = held.WaitUntilHeld();
+  ASSERT_GT(ramparo, 0);
+  // Another program cuts the file inside the claimed record.
+  const std::size_t cut = RecordOffset(kSector) + 50;
+  ASSERT_EQ(truncate(DataPath().c_str(), static_cast<off_t>(cut)), 0);
+  ASSERT_EQ(kill(ramparo, SIGCONT), 0);
+  EXPECT_EQ(held.run().Wait(), ExitStatus::Exited(75));
+  EXPECT_THAT(held.run().Output(),
+              HasSubstr("Path/File access error in module RAMPARO  at address "
+                        "0011:0014\r\n"));
+  EXPECT_THAT(held.run().Output(),
+              HasSubstr("ramparo: cannot write sector 551's record in " +
+                        (fs::canonical(scratch_.path()) / "twdata.dat")
+                            .string() +
+                        ": another program cut the file short, and the record "
+                        "is no longer whole in it; nothing was written\n"));
+  const universe::Bytes shorter(before.begin(),
+                                before.begin() + static_cast<std::ptrdiff_t>(cut));
+  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), shorter), "");
 }
 
 TEST_F(SignalE2eTest, WriterWithoutALockKeepsItsChangeInTheChosenRecord) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   const universe::Bytes before = Whole();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-  const Command tool = Wrapped(kSlowWriteBack, {"/F250"});
-
-  Running run(tool, output_.path() / "stdout");
-  ASSERT_EQ(run.exec_error(), 0);
-  ASSERT_TRUE(Eventually([&] {
-    const pid_t ramparo = FindTool(run.pid());
-    return ramparo > 0 && InSystemCall(ramparo, SYS_pwrite64);
-  }));
+  // Held after the write-back's look at the size, before its write.
+  HeldRun held(*this, "newfstatat", 2, "", output_.path());
+  const pid_t ramparo = held.WaitUntilHeld();
+  ASSERT_GT(ramparo, 0);
   // Between the run's read under its lock and its write, another program
   // that takes no lock changes bytes 0 and 100 of the record.
   universe::Bytes expected = Placed(before);
@@ -411,8 +514,47 @@ TEST_F(SignalE2eTest, WriterWithoutALockKeepsItsChangeInTheChosenRecord) {
     }
     close(fd);
   }
-  EXPECT_EQ(run.Wait(), ExitStatus::Exited(0));
+  ASSERT_EQ(kill(ramparo, SIGCONT), 0);
+  EXPECT_EQ(held.run().Wait(), ExitStatus::Exited(0));
   EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), expected),
+            "");
+}
+
+/// Runs `command` with standard output a pipe that nobody reads any more.
+ExitStatus RunIntoAClosedPipe(const Command& command) {
+  const internal::PreparedExec exec(command, {});
+  int error_pipe[2];
+  internal::MakeCloseOnExecPipe(error_pipe);
+  int out[2];
+  internal::MakeCloseOnExecPipe(out);
+  close(out[0]);
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(null_fd, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+    exec.ExecInChild(error_pipe[1]);
+  }
+  close(null_fd);
+  close(out[1]);
+  close(error_pipe[1]);
+  EXPECT_EQ(internal::PreparedExec::ReadExecError(error_pipe[0]), 0);
+  close(error_pipe[0]);
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  return internal::DecodeWaitStatus(wait_status);
+}
+
+TEST_F(SignalE2eTest, AReaderThatWentAwayDoesNotEndTheRun) {
+  const universe::Bytes before = Whole();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  // As `(sleep 1; ramparo /F250) | true` would, without the sleep.
+  EXPECT_EQ(RunIntoAClosedPipe(Wrapped({}, {"/F250"})), ExitStatus::Exited(0));
+  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()),
+                        Placed(before)),
             "");
 }
 
