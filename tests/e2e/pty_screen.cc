@@ -286,6 +286,7 @@ PtyResult RunInPty(const PtyOptions& options) {
   bool child_done = false;
   int wait_status = 0;
   std::size_t next_key = 0;
+  bool signal_sent = false;
   while (true) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
@@ -310,6 +311,13 @@ PtyResult RunInPty(const PtyOptions& options) {
     }
     if (!child_done && waitpid(pid, &wait_status, WNOHANG) == pid)
       child_done = true;
+
+    if (options.signal && !signal_sent && !child_done &&
+        screen.Contains(options.signal->when_text)) {
+      kill(pid, options.signal->signal);
+      signal_sent = true;
+      if (options.signal->then) options.signal->then();
+    }
 
     // Typed only once the program is in single-key mode, however long it
     // takes to get there: a key typed before would be discarded with the

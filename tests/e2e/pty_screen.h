@@ -5,6 +5,7 @@
 #define RAMPARO_TESTS_E2E_PTY_SCREEN_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,11 +92,20 @@ struct KeyPress {
   std::string keys;
 };
 
+/// A signal sent to the program once `when_text` stands on the screen;
+/// `then` runs right after it is sent.
+struct SignalWhen {
+  std::string when_text;
+  int signal = 0;
+  std::function<void()> then;
+};
+
 struct PtyOptions {
   Command command;  ///< TERM=xterm-256color unless the command sets it
   int rows = 25;
   int columns = 80;
   std::vector<KeyPress> key_presses;  ///< typed in this order
+  std::optional<SignalWhen> signal;
   /// Run as /bin/sh -c '"$0" "$@"; printf PROMPT' would, so the screen
   /// shows what a shell prints after the program; the exit status stays
   /// the program's.

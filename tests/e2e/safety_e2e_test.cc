@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "e2e/expected_output.h"
+#include "e2e/pty_screen.h"
 #include "e2e/real_faults.h"
 #include "e2e/run_process.h"
 #include "universe.h"
@@ -553,6 +554,84 @@ TEST_F(SignalE2eTest, AReaderThatWentAwayDoesNotEndTheRun) {
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   // As `(sleep 1; ramparo /F250) | true` would, without the sleep.
   EXPECT_EQ(RunIntoAClosedPipe(Wrapped({}, {"/F250"})), ExitStatus::Exited(0));
+  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()),
+                        Placed(before)),
+            "");
+}
+
+/// What puts the terminal back: colours, scroll region, cursor.
+constexpr char kRestore[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h";
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size()))
+    ++n;
+  return n;
+}
+
+/// A terminating signal that comes while a run on the terminal waits for a
+/// record another program holds.
+struct SignalOnTheTerminal {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const SignalOnTheTerminal& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TerminalSignalE2eTest
+    : public ScratchRunE2eTest,
+      public ::testing::WithParamInterface<SignalOnTheTerminal> {};
+
+TEST_P(TerminalSignalE2eTest, PutsTheTerminalBackAndEndsTheRun) {
+  const universe::Bytes before = Whole();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  RecordLock lock(DataPath(), kSector);
+  ASSERT_TRUE(lock.held());
+  PtyOptions options;
+  options.command = Wrapped({}, {"--wait=300", "/F250"});
+  options.signal = SignalWhen{"waiting up to", GetParam().signal, {}};
+  const PtyResult result = RunInPty(options);
+  EXPECT_EQ(result.status,
+            (ExitStatus{ExitStatus::Kind::kSignalled, GetParam().signal}));
+  // What the run drew is on the screen; the terminal is put back after it.
+  const std::size_t waiting = result.output.find("waiting up to");
+  ASSERT_NE(waiting, std::string::npos) << result.output;
+  EXPECT_NE(result.output.find(kRestore, waiting), std::string::npos)
+      << ::testing::PrintToString(result.output.substr(waiting));
+  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), before), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DuringTheLockWait, TerminalSignalE2eTest,
+    ::testing::Values(SignalOnTheTerminal{"Interrupt", SIGINT},
+                      SignalOnTheTerminal{"Termination", SIGTERM},
+                      SignalOnTheTerminal{"HangUp", SIGHUP},
+                      SignalOnTheTerminal{"Quit", SIGQUIT}),
+    [](const ::testing::TestParamInfo<SignalOnTheTerminal>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST_F(SignalE2eTest, IgnoredHangUpOnTheTerminalIsNotEvenHandled) {
+  const universe::Bytes before = Whole();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  RecordLock lock(DataPath(), kSector);
+  ASSERT_TRUE(lock.held());
+  PtyOptions options;
+  // Ignored from the start, as under nohup: no handler of the tool's own
+  // runs, so the terminal is put back once, at the end of the run.
+  options.command = Wrapped({"/bin/sh", "-c", "trap '' HUP && exec \"$@\"",
+                             "sh"},
+                            {"--wait=300", "/F250"});
+  options.signal = SignalWhen{"waiting up to", SIGHUP, [&lock] {
+                                lock.Release();
+                              }};
+  const PtyResult result = RunInPty(options);
+  EXPECT_EQ(result.status, ExitStatus::Exited(0));
+  EXPECT_THAT(result.output, HasSubstr("Done!"));
+  EXPECT_EQ(Occurrences(result.output, kRestore), 1u);
   EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()),
                         Placed(before)),
             "");
