@@ -33,6 +33,9 @@ using ::testing::Not;
 /// 551, which qualifies, so every case that gets that far claims it.
 enum class Setup { kWhole, kReadOnly, kWriteOnly, kFifo, kDirectory };
 
+/// Which of sector 551's bytes another program holds locked meanwhile.
+enum class Held { kNone, kRecord, kFirstByte, kLastByte };
+
 struct CauseCase {
   const char* name;
   Setup setup;
@@ -40,8 +43,7 @@ struct CauseCase {
   std::vector<std::string> arguments;
   /// strace's options for a fault it injects, or none.
   std::vector<std::string> inject;
-  /// Whether another program holds sector 551's record meanwhile.
-  bool locked;
+  Held locked;
   int status;
   const char* message;
   /// Standard error, whole; "{file}" stands for twdata.dat's full path.
@@ -59,47 +61,60 @@ struct CauseCase {
 void PrintTo(const CauseCase& c, std::ostream* out) { *out << c.name; }
 
 const CauseCase kCauseCases[] = {
-    {"ReadOnlyFile", Setup::kReadOnly, {}, {}, false, 75,
+    {"ReadOnlyFile", Setup::kReadOnly, {}, {}, Held::kNone, 75,
      "Path/File access error",
      "ramparo: cannot open {file} for writing: Permission denied (EACCES); "
      "nothing was written\n",
      "open-for-writing", "EACCES", 551, true, true},
-    {"WriteOnlyFile", Setup::kWriteOnly, {}, {}, false, 75,
+    {"WriteOnlyFile", Setup::kWriteOnly, {}, {}, Held::kNone, 75,
      "Path/File access error",
      "ramparo: cannot open {file} for reading: Permission denied (EACCES)\n",
      "open-for-reading", "EACCES", 551, true},
-    {"RecordLockedByAnotherProgram", Setup::kWhole, {"--wait=0.2"}, {}, true,
-     70, "Permission denied",
+    {"RecordLockedByAnotherProgram", Setup::kWhole, {"--wait=0.2"}, {},
+     Held::kRecord, 70, "Permission denied",
      "ramparo: sector 551's record is locked by another program; waiting up "
      "to 0.2 s\n"
      "ramparo: sector 551's record in {file} is locked by another program; "
      "gave up after 0.2 s (see --wait)\n",
      "lock", "EAGAIN", 551, true, true},
-    {"MissingFolder", Setup::kWhole, {"-C", "{dir}/none"}, {}, false, 76,
+    // The lock covers the record from its first byte to its last.
+    {"FirstByteLocked", Setup::kWhole, {"--wait=0"}, {}, Held::kFirstByte, 70,
+     "Permission denied",
+     "ramparo: sector 551's record in {file} is locked by another program; "
+     "gave up after 0 s (see --wait)\n",
+     "lock", "EAGAIN", 551, true, true},
+    {"LastByteLocked", Setup::kWhole, {"--wait=0"}, {}, Held::kLastByte, 70,
+     "Permission denied",
+     "ramparo: sector 551's record in {file} is locked by another program; "
+     "gave up after 0 s (see --wait)\n",
+     "lock", "EAGAIN", 551, true, true},
+    {"MissingFolder", Setup::kWhole, {"-C", "{dir}/none"}, {}, Held::kNone, 76,
      "Path not found",
      "ramparo: cannot enter {dir}/none: No such file or directory (ENOENT)\n",
      "enter", "ENOENT", std::nullopt, true},
-    {"FifoInItsPlace", Setup::kFifo, {}, {}, false, 75,
+    {"FifoInItsPlace", Setup::kFifo, {}, {}, Held::kNone, 75,
      "Path/File access error",
      "ramparo: cannot use {file}: it is not a regular file (a FIFO, a device "
      "or a socket)\n",
      "open", nullptr, std::nullopt, true},
-    {"DirectoryInItsPlace", Setup::kDirectory, {}, {}, false, 75,
+    {"DirectoryInItsPlace", Setup::kDirectory, {}, {}, Held::kNone, 75,
      "Path/File access error",
      "ramparo: cannot open {file}: Is a directory (EISDIR)\n", "open",
      "EISDIR", std::nullopt, true},
     {"ReadFails", Setup::kWhole, {},
-     {"-P", kFileMarker, "-e", "inject=pread64:error=EIO:when=1"}, false, 57,
+     {"-P", kFileMarker, "-e", "inject=pread64:error=EIO:when=1"}, Held::kNone,
+     57,
      "Device I/O error",
      "ramparo: cannot read sector 551's record in {file}: Input/output error "
      "(EIO)\n",
      "read", "EIO", 551, true},
     {"FlushFails", Setup::kWhole, {}, {"-e", "inject=fdatasync:error=EIO"},
-     false, 57, "Device I/O error",
+     Held::kNone, 57, "Device I/O error",
      "ramparo: cannot flush {file}: Input/output error (EIO); sector 551's "
      "record was put back as it was\n",
      "sync", "EIO", 551, false},
-    {"TypeMarkTheLimitDoesNotFit", Setup::kWhole, {"/F1.5%"}, {}, false, 13,
+    {"TypeMarkTheLimitDoesNotFit", Setup::kWhole, {"/F1.5%"}, {}, Held::kNone,
+     13,
      "Type mismatch",
      "ramparo: the limit '1.5%' does not fit its type mark: % asks for a "
      "whole number from -32768 to 32767; nothing was written\n",
@@ -183,8 +198,20 @@ class CauseE2eTest : public E2eTest,
     }
     tool.wrapper.insert(tool.wrapper.begin(), outer.begin(), outer.end());
     std::optional<RecordLock> lock;
-    if (c.locked) {
-      lock.emplace(DataPath(), kSector);
+    switch (c.locked) {
+      case Held::kNone:
+        break;
+      case Held::kRecord:
+        lock.emplace(DataPath(), kSector);
+        break;
+      case Held::kFirstByte:
+        lock.emplace(DataPath(), kSector, 0, 1);
+        break;
+      case Held::kLastByte:
+        lock.emplace(DataPath(), kSector, kRecordSize - 1, 1);
+        break;
+    }
+    if (lock) {
       EXPECT_TRUE(lock->held());
     }
     return RunRedirected(tool, output_.path());

@@ -67,17 +67,18 @@ inline std::vector<std::string> WithSizeLimit(std::vector<std::string> inner) {
   return wrapper;
 }
 
-/// Holds an open-file-description lock on sector `sector`'s record, as
-/// another run or the game would.
+/// Holds an open-file-description lock on sector `sector`'s record, or on
+/// `length` of its bytes from `from`, as another run or the game would.
 class RecordLock {
  public:
-  RecordLock(const std::filesystem::path& path, int sector)
+  RecordLock(const std::filesystem::path& path, int sector,
+             std::size_t from = 0, std::size_t length = kRecordSize)
       : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(RecordOffset(sector));
-    lock.l_len = static_cast<off_t>(kRecordSize);
+    lock.l_start = static_cast<off_t>(RecordOffset(sector) + from);
+    lock.l_len = static_cast<off_t>(length);
     held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) == 0;
   }
   ~RecordLock() { Release(); }

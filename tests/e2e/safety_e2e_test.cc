@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "e2e/expected_output.h"
+#include "e2e/json_value.h"
 #include "e2e/pty_screen.h"
 #include "e2e/real_faults.h"
 #include "e2e/run_process.h"
@@ -63,7 +65,24 @@ universe::Bytes Placed(const universe::Bytes& data) {
   return e2e::Placed(data, kSector, kNoonCount);
 }
 
-enum class After { kUnchanged, kPlaced };
+/// A record that ends exactly where the file ends.
+universe::Bytes Exact() {
+  universe::Bytes data = universe::MakeBareUniverse(
+      kSector, RecordOffset(kSector) + kRecordSize);
+  universe::SetSector(data, kSector, kPort, 0);
+  return data;
+}
+
+/// kLonger: as it was, with zeros up to the end of the record after it.
+enum class After { kUnchanged, kPlaced, kLonger };
+
+/// strace on twdata.dat's calls, with these injections.
+std::vector<std::string> InjectAll(std::vector<std::string> injections) {
+  std::vector<std::string> options = {"-P", kFileMarker};
+  for (const std::string& injection : injections)
+    options.insert(options.end(), {"-e", "inject=" + injection});
+  return Strace(options);
+}
 
 struct SafetyCase {
   const char* name;
@@ -76,23 +95,63 @@ struct SafetyCase {
   After after;
   /// What standard error must hold, as a pattern.
   const char* stderr_pattern = "";
+  /// The calls that change or flush twdata.dat, in their order, as
+  /// patterns of strace's lines; none when the order is not checked.
+  std::vector<std::string> calls = {};
 };
+
+/// The record's write at its place, and the flush that follows it.
+const std::string kWriteFields = "pwrite64\\(.*, 16, 88556\\) += 16";
+const std::string kFlush = "fdatasync\\(";
 
 void PrintTo(const SafetyCase& c, std::ostream* out) { *out << c.name; }
 
 const SafetyCase kSafetyCases[] = {
+    // The fields go back as they were, and that too is flushed.
     {"FlushFailsWithAnIoError", Whole, Inject("fdatasync:error=EIO"), 57,
      "Device I/O error", After::kUnchanged,
      "ramparo: cannot flush /.*/twdata\\.dat: Input/output error \\(EIO\\); "
-     "sector 551's record was put back as it was\n"},
+     "sector 551's record was put back as it was\n",
+     {kWriteFields, kFlush, kWriteFields, kFlush}},
     {"FlushFailsWithTheDiskFull", Whole, Inject("fdatasync:error=ENOSPC"), 61,
      "Disk full", After::kUnchanged,
      "ramparo: cannot flush /.*/twdata\\.dat: No space left on device "
      "\\(ENOSPC\\); sector 551's record was put back as it was\n"},
+    // Room reserved without the file growing, the record written whole,
+    // then its old bytes back, the old size, and the flush.
     {"FlushFailsAfterALengtheningWrite", Cut, Inject("fdatasync:error=EIO"),
      57, "Device I/O error", After::kUnchanged,
      "ramparo: cannot flush /.*/twdata\\.dat: Input/output error \\(EIO\\); "
-     "sector 551's record was put back as it was\n"},
+     "sector 551's record was put back as it was\n",
+     {"fallocate\\(.*FALLOC_FL_KEEP_SIZE, 88452, 126\\) += 0",
+      "pwrite64\\(.*, 126, 88452\\) += 126", kFlush,
+      "pwrite64\\(.*, 124, 88452\\) += 124", "ftruncate\\(.*, 88576\\) += 0",
+      kFlush}},
+    // Two faults in a row: the put-back fails too, and the run says so.
+    {"FlushAndPutBackBothFail", Whole,
+     InjectAll({"fdatasync:error=EIO:when=1", "pwrite64:error=EIO:when=2"}), 57,
+     "Device I/O error", After::kPlaced,
+     "ramparo: cannot flush /.*/twdata\\.dat: Input/output error \\(EIO\\); "
+     "and sector 551's record could not be put back: it now holds fighters "
+     "116, owner -32385, mode 1, where it held fighters 0, owner 0, mode 0\n"},
+    {"FlushAndTheCutBackBothFailAfterALengtheningWrite", Cut,
+     InjectAll({"fdatasync:error=EIO:when=1", "ftruncate:error=EIO"}), 57,
+     "Device I/O error", After::kLonger,
+     "ramparo: cannot flush /.*/twdata\\.dat: Input/output error \\(EIO\\); "
+     "and the file could not be cut back to its length: sector 551's record "
+     "is as it was, but 2 bytes now follow it\n"},
+    // A count above the one asked for is not trusted.
+    {"ReadGivesBackMoreThanAskedFor", Whole,
+     Inject("pread64:retval=784:when=2", true), 57, "Device I/O error",
+     After::kUnchanged,
+     "ramparo: cannot read sector 551's record in /.*/twdata\\.dat: the "
+     "system gave back more bytes than were asked for\n"},
+    // A file system that cannot flush the file: the write stands.
+    {"FlushNotSupported", Whole, Inject("fdatasync:error=EINVAL"), 0, nullptr,
+     After::kPlaced, "", {kWriteFields, kFlush}},
+    // A record that ends where the file ends lies within it.
+    {"RecordEndingWhereTheFileEnds", Exact, InjectAll({}), 0, nullptr,
+     After::kPlaced, "", {kWriteFields, kFlush}},
     // The read again under the lock brings 100 bytes: the other 26 are
     // read on, not taken for the end of the file.
     {"ShortReadInMidFile", Whole, Inject("pread64:retval=100:when=2", true), 0,
@@ -111,7 +170,30 @@ const SafetyCase kSafetyCases[] = {
      0, nullptr, After::kPlaced,
      "ramparo: the record was saved, but closing /.*/twdata\\.dat then "
      "failed: Input/output error \\(EIO\\)\n"},
+    // A close that a signal interrupted has closed all the same.
+    {"CloseInterruptedAfterTheSave", Whole,
+     Inject("close:error=EINTR:when=1", true), 0, nullptr, After::kPlaced},
 };
+
+/// `wrapper` with strace's output into `log` instead of nowhere.
+std::vector<std::string> LoggingTo(std::vector<std::string> wrapper,
+                                   const std::string& log) {
+  for (std::size_t i = 0; i + 1 < wrapper.size(); ++i)
+    if (wrapper[i] == "-o" && wrapper[i + 1] == "/dev/null")
+      wrapper[i + 1] = log;
+  return wrapper;
+}
+
+/// strace's lines in `log` for the calls that change or flush a file.
+std::vector<std::string> ChangingCalls(const std::string& log) {
+  std::vector<std::string> calls;
+  std::istringstream lines(ReadText(log));
+  for (std::string line; std::getline(lines, line);)
+    for (const char* call : {" pwrite64(", " fdatasync(", " ftruncate(",
+                             " fallocate("})
+      if (line.find(call) != std::string::npos) calls.push_back(line);
+  return calls;
+}
 
 /// A scratch folder for twdata.dat and another for the run's output.
 class ScratchRunE2eTest : public E2eTest {
@@ -150,7 +232,8 @@ TEST_P(SafetyE2eTest, LeavesTheFileAsTheExitStatusSays) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   const universe::Bytes before = c.make();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-  const ProcessResult result = Run(c.wrapper);
+  const std::string log = (output_.path() / "calls.strace").string();
+  const ProcessResult result = Run(LoggingTo(c.wrapper, log));
 
   EXPECT_EQ(result.status, ExitStatus::Exited(c.status));
   if (c.message == nullptr) {
@@ -161,10 +244,19 @@ TEST_P(SafetyE2eTest, LeavesTheFileAsTheExitStatusSays) {
                           " in module RAMPARO  at address "));
   }
   EXPECT_THAT(result.stderr_bytes, MatchesRegex(c.stderr_pattern));
-  const universe::Bytes after = universe::ReadFile(DataPath().string());
-  EXPECT_EQ(Differences(after, c.after == After::kPlaced ? Placed(before)
-                                                         : before),
+  universe::Bytes expected = before;
+  if (c.after == After::kPlaced) expected = Placed(before);
+  if (c.after == After::kLonger)
+    expected.resize(RecordOffset(kSector) + kRecordSize, 0);
+  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), expected),
             "");
+  if (!c.calls.empty()) {
+    const std::vector<std::string> calls = ChangingCalls(log);
+    ASSERT_EQ(calls.size(), c.calls.size()) << ::testing::PrintToString(calls);
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      EXPECT_TRUE(std::regex_search(calls[i], std::regex(c.calls[i])))
+          << calls[i] << "\n  is not " << c.calls[i];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,6 +264,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SafetyCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+TEST_F(ScratchRunE2eTest, TwoFaultsInARowAreToldInJsonToo) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const universe::Bytes before = Whole();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  const ProcessResult result = Run(
+      InjectAll({"fdatasync:error=EIO:when=1", "pwrite64:error=EIO:when=2"}),
+      {"--json", "/F250"});
+  EXPECT_EQ(result.status, ExitStatus::Exited(57));
+  const std::optional<JsonValue> json = ParseJson(result.stdout_bytes);
+  ASSERT_TRUE(json) << result.stdout_bytes;
+  EXPECT_EQ((*json)["error"]["cause"]["operation"].text, "sync");
+  EXPECT_TRUE((*json)["put_back_failed"].boolean);
+  EXPECT_EQ((*json)["now"]["fighters"].number, kNoonCount);
+  EXPECT_EQ((*json)["now"]["owner"].number, OwnerForPort(kPort));
+  EXPECT_EQ((*json)["now"]["mode"].number, 1);
+  EXPECT_EQ((*json)["before"]["fighters"].number, 0);
+  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()),
+                        Placed(before)),
+            "");
+}
 
 /// What stands in twdata.dat's place.
 struct OddFile {

@@ -329,6 +329,48 @@ TEST_F(StartupE2eTest, FailureReportWaitsForAKeyAndExitsWithItsNumber) {
   EXPECT_EQ(screen.cursor_column(), 1);
 }
 
+/// Any key answers the prompt, those that would signal included: the key
+/// wait reads them as keys.
+TEST_F(StartupE2eTest, KeyWaitTakesAnyKeyAndNoSignalFromIt) {
+  std::filesystem::create_directory(scratch_.path() / "twdata.dat");
+  for (const char* key : {"x", "\x03", "\x1c", "\x1a"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(key)));
+    PtyOptions options;
+    options.command = Ramparo({"/F250"});
+    options.key_presses = {{"Hit any key to return to system", key}};
+    const PtyResult result = RunInPty(options);
+    EXPECT_EQ(result.status, ExitStatus::Exited(kExitPathFileAccessError));
+    EXPECT_EQ(result.keys_typed, 1u);
+  }
+}
+
+/// The keys typed before the prompt are thrown away with the switch to
+/// single keys, and the terminal signals nothing while the key is awaited.
+TEST_F(StartupE2eTest, KeyWaitDiscardsTypeAheadAndTurnsSignalKeysOff) {
+  if (system("strace -V >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace is not installed";
+  std::filesystem::create_directory(scratch_.path() / "twdata.dat");
+  const std::string log = (output_dir_.path() / "ioctl.strace").string();
+  PtyOptions options;
+  options.command = Ramparo({"/F250"});
+  options.command.wrapper = {"strace", "-qq", "-o", log, "-e", "trace=ioctl"};
+  options.key_presses = {{"Hit any key to return to system", "x"}};
+  const PtyResult result = RunInPty(options);
+  EXPECT_EQ(result.status, ExitStatus::Exited(kExitPathFileAccessError));
+  // TCSETSF is tcsetattr with TCSAFLUSH: the mode changes once what was
+  // typed ahead is discarded.
+  std::istringstream calls(ReadText(log));
+  std::string single_keys;
+  for (std::string line; std::getline(calls, line);)
+    if (line.find("TCSETSF") != std::string::npos) single_keys = line;
+  ASSERT_FALSE(single_keys.empty()) << ReadText(log);
+  const std::size_t at = single_keys.find("c_lflag=");
+  ASSERT_NE(at, std::string::npos) << single_keys;
+  const std::string local = single_keys.substr(at, single_keys.find(',', at) - at);
+  for (const char* flag : {"ISIG", "ICANON", "ECHO|", "IEXTEN"})
+    EXPECT_EQ(local.find(flag), std::string::npos) << flag << " in " << local;
+}
+
 TEST_F(StartupE2eTest, FailureReportGoesToRedirectedOutputWithoutAKeyWait) {
   std::filesystem::create_directory(scratch_.path() / "twdata.dat");
   const ProcessResult result = RunRedirected(Ramparo({"/F250"}));
