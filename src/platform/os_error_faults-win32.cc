@@ -34,6 +34,8 @@ const std::array kWinErrorTable = {
                   IoFault::kNotSupported},
     WinErrorFault{ERROR_INVALID_FUNCTION, OsCall::kReserve,
                   IoFault::kNotSupported},
+    WinErrorFault{ERROR_CALL_NOT_IMPLEMENTED, OsCall::kReserve,
+                  IoFault::kNotSupported},
     // Files that cannot be flushed.
     WinErrorFault{ERROR_NOT_SUPPORTED, OsCall::kSync, IoFault::kNotSupported},
     WinErrorFault{ERROR_INVALID_FUNCTION, OsCall::kSync,
@@ -114,6 +116,7 @@ const std::array kWinErrorNames = {
     RAMPARO_WIN_ERROR(ERROR_BAD_NET_NAME),
     RAMPARO_WIN_ERROR(ERROR_FILE_EXISTS),
     RAMPARO_WIN_ERROR(ERROR_INVALID_PARAMETER),
+    RAMPARO_WIN_ERROR(ERROR_CALL_NOT_IMPLEMENTED),
     RAMPARO_WIN_ERROR(ERROR_DISK_FULL),
     RAMPARO_WIN_ERROR(ERROR_INVALID_NAME),
     RAMPARO_WIN_ERROR(ERROR_NEGATIVE_SEEK),

@@ -93,7 +93,8 @@ void SetTerminationHook(TerminationHook hook) {
 }
 
 TerminationDeferred::TerminationDeferred() {
-  if (g_deferred_depth++ > 0) return;
+  // Blocked already when kept to the end.
+  if (g_deferred_depth++ > 0 || g_deferred_to_the_end) return;
   const sigset_t set = TerminatingSet();
   sigprocmask(SIG_BLOCK, &set, &g_mask_before_deferral);
 }

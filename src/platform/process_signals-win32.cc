@@ -43,7 +43,9 @@ void SetTerminationHook(TerminationHook hook) {
 }
 
 TerminationDeferred::TerminationDeferred() {
-  if (g_deferred_depth++ == 0) AcquireSRWLockExclusive(&g_deferral);
+  // Held already when kept to the end: the lock is not one to take twice.
+  if (g_deferred_depth++ == 0 && !g_deferred_to_the_end)
+    AcquireSRWLockExclusive(&g_deferral);
 }
 
 TerminationDeferred::~TerminationDeferred() {

@@ -251,24 +251,31 @@ TEST_F(Win32FileSystemTest, WriteOnlyHandleCannotRead) {
   EXPECT_EQ(done, 2u);
 }
 
-TEST_F(Win32FileSystemTest, ReserveLengthensAndTruncateShortens) {
+TEST_F(Win32FileSystemTest, ReserveKeepsTheSizeAndTruncateShortens) {
   ASSERT_TRUE(WriteWholeFile(dir_.Join(L"twdata.dat"),
                              std::vector<uint8_t>(100, 0xAB)));
   const FileHandle handle = OpenOrFail("twdata.dat");
   // A range inside the file changes nothing.
   EXPECT_EQ(files_->ReserveRange(handle, 0, 100), IoFault::kNone);
   EXPECT_EQ(SizeOf(handle), 100);
-  // One that ends beyond it lengthens the file to its end, with zeros.
-  EXPECT_EQ(files_->ReserveRange(handle, 200, 126), IoFault::kNone);
+  // One that ends beyond it allocates room, where the file system can
+  // (Wine cannot); the file ends where it ended, until a write there
+  // lengthens it.
+  const IoStatus reserved = files_->ReserveRange(handle, 200, 126);
+  EXPECT_TRUE(reserved.ok() || reserved == IoFault::kNotSupported)
+      << static_cast<int>(reserved.fault) << " " << reserved.os_error;
+  EXPECT_EQ(SizeOf(handle), 100);
+  const std::array<uint8_t, 2> put{1, 2};
+  std::size_t done = 0;
+  EXPECT_EQ(files_->WriteAt(handle, 324, put.data(), put.size(), &done),
+            IoFault::kNone);
   EXPECT_EQ(SizeOf(handle), 326);
   std::array<uint8_t, 2> got{};
-  std::size_t done = 0;
   EXPECT_EQ(files_->ReadAt(handle, 99, got.data(), got.size(), &done),
             IoFault::kNone);
   EXPECT_EQ(got[0], 0xAB);
   EXPECT_EQ(got[1], 0);
-  // Transfers use their own offsets, so the file pointer that the size
-  // change moved does not matter.
+  // Transfers use their own offsets, so the file pointer does not matter.
   EXPECT_EQ(files_->TruncateFile(handle, 100), IoFault::kNone);
   EXPECT_EQ(SizeOf(handle), 100);
   EXPECT_EQ(files_->TruncateFile(handle, -1), IoFault::kBadOffset);
