@@ -16,6 +16,16 @@ class RealClock : public Clock {
     return LocalTime{local.tm_hour, local.tm_min, local.tm_sec,
                      static_cast<int>(now.tv_nsec / 10000000)};
   }
+
+  UtcTime NowUtc() override {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm utc{};
+    gmtime_r(&now.tv_sec, &utc);
+    return UtcTime{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                   utc.tm_hour,        utc.tm_min,     utc.tm_sec,
+                   static_cast<int>(now.tv_nsec / 10000000)};
+  }
 };
 
 }  // namespace

@@ -15,6 +15,14 @@ class RealClock : public Clock {
     return LocalTime{now.wHour, now.wMinute, now.wSecond,
                      now.wMilliseconds / 10};
   }
+
+  UtcTime NowUtc() override {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    return UtcTime{now.wYear,   now.wMonth,  now.wDay,
+                   now.wHour,   now.wMinute, now.wSecond,
+                   now.wMilliseconds / 10};
+  }
 };
 
 }  // namespace

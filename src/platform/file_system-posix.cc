@@ -141,6 +141,19 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
+  IoStatus OpenForAppending(const std::string& path, bool create,
+                            FileHandle* handle) override {
+    const int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                      (create ? O_CREAT : 0);
+    int fd;
+    do fd = open(path.c_str(), flags, 0644);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+      return OsErrorStatus(errno, create ? OsCall::kCreate : OsCall::kOpen);
+    *handle = fd;
+    return IoFault::kNone;
+  }
+
   IoStatus CloseFile(FileHandle handle) override {
     // After EINTR the descriptor is gone all the same on Linux.
     if (close(Fd(handle)) != 0 && errno != EINTR)

@@ -92,6 +92,12 @@ OVERLAPPED At(int64_t offset) {
   return overlapped;
 }
 
+/// A lock's length as LockFileEx takes it: 0, to whatever end the file
+/// ever has, is every byte from the offset on.
+uint64_t LockLength(int64_t length) {
+  return length == 0 ? ~uint64_t{0} : static_cast<uint64_t>(length);
+}
+
 /// One transfer moves at most what a DWORD counts.
 DWORD TransferSize(std::size_t count) {
   return static_cast<DWORD>(std::min<std::size_t>(count, MAXDWORD));
@@ -263,6 +269,24 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
+  IoStatus OpenForAppending(const std::string& path, bool create,
+                            FileHandle* handle) override {
+    std::wstring full;
+    std::string utf8;
+    std::wstring wide;
+    if (!AbsolutePath(path, &full).ok() || !ToUtf8(full, &utf8) ||
+        !ToWidePath(utf8, &wide))
+      return IoFault::kOther;
+    // Shared, so that another run can wait for the lock on it.
+    const HANDLE file = CreateFileW(
+        wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return OpenFault(wide);
+    *handle = reinterpret_cast<FileHandle>(file);
+    return IoFault::kNone;
+  }
+
   IoStatus CloseFile(FileHandle handle) override {
     // Windows may release a closed handle's locks only later; another
     // process must find the record free at once.
@@ -272,7 +296,7 @@ class RealFileSystem : public FileSystem {
     for (const Lock& lock : locks_) {
       if (!held(lock)) continue;
       OVERLAPPED overlapped = At(lock.offset);
-      const auto length = static_cast<uint64_t>(lock.length);
+      const uint64_t length = LockLength(lock.length);
       UnlockFileEx(Handle(handle), 0, static_cast<DWORD>(length & 0xFFFFFFFFu),
                    static_cast<DWORD>(length >> 32), &overlapped);
     }
@@ -349,7 +373,7 @@ class RealFileSystem : public FileSystem {
                        bool exclusive) override {
     if (offset < 0 || length < 0) return IoFault::kBadOffset;
     OVERLAPPED overlapped = At(offset);
-    const auto bits = static_cast<uint64_t>(length);
+    const uint64_t bits = LockLength(length);
     const DWORD flags =
         LOCKFILE_FAIL_IMMEDIATELY |
         (exclusive ? static_cast<DWORD>(LOCKFILE_EXCLUSIVE_LOCK) : 0u);

@@ -94,6 +94,11 @@ class FileSystem {
   /// platform can tell at once.
   virtual IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                            FileAccess access, FileHandle* handle) = 0;
+  /// Opens the file `path` (relative to the current directory, not to a
+  /// held one) for reading and for appending; `create` makes it, mode 0644
+  /// before the umask, when it is missing.
+  virtual IoStatus OpenForAppending(const std::string& path, bool create,
+                                    FileHandle* handle) = 0;
   virtual IoStatus CloseFile(FileHandle handle) = 0;
 
   /// One positioned transfer; `*done` is the number of bytes moved, which
@@ -115,6 +120,7 @@ class FileSystem {
   virtual IoStatus SyncFile(FileHandle handle) = 0;
   /// Takes a byte-range lock without waiting; kSharingViolation while
   /// another process holds a conflicting one. Released by CloseFile.
+  /// `length` 0 runs from `offset` to whatever end the file ever has.
   virtual IoStatus TryLockRange(FileHandle handle, int64_t offset,
                                 int64_t length, bool exclusive) = 0;
   /// Whether TryLockRange would be refused now, without taking a lock:

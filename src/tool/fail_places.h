@@ -61,6 +61,32 @@ inline constexpr FailSite kFighterCountOverflow{0x0013, 0x0001};
 /// Memory ran out anywhere in the run (7).
 inline constexpr FailSite kOutOfMemory{0x0014, 0x0001};
 
+// Area 0015: the journal of the changes, --journal=FILE.
+inline constexpr uint16_t kJournalArea = 0x0015;
+/// Opening the journal, or making it when missing.
+inline constexpr FailSite kJournalOpen{kJournalArea, 0x0001};
+/// The journal is no regular file (75).
+inline constexpr FailSite kJournalNotRegular{kJournalArea, 0x0002};
+/// Locking the journal, refused for a cause other than another holder.
+inline constexpr FailSite kJournalLock{kJournalArea, 0x0003};
+/// The journal locked elsewhere for longer than the run waits (70).
+inline constexpr FailSite kJournalLockHeldElsewhere{kJournalArea, 0x0004};
+/// Reading the journal, or learning its size.
+inline constexpr FailSite kJournalRead{kJournalArea, 0x0005};
+/// A line of the journal that is no entry (75).
+inline constexpr FailSite kJournalDamaged{kJournalArea, 0x0006};
+/// Appending the line; fewer bytes taken than given is 61.
+inline constexpr FailSite kJournalWrite{kJournalArea, 0x0007};
+/// Flushing the line to stable storage.
+inline constexpr FailSite kJournalSync{kJournalArea, 0x0008};
+/// A dry run's look at the folder of a journal still to be made.
+inline constexpr FailSite kJournalFolder{kJournalArea, 0x0009};
+
+/// Whether `site` is one of the journal's.
+constexpr bool IsJournalPlace(FailSite site) {
+  return site.area == kJournalArea;
+}
+
 }  // namespace ramparo::places
 
 #endif  // RAMPARO_TOOL_FAIL_PLACES_H_

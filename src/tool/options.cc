@@ -99,7 +99,7 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
     shown = "--" + std::string(name);
   }
 
-  if (name == "directory" || name == "wait") {
+  if (name == "directory" || name == "wait" || name == "journal") {
     if (!value) {
       // An option in the value's place is a value left out, not a folder
       // or a wait called "--json".
@@ -111,6 +111,11 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
       if (value->empty())
         return "option " + Quoted(shown) + " needs a directory";
       options->directory = std::string(*value);
+      return std::nullopt;
+    }
+    if (name == "journal") {
+      if (value->empty()) return "option " + Quoted(shown) + " needs a file";
+      options->journal = std::string(*value);
       return std::nullopt;
     }
     const std::optional<std::chrono::milliseconds> wait = ParseSeconds(*value);
@@ -127,6 +132,7 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
   if (name == "dry-run") flag = &options->dry_run;
   if (name == "survey") flag = &options->survey;
   if (name == "json") flag = &options->json;
+  if (name == "undo") flag = &options->undo;
   if (flag == nullptr) return "unknown option " + Quoted(argument);
   if (value) return "option " + Quoted(shown) + " takes no value";
   *flag = true;
@@ -163,7 +169,17 @@ std::optional<std::string> ParseOptions(
     std::optional<std::string> mistake = ReadOption(arguments, &i, options);
     if (mistake && !first_mistake) first_mistake = std::move(mistake);
   }
-  return first_mistake;
+  if (first_mistake || !options->undo || options->help || options->version)
+    return first_mistake;
+  // An undo knows its change from the journal alone.
+  if (options->journal.empty())
+    return std::string("option '--undo' needs --journal=FILE");
+  if (options->survey)
+    return std::string("options '--undo' and '--survey' do not go together");
+  if (!options->tail.empty())
+    return "option '--undo' takes no limit, but was given " +
+           Quoted(options->tail.front());
+  return std::nullopt;
 }
 
 }  // namespace ramparo

@@ -26,6 +26,10 @@ struct RunOptions {
   std::string directory;
   /// How long a record lock held elsewhere is waited for.
   std::chrono::milliseconds wait{5000};
+  /// The journal each change is appended to, or "" for none.
+  std::string journal;
+  /// Puts back the newest change in the journal instead of making one.
+  bool undo = false;
   /// The arguments that are no options, in their order: the classic
   /// command tail.
   std::vector<std::string> tail;

@@ -38,8 +38,12 @@ int ExitStatusOf(const Outcome& outcome) {
     case Result::kDryRun:
     case Result::kVersion:
     case Result::kHelp:
+    case Result::kUndone:
+    case Result::kWouldUndo:
       return kExitDone;
     case Result::kNoSector:
+    case Result::kNotUndone:
+    case Result::kNothingToUndo:
       return kExitNoSector;
     case Result::kSurvey:
       return outcome.survey && outcome.survey->qualifying > 0 ? kExitDone

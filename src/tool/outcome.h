@@ -26,6 +26,13 @@ enum class Result : uint8_t {
   kVersion,
   /// The usage, which stays text even with --json.
   kHelp,
+  /// --undo put a change back, or (a dry run) would.
+  kUndone,
+  kWouldUndo,
+  /// --undo found the record changed since the run, and left it.
+  kNotUndone,
+  /// --undo found no change left to put back for this twdata.dat.
+  kNothingToUndo,
 };
 
 /// The three fields a run changes.
@@ -37,6 +44,12 @@ struct FighterFields {
     return {record.FighterCount(), record.FighterOwner(), record.FighterMode()};
   }
   friend bool operator==(const FighterFields&, const FighterFields&) = default;
+};
+
+/// A line of the journal that is no entry: which, and why.
+struct JournalDamage {
+  int line = 0;
+  std::string problem;
 };
 
 struct SurveyCounts {
@@ -72,6 +85,15 @@ struct Outcome {
   /// For kInvalidCommandLine: what was wrong, as standard error tells it,
   /// or empty for a command line without a limit.
   std::string mistake;
+  /// Whether the run was an --undo.
+  bool undo = false;
+  /// --undo: the journal's full path, the line of the change, the fields
+  /// it puts back, and (kNotUndone) those the line left.
+  std::string journal_path;
+  int journal_line = 0;
+  std::optional<FighterFields> after;
+  std::optional<FighterFields> expected;
+  std::optional<JournalDamage> journal_damage;
 };
 
 /// Runs `step`, which fills `outcome` as it goes; a failure it raises

@@ -5,6 +5,7 @@
 
 #include "runtime/number_reader.h"
 #include "runtime/number_text.h"
+#include "tool/report.h"
 
 namespace ramparo {
 
@@ -31,7 +32,8 @@ class RejectedSectors {
 };
 
 void Place(std::string_view limit_text, Console& console, SectorFile& file,
-           Clock& clock, RandomState& random, Outcome& outcome) {
+           Clock& clock, RandomState& random, Journal* journal,
+           Outcome& outcome) {
   SeedRandom(random, TimeOfDay(clock));
   console.SetColour(11);
   console.PrintText("Opening Twdata.Dat for input/output...", true);
@@ -80,7 +82,17 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
 
   record.SetField(kFighterOwnerOffset, OwnerForPort(record.PortNumber()));
   outcome.owner = record.FighterOwner();
-  file.WriteSectorRecord(position, record);
+  outcome.after = FighterFields::Of(record);
+  if (journal == nullptr) {
+    file.WriteSectorRecord(position, record);
+  } else {
+    // A journal that cannot be had stops the run before anything is
+    // written; one that fails later takes the change back with it.
+    journal->Open(true);
+    file.WriteSectorRecord(position, record, [&] {
+      journal->Append(JournalLine(outcome, clock.NowUtc(), file.FullPath()));
+    });
+  }
   outcome.close_failure = file.CloseSectorFile();
   outcome.result = file.use() == FileUse::kRehearses ? Result::kDryRun
                                                      : Result::kDone;
@@ -89,11 +101,13 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
 }  // namespace
 
 Outcome PlacePortFighters(std::string_view limit_text, Console& console,
-                          SectorFile& file, Clock& clock, RandomState& random) {
+                          SectorFile& file, Clock& clock, RandomState& random,
+                          Journal* journal) {
   Outcome outcome;
   outcome.limit_text = limit_text;
-  RecordFailure(outcome,
-                [&] { Place(limit_text, console, file, clock, random, outcome); });
+  RecordFailure(outcome, [&] {
+    Place(limit_text, console, file, clock, random, journal, outcome);
+  });
   return outcome;
 }
 

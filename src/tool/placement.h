@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "runtime/console.h"
+#include "tool/journal.h"
 #include "tool/outcome.h"
 #include "tool/random_choices.h"
 #include "tool/sector_file.h"
@@ -14,10 +15,12 @@ namespace ramparo {
 
 /// Searches, draws, writes back (a dry run leaves that out) and prints the
 /// lines about the chosen sector as it goes; the end lines are the
-/// report's. A failure ends up in the outcome, with what was known by
+/// report's. With a `journal`, the change is made only together with its
+/// line there. A failure ends up in the outcome, with what was known by
 /// then; the file is closed by `file`'s owner.
 Outcome PlacePortFighters(std::string_view limit_text, Console& console,
-                          SectorFile& file, Clock& clock, RandomState& random);
+                          SectorFile& file, Clock& clock, RandomState& random,
+                          Journal* journal = nullptr);
 
 }  // namespace ramparo
 

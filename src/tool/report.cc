@@ -1,6 +1,7 @@
 #include "tool/report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "runtime/fail_places.h"
@@ -32,6 +33,14 @@ const char* ResultName(Result result) {
       return "invalid-command-line";
     case Result::kVersion:
       return "version";
+    case Result::kUndone:
+      return json_keys::kUndone;
+    case Result::kWouldUndo:
+      return "would-undo";
+    case Result::kNotUndone:
+      return "not-undone";
+    case Result::kNothingToUndo:
+      return "nothing-to-undo";
     case Result::kHelp:
       break;
   }
@@ -179,10 +188,49 @@ std::string Aftermath(const FailureCause& cause, const Outcome& outcome) {
   }
 }
 
+/// The line for a failure of the journal's.
+std::string JournalCauseLine(const RunTimeError& error,
+                             const Outcome& outcome,
+                             std::chrono::milliseconds wait) {
+  const FailureCause& cause = *error.cause();
+  const std::string journal = "the journal " + cause.path;
+  const FailSite site = error.site();
+  std::string line;
+  if (site == places::kJournalDamaged && outcome.journal_damage)
+    return "line " + std::to_string(outcome.journal_damage->line) + " of " +
+           journal + " is no entry of its: " +
+           outcome.journal_damage->problem + "; nothing was undone";
+  if (site == places::kJournalLockHeldElsewhere)
+    line = journal + " is locked by another program; gave up after " +
+           Seconds(wait) + " (see --wait)";
+  else if (site == places::kJournalNotRegular)
+    line = "cannot use " + journal + ": it is not a regular file";
+  else if (site == places::kJournalFolder || cause.step == FileStep::kCreate)
+    line = "cannot create " + journal + ": " + Reason(error);
+  else if (cause.step == FileStep::kWrite)
+    line = "cannot append to " + journal + ": " +
+           (cause.os_error ? Reason(error)
+                           : "the write came up short, as on a full medium");
+  else if (cause.step == FileStep::kSync)
+    line = "cannot flush " + journal + ": " + Reason(error);
+  else if (cause.step == FileStep::kLock)
+    line = "cannot lock " + journal + ": " + Reason(error);
+  else if (cause.step == FileStep::kRead || cause.step == FileStep::kStatus)
+    line = "cannot read " + journal + ": " + Reason(error);
+  else
+    line = "cannot open " + journal + ": " + Reason(error);
+  // The record a run had changed goes back, or the run never wrote it.
+  if (cause.change != FailureCause::Change::kNone)
+    return line + Aftermath(cause, outcome);
+  return line + (outcome.undo ? "; nothing was undone" : "; nothing was written");
+}
+
 /// The one plain line that says why a file operation failed.
 std::string FileCauseLine(const RunTimeError& error, const Outcome& outcome,
                           std::chrono::milliseconds wait) {
   const FailureCause& cause = *error.cause();
+  if (places::IsJournalPlace(error.site()))
+    return JournalCauseLine(error, outcome, wait);
   std::string line;
   switch (cause.step) {
     case FileStep::kEnterDirectory:
@@ -285,6 +333,23 @@ std::string OutcomeJson(const Outcome& outcome) {
     case Result::kVersion:
       json.AddText("version", RAMPARO_VERSION);
       return json.Text() + "\n";
+    case Result::kNothingToUndo:
+      json.AddText("journal", outcome.journal_path);
+      return json.Text() + "\n";
+    case Result::kUndone:
+    case Result::kWouldUndo:
+    case Result::kNotUndone:
+      json.AddNumber(json_keys::kSector, *outcome.sector)
+          .AddNumber(json_keys::kPort, outcome.port)
+          .AddText("journal", outcome.journal_path)
+          .AddNumber("line", outcome.journal_line);
+      if (outcome.result == Result::kNotUndone)
+        json.AddObject("expected", FieldsJson(*outcome.expected))
+            .AddObject("found", FieldsJson(outcome.before));
+      else
+        json.AddObject(json_keys::kBefore, FieldsJson(outcome.before))
+            .AddObject(json_keys::kAfter, FieldsJson(*outcome.after));
+      return json.Text() + "\n";
     case Result::kNoSector:
     case Result::kSurvey:
       json.AddBool("file_found", outcome.file_found);
@@ -304,7 +369,11 @@ std::string OutcomeJson(const Outcome& outcome) {
     json.AddObject("before", FieldsJson(outcome.before));
   }
   if (outcome.failure) {
-    json.AddObject("error", ErrorJson(*outcome.failure));
+    JsonObject error = ErrorJson(*outcome.failure);
+    if (outcome.journal_damage)
+      error.AddNumber("line", outcome.journal_damage->line)
+          .AddText("problem", outcome.journal_damage->problem);
+    json.AddObject("error", error);
     const std::optional<FailureCause>& cause = outcome.failure->cause();
     if (cause && cause->change == FailureCause::Change::kNotPutBack) {
       json.AddBool("put_back_failed", true);
@@ -354,6 +423,27 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
       console.SetColour(28);
       console.PrintText(kInvalidCommandLine, true);
       break;
+    case Result::kUndone:
+    case Result::kWouldUndo:
+      console.PrintText(
+          "Sector " + std::to_string(*outcome.sector) +
+              ": fighters, owner and mode " +
+              (outcome.result == Result::kUndone ? "put back" : "would be "
+                                                                "put back") +
+              " to " + std::to_string(outcome.after->fighters) + ", " +
+              std::to_string(outcome.after->owner) + ", " +
+              std::to_string(outcome.after->mode) + ".",
+          true);
+      break;
+    case Result::kNotUndone:
+      console.PrintText("Sector " + std::to_string(*outcome.sector) +
+                            " has changed since that run; nothing was undone.",
+                        true);
+      break;
+    case Result::kNothingToUndo:
+      console.PrintText("Nothing to undo in " + outcome.journal_path + ".",
+                        true);
+      break;
     case Result::kVersion:
     case Result::kHelp:
     case Result::kError:
@@ -362,6 +452,32 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
 }
 
 }  // namespace
+
+std::string JournalLine(const Outcome& outcome, const UtcTime& time,
+                        const std::string& file) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%02dZ",
+                time.year, time.month, time.day, time.hour, time.minute,
+                time.second, time.hundredth);
+  JsonObject json;
+  json.AddText(json_keys::kTime, stamp).AddText(json_keys::kFile, file);
+  if (outcome.result == Result::kUndone) {
+    json.AddText(json_keys::kResult, json_keys::kUndone)
+        .AddNumber(json_keys::kUndoes, outcome.journal_line)
+        .AddNumber(json_keys::kSector, *outcome.sector)
+        .AddNumber(json_keys::kPort, outcome.port);
+  } else {
+    // The keys of --json's object for the change.
+    json.AddText(json_keys::kResult, json_keys::kDone)
+        .AddNumber(json_keys::kSector, *outcome.sector)
+        .AddNumber(json_keys::kPort, outcome.port)
+        .AddNumber(json_keys::kFighters, *outcome.fighters)
+        .AddNumber(json_keys::kOwner, *outcome.owner);
+  }
+  json.AddObject(json_keys::kBefore, FieldsJson(outcome.before))
+      .AddObject(json_keys::kAfter, FieldsJson(*outcome.after));
+  return json.Text();
+}
 
 void AnnounceWait(ConsoleDevice& device, int sector,
                   std::chrono::milliseconds wait) {

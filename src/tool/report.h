@@ -6,11 +6,30 @@
 
 #include <chrono>
 
+#include "platform/clock.h"
 #include "platform/console_device.h"
 #include "runtime/console.h"
 #include "tool/outcome.h"
 
 namespace ramparo {
+
+/// The keys and result names that a journal line shares with --json, for
+/// the journal's reader.
+namespace json_keys {
+inline constexpr char kResult[] = "result";
+inline constexpr char kDone[] = "done";
+inline constexpr char kUndone[] = "undone";
+inline constexpr char kTime[] = "time";
+inline constexpr char kFile[] = "file";
+inline constexpr char kSector[] = "sector";
+inline constexpr char kPort[] = "port";
+inline constexpr char kBefore[] = "before";
+inline constexpr char kAfter[] = "after";
+inline constexpr char kFighters[] = "fighters";
+inline constexpr char kOwner[] = "owner";
+inline constexpr char kMode[] = "mode";
+inline constexpr char kUndoes[] = "undoes";
+}  // namespace json_keys
 
 /// Where the report goes. `console` is the run's screen model, over
 /// `shown` (a device that drops everything when `json`); standard error
@@ -26,6 +45,12 @@ struct ReportTarget {
 
 /// Draws `outcome`, puts the console back, and gives the exit status.
 int ReportOutcome(const Outcome& outcome, const ReportTarget& target);
+
+/// The journal's line for the change `outcome` made to `file` at `time`:
+/// the keys of --json's object, and the time, the file and the fields as
+/// written.
+std::string JournalLine(const Outcome& outcome, const UtcTime& time,
+                        const std::string& file);
 
 /// Tells on standard error that the run waits, up to `wait`, for sector
 /// `sector`'s record, which another program holds.

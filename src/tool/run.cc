@@ -5,6 +5,7 @@
 
 #include "runtime/console.h"
 #include "tool/command_line.h"
+#include "tool/journal.h"
 #include "tool/options.h"
 #include "tool/outcome.h"
 #include "tool/placement.h"
@@ -13,6 +14,7 @@
 #include "tool/sector_file.h"
 #include "tool/startup_screen.h"
 #include "tool/survey.h"
+#include "tool/undo.h"
 
 namespace ramparo {
 
@@ -80,7 +82,23 @@ Outcome PlaceRun(const RunOptions& options, Platform& platform,
                   FileOptions(options, console, device,
                               options.dry_run ? FileUse::kRehearses
                                               : FileUse::kWrites));
-  return PlacePortFighters(limit_text, console, file, platform.clock, random);
+  if (options.journal.empty())
+    return PlacePortFighters(limit_text, console, file, platform.clock, random);
+  Journal journal(platform.files, platform.timer, options.journal,
+                  options.wait, options.dry_run);
+  return PlacePortFighters(limit_text, console, file, platform.clock, random,
+                           &journal);
+}
+
+Outcome UndoRun(const RunOptions& options, Platform& platform,
+                Console& console) {
+  const FileUse use =
+      options.dry_run ? FileUse::kRehearses : FileUse::kWrites;
+  SectorFile file(platform.files, platform.timer,
+                  FileOptions(options, console, platform.console, use));
+  Journal journal(platform.files, platform.timer, options.journal,
+                  options.wait, options.dry_run);
+  return UndoNewestChange(file, journal, platform.clock);
 }
 
 }  // namespace
@@ -92,9 +110,10 @@ int RunRamparo(const std::vector<std::string>& arguments, Platform& platform) {
   if (!options.json) EchoNo87(platform);
   SilentConsoleDevice silent;
   ConsoleDevice& shown = options.json ? silent : device;
-  // The survey's lines are plain text: no colours, not even on a terminal.
+  // The survey's and the undo's lines are plain text: no colours, not even
+  // on a terminal.
   const ScreenStyle style =
-      options.survey && shown.HasScreen()
+      (options.survey || options.undo) && shown.HasScreen()
           ? ScreenStyle::kPlain
           : ChooseScreenStyle(shown.HasScreen(),
                               shown.ScreenTakesControlSequences(),
@@ -110,6 +129,8 @@ int RunRamparo(const std::vector<std::string>& arguments, Platform& platform) {
     outcome.result = Result::kHelp;
   } else if (options.version) {
     outcome.result = Result::kVersion;
+  } else if (options.undo) {
+    outcome = UndoRun(options, platform, console);
   } else if (options.survey) {
     SectorFile file(platform.files, platform.timer,
                     FileOptions(options, console, device, FileUse::kReadsOnly));

@@ -36,15 +36,19 @@ SectorFile::~SectorFile() {
   CloseDirectory();
 }
 
+std::string SectorFile::FullPath() {
+  return file_system_.FullPath(
+      options_.directory,
+      name_.empty() ? std::string(kSectorFileName) : name_);
+}
+
 FailureCause SectorFile::CauseOf(IoStatus status, FileStep step,
                                  int32_t position) {
   FailureCause cause;
   cause.step = step;
-  cause.path = file_system_.FullPath(
-      options_.directory,
-      step == FileStep::kEnterDirectory
-          ? std::string()
-          : (name_.empty() ? std::string(kSectorFileName) : name_));
+  cause.path = step == FileStep::kEnterDirectory
+                   ? file_system_.FullPath(options_.directory, "")
+                   : FullPath();
   if (status.os_error != 0) cause.os_error = DescribeOsError(status.os_error);
   if (position > 0) cause.record = SectorAtPosition(position);
   return cause;
@@ -295,7 +299,8 @@ bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
 }
 
 void SectorFile::WriteSectorRecord(int32_t position,
-                                   const SectorRecord& record) {
+                                   const SectorRecord& record,
+                                   const std::function<void()>& then) {
   if (position < 1)
     RaiseRunTimeError(kBadRecordNumber, places::kWritePositionBelowOne);
   RequireOpen();
@@ -328,10 +333,31 @@ void SectorFile::WriteSectorRecord(int32_t position,
   // A signal from here on ends the run only once the file holds either
   // the whole change, flushed, or none of it.
   TerminationDeferred deferred;
-  if (offset + static_cast<int64_t>(kRecordSize) <= status.size)
+  const bool within = offset + static_cast<int64_t>(kRecordSize) <= status.size;
+  if (within)
     WriteWithinFile(offset, record, claim.as_read);
   else
     WriteLengthening(offset, record, claim.as_read, status.size);
+  if (then) {
+    try {
+      then();
+    } catch (const RunTimeError& failure) {
+      // What had to follow the change failed: the change goes back too.
+      Undo undo;
+      if (within) {
+        undo.whole = PutBack(offset, claim.as_read, kFighterFieldsBegin,
+                             kFighterFieldsSize);
+        FlushPutBack();
+      } else {
+        undo = UndoLengthening(offset, claim.as_read, status.size,
+                               kRecordSize);
+      }
+      FailureCause cause = failure.cause().value_or(FailureCause{});
+      throw RunTimeError(failure.error_number(), failure.site(),
+                         WithAftermath(std::move(cause), offset, undo.whole,
+                                       undo.left_at_end));
+    }
+  }
   saved_ = true;
   // The change is on stable storage: the run reports it and ends with 0,
   // whatever signal came meanwhile or comes now.
@@ -353,11 +379,9 @@ void SectorFile::FlushPutBack() {
   file_system_.SyncFile(handle_);
 }
 
-void SectorFile::FailChange(ErrorCode code, FailSite place, IoStatus status,
-                            FileStep step, int64_t offset, bool put_back,
-                            int64_t left_at_end) {
-  const auto position = static_cast<int32_t>(offset + 1);
-  FailureCause cause = CauseOf(status, step, position);
+FailureCause SectorFile::WithAftermath(FailureCause cause, int64_t offset,
+                                       bool put_back, int64_t left_at_end) {
+  cause.record = SectorAtPosition(static_cast<int32_t>(offset + 1));
   cause.change = put_back ? FailureCause::Change::kPutBack
                           : FailureCause::Change::kNotPutBack;
   cause.left_at_end = left_at_end;
@@ -373,6 +397,15 @@ void SectorFile::FailChange(ErrorCode code, FailSite place, IoStatus status,
                                                          std::min(done,
                                                                   kRecordSize)));
   }
+  return cause;
+}
+
+void SectorFile::FailChange(ErrorCode code, FailSite place, IoStatus status,
+                            FileStep step, int64_t offset, bool put_back,
+                            int64_t left_at_end) {
+  FailureCause cause =
+      WithAftermath(CauseOf(status, step, static_cast<int32_t>(offset + 1)),
+                    offset, put_back, left_at_end);
   // A full medium closes the file before the report.
   if (code == kDiskFull) CloseQuietly();
   RaiseRunTimeError(code, place, std::move(cause));

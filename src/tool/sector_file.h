@@ -67,9 +67,13 @@ class SectorFile {
   /// Stores the fighter fields of the claimed record at `position`, with
   /// every other byte as the claim read it. A record that lengthens the
   /// file goes in whole. The change reaches stable storage before this
-  /// returns; on any failure what was written is put back first. A dry run
-  /// meets every refusal up to the write itself, and writes nothing.
-  void WriteSectorRecord(int32_t position, const SectorRecord& record);
+  /// returns; on any failure what was written is put back first. `then`,
+  /// when given, runs once the change is on stable storage; should it fail,
+  /// the change is put back and its failure raised, with what became of
+  /// the record. A dry run meets every refusal up to the write itself, and
+  /// writes nothing.
+  void WriteSectorRecord(int32_t position, const SectorRecord& record,
+                         const std::function<void()>& then = {});
   /// Releases the file and its lock; does nothing when not open. A close
   /// that fails after a write-back reached stable storage changes nothing
   /// in the file: its failure comes back instead of failing the run.
@@ -80,6 +84,8 @@ class SectorFile {
   FileUse use() const { return options_.use; }
   /// The name twdata.dat was found under, once found.
   const std::string& name() const { return name_; }
+  /// twdata.dat's full path, as the messages and the journal name it.
+  std::string FullPath();
 
  private:
   struct Claim {
@@ -158,8 +164,11 @@ class SectorFile {
   /// tried even when one before it failed.
   Undo UndoLengthening(int64_t offset, const SectorRecord& as_read,
                        int64_t old_size, std::size_t written);
-  /// Fails a change at `offset` that was `put_back`, or could not be, in
-  /// which case the record as it now stands goes with the cause.
+  /// `cause` with what became of the change at `offset`: `put_back`, or
+  /// not, in which case the record as it now stands goes with it.
+  FailureCause WithAftermath(FailureCause cause, int64_t offset, bool put_back,
+                             int64_t left_at_end);
+  /// Fails a change at `offset` that was `put_back`, or could not be.
   [[noreturn]] void FailChange(ErrorCode code, FailSite place, IoStatus status,
                                FileStep step, int64_t offset, bool put_back,
                                int64_t left_at_end = 0);

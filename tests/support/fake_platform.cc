@@ -110,6 +110,21 @@ IoStatus FakeFileSystem::OpenFile(DirectoryHandle directory,
   return IoFault::kNone;
 }
 
+IoStatus FakeFileSystem::OpenForAppending(const std::string& path,
+                                          bool create, FileHandle* handle) {
+  if (IoStatus f = Hook("append", path); !f.ok()) return f;
+  auto it = files.find(path);
+  if (it == files.end()) {
+    if (!create) return IoFault::kNotFound;
+    it = files.emplace(path, File{}).first;
+  }
+  if (it->second.directory) return IoFault::kIsDirectory;
+  *handle = next_handle_++;
+  open_[*handle] = Open{path, FileAccess::kReadWrite};
+  ++open_handles;
+  return IoFault::kNone;
+}
+
 IoStatus FakeFileSystem::CloseFile(FileHandle handle) {
   const std::string path = open_.at(handle).path;
   open_.erase(handle);

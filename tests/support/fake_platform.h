@@ -48,11 +48,13 @@ class FakeConsoleDevice : public ConsoleDevice {
 class FakeClock : public Clock {
  public:
   LocalTime now{0, 0, 0, 0};
+  UtcTime utc{2026, 12, 22, 0, 0, 0, 0};
   int reads = 0;
   LocalTime Now() override {
     ++reads;
     return now;
   }
+  UtcTime NowUtc() override { return utc; }
 };
 
 /// Time passes only by sleeping, so a wait runs its course at once.
@@ -115,6 +117,9 @@ class FakeFileSystem : public FileSystem {
                                std::string* found) override;
   IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override;
+  /// Files by the path given; "append" to the hook.
+  IoStatus OpenForAppending(const std::string& path, bool create,
+                            FileHandle* handle) override;
   IoStatus CloseFile(FileHandle handle) override;
   IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
                  std::size_t count, std::size_t* done) override;

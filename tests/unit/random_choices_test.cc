@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_platform.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -70,14 +72,6 @@ uint32_t ExpectedSecondsBits(uint32_t n) {
   return (biased << 23) | static_cast<uint32_t>(significand - (1u << 23));
 }
 
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(LocalTime time) : time_(time) {}
-  LocalTime Now() override { return time_; }
-
- private:
-  LocalTime time_;
-};
 
 TEST(RandomChoicesTest, HundredthsRoundOnceToNearestFloat) {
   uint32_t mismatches = 0;
@@ -99,12 +93,13 @@ TEST(RandomChoicesTest, TimeOfDayCountsHundredthsSinceMidnight) {
   EXPECT_EQ(TimeOfDay(LocalTime{18, 12, 16, 1}), 65536.0078125f);
   EXPECT_EQ(TimeOfDay(LocalTime{23, 59, 59, 99}), 86399.9921875f);
   EXPECT_EQ(TimeOfDay(LocalTime{1, 2, 3, 4}), HundredthsToSeconds(372304));
-  FixedClock clock(LocalTime{23, 59, 59, 99});
+  FakeClock clock;
+  clock.now = LocalTime{23, 59, 59, 99};
   EXPECT_EQ(TimeOfDay(clock), 86399.9921875f);
 }
 
 TEST(RandomChoicesTest, MidnightSeedGivesKnownSectors) {
-  FixedClock midnight(LocalTime{0, 0, 0, 0});
+  FakeClock midnight;
   RandomState state;
   EXPECT_EQ(state.value, 327680u);
   SeedRandom(state, TimeOfDay(midnight));
