@@ -198,7 +198,7 @@ std::string JournalCauseLine(const RunTimeError& error,
   std::string line;
   if (site == places::kJournalDamaged && outcome.journal_damage)
     return "line " + std::to_string(outcome.journal_damage->line) + " of " +
-           journal + " is no entry of its: " +
+           journal + " is not a journal entry: " +
            outcome.journal_damage->problem + "; nothing was undone";
   if (site == places::kJournalLockHeldElsewhere)
     line = journal + " is locked by another program; gave up after " +

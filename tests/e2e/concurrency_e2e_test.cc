@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/expected_output.h"
+#include "e2e/json_value.h"
 #include "e2e/run_process.h"
 #include "universe.h"
 
@@ -197,6 +198,54 @@ TEST_F(ConcurrencyE2eTest, SimultaneousRunsNeverClaimTheSameSector) {
   for (std::size_t i = 0; i < after.size(); ++i)
     if (after[i] != expected[i]) ++differing;
   EXPECT_EQ(differing, 0u) << "bytes other than the reported ones changed";
+}
+
+TEST_F(ConcurrencyE2eTest, SimultaneousJournalledRunsWriteWholeLinesAndUndo) {
+  constexpr int kJournalled = 20;
+  ScratchDirectory journal_dir;
+  const std::string journal = (journal_dir.path() / "changes.log").string();
+  const Command command =
+      RamparoAtFrozenTime({"/F-9", "--journal=" + journal});
+
+  universe::Bytes before = universe::MakeBareUniverse(41);
+  for (int k = 1; k <= kQualifying; ++k)
+    universe::SetSector(before, 16 * k, static_cast<int16_t>(1000 + k), 0);
+  const fs::path data_path = scratch_.path() / "twdata.dat";
+  ASSERT_TRUE(universe::WriteFile(data_path.string(), before));
+
+  ScratchDirectory output_dir;
+  std::vector<Child> children =
+      StartAllAtOnce(command, kJournalled, output_dir.path());
+  WaitForAll(children,
+             std::chrono::steady_clock::now() + std::chrono::seconds(120));
+  for (const Child& child : children)
+    EXPECT_EQ(child.status, ExitStatus::Exited(0));
+
+  // One whole line a run, each for a sector of its own, each what the file
+  // holds.
+  std::istringstream lines(ReadText(journal));
+  std::map<int, int> sectors;
+  const universe::Bytes after = universe::ReadFile(data_path.string());
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    const std::optional<JsonValue> entry = ParseJson(line);
+    ASSERT_TRUE(entry) << "not one JSON object: " << line;
+    const int sector = static_cast<int>((*entry)["sector"].number);
+    ++sectors[sector];
+    EXPECT_EQ((*entry)["after"]["fighters"].number,
+              universe::GetField(after, sector, kFighterCountOffset));
+  }
+  EXPECT_EQ(count, kJournalled);
+  EXPECT_EQ(sectors.size(), static_cast<std::size_t>(kJournalled));
+
+  // Undone one after the other, they give the file back.
+  Command undo = RamparoAtFrozenTime({"--undo", "--journal=" + journal});
+  for (int i = 0; i < kJournalled; ++i) {
+    const ProcessResult result = RunRedirected(undo, output_dir.path());
+    ASSERT_EQ(result.status, ExitStatus::Exited(0)) << result.stderr_bytes;
+  }
+  EXPECT_TRUE(universe::ReadFile(data_path.string()) == before)
+      << "the undos did not give the file back";
 }
 
 }  // namespace
