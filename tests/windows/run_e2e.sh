@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of ramparo.exe under Wine, with standard output
 # redirected to a file: the exact bytes it writes, its exit status, and
-# what it does to twdata.dat.
+# what it does to twdata.dat and to the journal of its changes.
 #
 #   tests/windows/run_e2e.sh BUILD_DIR WORK_DIR
 #
@@ -458,7 +458,8 @@ test_journal_in_missing_folder() {
   make_universe "$dir" 700 31617 ||
     { fail "$what" "the fixture could not write the universe"; return; }
   run_ramparo "$dir" /F250 '--journal=none\changes.log'
-  local want="ramparo: cannot create the journal $(windows_path "$dir")\\none"
+  local want
+  want="ramparo: cannot create the journal $(windows_path "$dir")\\none"
   want+="\\changes.log: Path not found (ERROR_PATH_NOT_FOUND); nothing was written"
   if [ "$status" != 76 ]; then
     fail "$what" "exit status $status, expected 76" "$(cat "$dir/out")"
@@ -492,7 +493,8 @@ test_journal_cut_short() {
   cp "$dir/twdata.dat" "$dir/placed.dat"
   cp "$dir/changes.log" "$dir/journal.before"
   run_ramparo "$dir" --undo --journal=changes.log
-  local want="ramparo: line 2 of the journal $(windows_path "$dir")\\changes.log"
+  local want
+  want="ramparo: line 2 of the journal $(windows_path "$dir")\\changes.log"
   want+=" is not a journal entry: it was cut short; nothing was undone"
   if [ "$status" != 75 ]; then
     fail "$what" "exit status $status, expected 75" "$(cat "$dir/out")"
