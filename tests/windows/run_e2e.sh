@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of ramparo.exe under Wine, with standard output
 # redirected to a file: the exact bytes it writes, its exit status, and
-# what it does to twdata.dat.
+# what it does to twdata.dat and to the journal of its changes.
 #
 #   tests/windows/run_e2e.sh BUILD_DIR WORK_DIR
 #
@@ -31,6 +31,31 @@ run_ramparo() {
   shift
   (cd "$dir" && "$wine" "$ramparo" "$@" </dev/null >out 2>err)
   status=$?
+}
+
+# The Windows path of directory $1, which must exist, as Wine maps it.
+windows_path() { "$wine" winepath -w "$(cd "$1" && pwd -P)" | tr -d '\r'; }
+
+# Makes folder $1 with a universe in which each SECTOR PORT pair that
+# follows is a qualifying sector, and a copy of it, before.dat.
+make_universe() {
+  local dir=$1
+  shift
+  mkdir -p "$dir" &&
+    (cd "$dir" && "$wine" "$fixture" universe twdata.dat "$@") &&
+    cp "$dir/twdata.dat" "$dir/before.dat"
+}
+
+# The number at "KEY" $2 in the journal line $1: the first, outermost one.
+line_number() {
+  printf '%s\n' "$1" | grep -o "\"$2\":-\\{0,1\\}[0-9]*" | head -n 1 | cut -d: -f2
+}
+
+# The fields of "before" in the journal line $1, as an undo tells them.
+line_before() {
+  local n='\(-\{0,1\}[0-9]*\)'
+  printf '%s\n' "$1" |
+    sed -n "s/.*\"before\":{\"fighters\":$n,\"owner\":$n,\"mode\":$n}.*/\\1, \\2, \\3/p"
 }
 
 # The report line of a failure: message, module name and a location.
@@ -336,6 +361,239 @@ test_limit_typed_for_cmd() {
     pass "limit typed for cmd: ^& and \"...\" keep &H-9 whole; % is %% in a .bat only"
 }
 
+# Three journalled runs on a universe of three qualifying sectors, then
+# three undos: each puts back the newest change left, as its line tells,
+# and the bytes are the first ones again. A fourth finds nothing to undo
+# and appends nothing: the journal holds the three changes and the three
+# undos, newest first, each a whole line.
+test_journal_runs_undone_in_turn() {
+  local dir=$work/journal_turns what="journal: three runs undone in turn"
+  make_universe "$dir" 100 31001 200 31002 300 31003 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  local run line want
+  for run in 1 2 3; do
+    run_ramparo "$dir" /F250 --journal=changes.log
+    if [ "$status" != 0 ]; then
+      fail "$what" "run $run: exit status $status, expected 0" "$(cat "$dir/err")"
+      return
+    fi
+  done
+  for run in 3 2 1; do
+    line=$(sed -n "${run}p" "$dir/changes.log")
+    want="Sector $(line_number "$line" sector): fighters, owner and mode"
+    want+=" put back to $(line_before "$line")."
+    run_ramparo "$dir" --undo --journal=changes.log
+    if [ "$status" != 0 ]; then
+      fail "$what" "undo of line $run: exit status $status, expected 0" \
+        "$(cat "$dir/err")"
+      return
+    elif ! printf '%s\r\n' "$want" | cmp -s - "$dir/out"; then
+      fail "$what" "undo of line $run: output $(od -c "$dir/out" | head -5)" \
+        "wanted: $want"
+      return
+    fi
+  done
+  if ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+    fail "$what" "twdata.dat differs from the first bytes:" \
+      "$(cmp -l "$dir/before.dat" "$dir/twdata.dat" | head -5)"
+    return
+  fi
+  run_ramparo "$dir" --undo --journal=changes.log
+  want="Nothing to undo in $(windows_path "$dir")\\changes.log."
+  local results
+  results=$(sed 's/.*"result":"\([a-z]*\)"\(,"undoes":\([0-9]*\)\)\{0,1\},.*/\1\3/' \
+              "$dir/changes.log" | tr '\n' ' ')
+  if [ "$status" != 1 ]; then
+    fail "$what" "fourth undo: exit status $status, expected 1" "$(cat "$dir/out")"
+  elif ! printf '%s\r\n' "$want" | cmp -s - "$dir/out"; then
+    fail "$what" "fourth undo: output $(cat "$dir/out")" "wanted: $want"
+  elif [ "$(wc -l <"$dir/changes.log")" != 6 ] ||
+       [ "$results" != "done done done undone3 undone2 undone1 " ]; then
+    fail "$what" "the journal holds $(wc -l <"$dir/changes.log") line ends," \
+      "results: $results"
+  elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+    fail "$what" "the fourth undo changed twdata.dat"
+  else
+    pass "$what: the first bytes back, then nothing to undo (exit 1), 6 lines"
+  fi
+}
+
+# A record that the game changed between the run and the undo is kept, and
+# the journal is left as it was.
+test_journal_record_changed_since() {
+  local dir=$work/journal_changed what="journal: a record changed since the run"
+  make_universe "$dir" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  run_ramparo "$dir" /F250 --journal=changes.log
+  if [ "$status" != 0 ]; then
+    fail "$what" "the run: exit status $status, expected 0" "$(cat "$dir/err")"
+    return
+  fi
+  # The game moves in 1000 fighters, a count that no run with /F250 draws.
+  printf '\350\003' | dd of="$dir/twdata.dat" conv=notrunc status=none bs=1 \
+    seek=$(( $(record_offset 700) + fighters_offset ))
+  cp "$dir/twdata.dat" "$dir/changed.dat"
+  cp "$dir/changes.log" "$dir/journal.before"
+  run_ramparo "$dir" --undo --journal=changes.log
+  if [ "$status" != 1 ]; then
+    fail "$what" "exit status $status, expected 1" "$(cat "$dir/out")"
+  elif ! printf 'Sector 700 has changed since that run; nothing was undone.\r\n' |
+       cmp -s - "$dir/out"; then
+    fail "$what" "output: $(od -c "$dir/out" | head -5)"
+  elif [ -s "$dir/err" ]; then
+    fail "$what" "standard error: $(cat "$dir/err")"
+  elif ! cmp -s "$dir/changed.dat" "$dir/twdata.dat"; then
+    fail "$what" "twdata.dat changed"
+  elif ! cmp -s "$dir/journal.before" "$dir/changes.log"; then
+    fail "$what" "the journal changed:" "$(tail -n 1 "$dir/changes.log")"
+  else
+    pass "$what: kept, exit status 1, no line appended"
+  fi
+}
+
+# A journal in a folder that is not there fails the run before twdata.dat
+# is written, and the cause names the journal.
+test_journal_in_missing_folder() {
+  local dir=$work/journal_missing what="journal in a missing folder"
+  make_universe "$dir" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  run_ramparo "$dir" /F250 '--journal=none\changes.log'
+  local want
+  want="ramparo: cannot create the journal $(windows_path "$dir")\\none"
+  want+="\\changes.log: Path not found (ERROR_PATH_NOT_FOUND); nothing was written"
+  if [ "$status" != 76 ]; then
+    fail "$what" "exit status $status, expected 76" "$(cat "$dir/out")"
+  elif ! tail -n 1 "$dir/out" | LC_ALL=C grep -Eq "$(report_pattern 'Path not found')"; then
+    fail "$what" "report: $(tail -n 1 "$dir/out")"
+  elif ! printf '%s\n' "$want" | cmp -s - "$dir/err"; then
+    fail "$what" "standard error: $(cat "$dir/err")" "wanted: $want"
+  elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+    fail "$what" "twdata.dat changed"
+  elif [ -e "$dir/none" ]; then
+    fail "$what" "the folder was made"
+  else
+    pass "$what: 76 Path not found, twdata.dat unchanged, the journal named"
+  fi
+}
+
+# A journal whose last line was cut short, as a crash in its write leaves
+# it, is refused with that line's number and nothing is undone.
+test_journal_cut_short() {
+  local dir=$work/journal_cut what="journal cut short"
+  make_universe "$dir" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  run_ramparo "$dir" /F250 --journal=changes.log
+  if [ "$status" != 0 ]; then
+    fail "$what" "the run: exit status $status, expected 0" "$(cat "$dir/err")"
+    return
+  fi
+  local line
+  line=$(head -n 1 "$dir/changes.log")
+  printf '%s' "${line:0:80}" >>"$dir/changes.log"
+  cp "$dir/twdata.dat" "$dir/placed.dat"
+  cp "$dir/changes.log" "$dir/journal.before"
+  run_ramparo "$dir" --undo --journal=changes.log
+  local want
+  want="ramparo: line 2 of the journal $(windows_path "$dir")\\changes.log"
+  want+=" is not a journal entry: it was cut short; nothing was undone"
+  if [ "$status" != 75 ]; then
+    fail "$what" "exit status $status, expected 75" "$(cat "$dir/out")"
+  elif ! tail -n 1 "$dir/out" |
+       LC_ALL=C grep -Eq "$(report_pattern 'Path/File access error')"; then
+    fail "$what" "report: $(tail -n 1 "$dir/out")"
+  elif ! printf '%s\n' "$want" | cmp -s - "$dir/err"; then
+    fail "$what" "standard error: $(cat "$dir/err")" "wanted: $want"
+  elif ! cmp -s "$dir/placed.dat" "$dir/twdata.dat"; then
+    fail "$what" "twdata.dat changed"
+  elif ! cmp -s "$dir/journal.before" "$dir/changes.log"; then
+    fail "$what" "the journal changed"
+  else
+    pass "$what: line 2 named, exit status 75, nothing changed"
+  fi
+}
+
+# The journal names twdata.dat by its canonical path: a run given the
+# folder in capitals with the drive letter in small is undone by a run that
+# gives it all in small letters, and by one inside it without -C.
+test_journal_file_in_another_case() {
+  local top=$work/journal_case dir=$work/journal_case/Game
+  local what="journal: the folder in another letter case"
+  make_universe "$dir" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  local win upper way from file
+  win=$(windows_path "$dir")
+  upper=${win^^}
+  upper=${upper,}
+  file="\"file\":\"${win//\\/\\\\}\\\\twdata.dat\""
+  for way in "-C${win,,}" inside; do
+    cp "$dir/before.dat" "$dir/twdata.dat"
+    rm -f "$top/changes.log"
+    run_ramparo "$top" "-C$upper" /F250 --journal=changes.log
+    if [ "$status" != 0 ]; then
+      fail "$what" "the run with -C$upper: exit status $status" "$(cat "$top/err")"
+      return
+    elif ! grep -qF "$file" "$top/changes.log"; then
+      fail "$what" "the journal does not hold $file:" "$(cat "$top/changes.log")"
+      return
+    fi
+    if [ "$way" = inside ]; then
+      from=$dir
+      run_ramparo "$dir" --undo '--journal=..\changes.log'
+    else
+      from=$top
+      run_ramparo "$top" "$way" --undo --journal=changes.log
+    fi
+    if [ "$status" != 0 ]; then
+      fail "$what" "undo $way: exit status $status, expected 0" "$(cat "$from/out")"
+      return
+    elif ! printf 'Sector 700: fighters, owner and mode put back to 0, 0, 0.\r\n' |
+         cmp -s - "$from/out"; then
+      fail "$what" "undo $way: output $(cat "$from/out")"
+      return
+    elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+      fail "$what" "undo $way: twdata.dat is not as it was"
+      return
+    fi
+  done
+  pass "$what: undone with -C in small letters and from inside the folder"
+}
+
+# The journal's lines as on Linux: each one JSON object, ended by a line
+# feed alone, with its keys in their order and the record's own numbers;
+# only the time is free.
+test_journal_format() {
+  local dir=$work/journal_format what="journal format"
+  make_universe "$dir" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  run_ramparo "$dir" /F250 --journal=changes.log
+  local fighters
+  fighters=$(field "$dir/twdata.dat" $(( $(record_offset 700) + fighters_offset )))
+  [ "$status" = 0 ] && run_ramparo "$dir" --undo --journal=changes.log
+  if [ "$status" != 0 ]; then
+    fail "$what" "exit status $status, expected 0" "$(cat "$dir/err")"
+    return
+  fi
+  local file
+  file=$(windows_path "$dir")'\twdata.dat'
+  file=${file//\\/\\\\}
+  local head='{"time":"T","file":"'$file'","result":'
+  local record='"sector":700,"port":31617'
+  local zero='{"fighters":0,"owner":0,"mode":0}'
+  local placed='{"fighters":'$fighters',"owner":-32768,"mode":1}'
+  local stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}Z'
+  local made=$head'"done",'$record',"fighters":'$fighters',"owner":-32768'
+  made+=',"before":'$zero',"after":'$placed'}'
+  local undone=$head'"undone","undoes":1,'$record',"before":'$placed
+  undone+=',"after":'$zero'}'
+  if ! printf '%s\n' "$made" "$undone" |
+       cmp -s - <(sed -E 's/^\{"time":"'"$stamp"'",/{"time":"T",/' "$dir/changes.log")
+  then
+    fail "$what" "the journal:" "$(od -c "$dir/changes.log" | head -30)"
+  else
+    pass "$what: one object a line, LF-ended, the keys of Linux in their order"
+  fi
+}
+
 test_invalid_command_line
 test_whole_run
 test_directory_of_that_name
@@ -344,6 +602,12 @@ test_options_that_write_nothing
 test_json_and_directory
 test_fruitless_run_leaves_no_file
 test_limit_typed_for_cmd
+test_journal_runs_undone_in_turn
+test_journal_record_changed_since
+test_journal_in_missing_folder
+test_journal_cut_short
+test_journal_file_in_another_case
+test_journal_format
 
 echo "# $((count - failures)) of $count end-to-end tests passed under Wine"
 [ "$failures" = 0 ]

@@ -1,9 +1,10 @@
 // ramparo_wine_fixture: what the end-to-end tests under Wine need done by a
 // Windows program of their own.
 //
-//   ramparo_wine_fixture universe FILE SECTOR PORT
-//       writes a universe in which only SECTOR has a port (PORT) and no
-//       fighters; every other record has neither a port nor fighters.
+//   ramparo_wine_fixture universe FILE SECTOR PORT [SECTOR PORT]...
+//       writes a universe in which each SECTOR named has a port (the PORT
+//       after it) and no fighters, and every other record has neither a
+//       port nor fighters.
 //   ramparo_wine_fixture hold FILE READY RELEASE
 //       opens FILE allowing no sharing at all, creates READY, and keeps the
 //       file open until RELEASE exists (a minute at most).
@@ -12,14 +13,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "universe.h"
 
 namespace {
 
-int MakeUniverse(const std::string& path, int sector, int port) {
+int MakeUniverse(const std::string& path,
+                 const std::vector<std::pair<int, int>>& ports) {
   ramparo::universe::Bytes data = ramparo::universe::MakeBareUniverse(2002);
-  ramparo::universe::SetSector(data, sector, static_cast<int16_t>(port), 0);
+  for (const auto& [sector, port] : ports)
+    ramparo::universe::SetSector(data, sector, static_cast<int16_t>(port), 0);
   if (!ramparo::universe::WriteFile(path, data)) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return 1;
@@ -55,11 +60,16 @@ int Hold(const std::string& path, const std::string& ready,
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "universe" && argc == 5)
-    return MakeUniverse(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (command == "universe" && argc >= 5 && argc % 2 == 1) {
+    std::vector<std::pair<int, int>> ports;
+    for (int i = 3; i < argc; i += 2)
+      ports.emplace_back(std::atoi(argv[i]), std::atoi(argv[i + 1]));
+    return MakeUniverse(argv[2], ports);
+  }
   if (command == "hold" && argc == 5) return Hold(argv[2], argv[3], argv[4]);
   std::fprintf(stderr,
-               "usage: ramparo_wine_fixture universe FILE SECTOR PORT\n"
+               "usage: ramparo_wine_fixture universe FILE SECTOR PORT "
+               "[SECTOR PORT]...\n"
                "       ramparo_wine_fixture hold FILE READY RELEASE\n");
   return 2;
 }
