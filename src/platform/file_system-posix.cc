@@ -274,4 +274,12 @@ std::unique_ptr<FileSystem> MakeRealFileSystem() {
   return std::make_unique<RealFileSystem>();
 }
 
+PathParts SplitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  std::size_t end = slash;  // "a//b" is b in a
+  while (end > 0 && path[end - 1] == '/') --end;
+  return {end == 0 ? "/" : path.substr(0, end), path.substr(slash + 1)};
+}
+
 }  // namespace ramparo

@@ -420,4 +420,17 @@ std::unique_ptr<FileSystem> MakeRealFileSystem() {
   return std::make_unique<RealFileSystem>();
 }
 
+PathParts SplitPath(const std::string& path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  // "C:name" is in the current directory of drive C.
+  const std::size_t root = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  const std::size_t cut = path.find_last_of("\\/");
+  if (cut == std::string::npos || cut < root)
+    return {root == 0 ? "" : path.substr(0, root) + ".", path.substr(root)};
+  std::size_t end = cut;
+  while (end > root && separator(path[end - 1])) --end;
+  return {end == root ? path.substr(0, root + 1) : path.substr(0, end),
+          path.substr(cut + 1)};
+}
+
 }  // namespace ramparo

@@ -132,6 +132,13 @@ class FileSystem {
 
 std::unique_ptr<FileSystem> MakeRealFileSystem();
 
+/// A path cut before its last name, by this system's separators.
+struct PathParts {
+  std::string folder;  ///< "" for the current directory
+  std::string name;
+};
+PathParts SplitPath(const std::string& path);
+
 }  // namespace ramparo
 
 #endif  // RAMPARO_PLATFORM_FILE_SYSTEM_H_

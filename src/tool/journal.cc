@@ -1,6 +1,5 @@
 #include "tool/journal.h"
 
-#include <filesystem>
 #include <variant>
 
 #include "platform/os_error_faults.h"
@@ -145,9 +144,8 @@ Journal::Journal(FileSystem& file_system, Timer& timer, std::string path,
       path_(std::move(path)),
       patience_(patience),
       rehearses_(rehearses) {
-  const std::filesystem::path given(path_);
-  full_path_ = file_system_.FullPath(given.parent_path().string(),
-                                     given.filename().string());
+  const PathParts given = SplitPath(path_);
+  full_path_ = file_system_.FullPath(given.folder, given.name);
 }
 
 Journal::~Journal() { Close(); }
@@ -179,9 +177,8 @@ bool Journal::Open(bool create) {
     if (!create) return false;
     if (rehearses_) {
       DirectoryHandle folder = 0;
-      const std::string parent =
-          std::filesystem::path(path_).parent_path().string();
-      const IoStatus found = file_system_.OpenDirectory(parent, &folder);
+      const IoStatus found =
+          file_system_.OpenDirectory(SplitPath(path_).folder, &folder);
       if (!found.ok())
         Fail(found, FileStep::kCreate, places::kJournalFolder);
       file_system_.CloseDirectory(folder);
@@ -250,15 +247,17 @@ void Journal::Append(const std::string& line) {
   FileStatus file;
   const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
   if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
-  std::string text = line + "\n";
   // After a line cut short by a crash, the new one still stands alone.
+  bool after_a_cut_line = false;
   if (file.size > 0) {
     char last = '\n';
     std::size_t done = 0;
-    if (file_system_.ReadAt(handle_, file.size - 1, &last, 1, &done).ok() &&
-        done == 1 && last != '\n')
-      text.insert(0, "\n");
+    after_a_cut_line =
+        file_system_.ReadAt(handle_, file.size - 1, &last, 1, &done).ok() &&
+        done == 1 && last != '\n';
   }
+  std::string text(after_a_cut_line ? 1 : 0, '\n');
+  text.append(line).push_back('\n');
   std::size_t done = 0;
   IoStatus status =
       file_system_.WriteAt(handle_, file.size, text.data(), text.size(), &done);

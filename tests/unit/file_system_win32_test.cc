@@ -404,5 +404,27 @@ TEST_F(Win32FileSystemTest, FileInADeepDirectoryBeyondMaxPath) {
   Close(handle);
 }
 
+TEST(Win32SplitPathTest, CutsBeforeTheLastNameByEitherSeparator) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* name;
+  };
+  for (const Case& c : {
+           Case{"changes.log", "", "changes.log"},
+           Case{"C:changes.log", "C:.", "changes.log"},
+           Case{"C:\\changes.log", "C:\\", "changes.log"},
+           Case{"\\changes.log", "\\", "changes.log"},
+           Case{"C:\\TW2002\\\\changes.log", "C:\\TW2002", "changes.log"},
+           Case{"C:/TW2002/changes.log", "C:/TW2002", "changes.log"},
+           Case{"\\\\server\\share\\changes.log", "\\\\server\\share",
+                "changes.log"},
+       }) {
+    const PathParts parts = SplitPath(c.path);
+    EXPECT_EQ(parts.folder, c.folder) << c.path;
+    EXPECT_EQ(parts.name, c.name) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace ramparo
