@@ -91,6 +91,8 @@ TEST_F(PlacementTest, EachRejectedCandidateIsOpenReadClose) {
   const std::string at764 = read + std::to_string(RecordOffset(764)) + "+126";
   const std::string at358 = read + std::to_string(RecordOffset(358)) + "+126";
   const std::string at106 = read + std::to_string(RecordOffset(106)) + "+126";
+  const std::string lock106 = "lock exclusive /game/twdata.dat " +
+                              std::to_string(RecordOffset(106)) + "+126";
   EXPECT_THAT(
       files_.calls,
       ::testing::ElementsAre(
@@ -98,8 +100,9 @@ TEST_F(PlacementTest, EachRejectedCandidateIsOpenReadClose) {
           "status /game/twdata.dat", at764, "close /game/twdata.dat",
           "open RW /game/twdata.dat", at358, "close /game/twdata.dat",
           "open RW /game/twdata.dat", at106,
-          // Claimed: locked and read again before it is written.
-          "lock exclusive /game/twdata.dat", at106, "status /game/twdata.dat",
+          // Claimed: its 126 bytes locked and read again before it is
+          // written.
+          lock106, at106, "status /game/twdata.dat",
           "write /game/twdata.dat " + std::to_string(RecordOffset(106) + 104) +
               "+16",
           "sync /game/twdata.dat", "close /game/twdata.dat"));
@@ -247,7 +250,9 @@ TEST_F(PlacementTest, DryRunDrawsAsARealRunAndOnlyReads) {
   EXPECT_EQ(files_.Calls("open RW").size(), 3u);
   EXPECT_TRUE(files_.Calls("lock").empty());
   EXPECT_THAT(files_.Calls("test"),
-              ::testing::ElementsAre("test exclusive /game/twdata.dat"));
+              ::testing::ElementsAre("test exclusive /game/twdata.dat " +
+                                     std::to_string(RecordOffset(106)) +
+                                     "+126"));
   EXPECT_EQ(Writes(), 0);
   EXPECT_EQ(clock_.reads, 2);
 }

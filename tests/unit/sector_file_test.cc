@@ -233,7 +233,7 @@ TEST_F(FakeSectorFileTest, AccessFallsBackToWriteOnlyThenReadOnly) {
   EXPECT_EQ(file_.access(), FileAccess::kReadOnly);
   EXPECT_EQ(files_.Data(), before);
   EXPECT_THAT(files_.Calls("lock"),
-              ElementsAre("lock shared /game/twdata.dat"));
+              ElementsAre("lock shared /game/twdata.dat 19152+126"));
 }
 
 TEST_F(FakeSectorFileTest, AllThreeRefusalsGiveTheirCause) {
