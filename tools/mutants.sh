@@ -77,14 +77,14 @@ saved-close-not-told                  src/tool/report.cc                     if 
 short-read-not-read-on                src/tool/sector_file.cc                status = read_rest(); ==> break;
 write-back-not-deferred               src/platform/process_signals-posix.cc  sigprocmask(SIG_BLOCK, &set, &g_mask_before_deferral); ==> static_cast<void>(set);
 deferral-not-kept-to-the-end          src/tool/sector_file.cc                deferred.KeepToTheEnd(); ==>
-open-not-relative-to-directory        src/platform/file_system-posix.cc      do fd = openat(Fd(directory), name.c_str(), flags); ==> do fd = openat(AT_FDCWD, name.c_str(), flags);
+open-not-relative-to-directory        src/platform/file_system-posix.cc      do fd = openat(Fd(directory), name.c_str(), flags); ==> do fd = openat(Fd(directory) < 0 ? Fd(directory) : AT_FDCWD, name.c_str(), flags);
 # README, "What changes in the file".
 record-offset-off-by-one              src/tool/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
 owner-base-off-by-one                 src/tool/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
 negative-port-disqualified            src/tool/sector_record.h               record.PortNumber() != 0; ==> record.PortNumber() > 0;
 write-widened                         src/tool/sector_file.cc                kFighterFieldsEnd - kFighterFieldsBegin; ==> kFighterFieldsEnd + 2 - kFighterFieldsBegin;
 record-in-file-written-whole          src/tool/sector_file.cc                if (offset + static_cast<int64_t>(kRecordSize) <= status.size) ==> if (false)
-case-ignored-name-not-found           src/platform/file_system-posix.cc      strcasecmp(entry->d_name, name.c_str()) ==> strcmp(entry->d_name, name.c_str())
+case-ignored-name-not-found           src/platform/file_system-posix.cc      strcasecmp(entry->d_name, name.c_str()) ==> name.compare(entry->d_name)
 open-regular-unchecked                src/tool/sector_file.cc                if (!status.regular) { ==> if (false) {
 cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim.in_file)) ==> if (false)
 over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
@@ -174,7 +174,7 @@ clone=$scratch/ramparo
 git clone --quiet --no-checkout "$top" "$clone"
 git -C "$clone" fetch --quiet "$top" HEAD
 git -C "$clone" checkout --quiet --detach FETCH_HEAD
-echo "Testing ${#selected[@]} mutations of $(git -C "$clone" log -1 --format='%h %s' "$revision" | cut -c1-70)"
+echo "Testing ${#selected[@]} mutations of $(git -C "$clone" log -1 --format='%h %s' "$revision")"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build() {
