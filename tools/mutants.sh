@@ -9,13 +9,14 @@
 #   tools/mutants.sh --list     the table: each name, its file and change
 #
 # It works on a scratch clone of the committed checkout (HEAD: changes not
-# yet committed are not tested) in ${TMPDIR:-/tmp}, removed at the end. It
-# configures and builds it once, as tools/run_tests.sh does in plain mode
-# (whose packages it needs), checks that the tests pass unbroken, and then,
-# for each mutation: applies it, rebuilds, runs ctest, and puts the file
-# back. A mutation that no longer applies (its old text is not found
-# exactly once, or the change leaves the file as it was) is stale; one that
-# does not compile counts as caught, and is named apart.
+# yet committed are not tested; the table is this file's as it stands) in
+# ${TMPDIR:-/tmp}, removed at the end. It configures and builds it once, as
+# tools/run_tests.sh does in plain mode (whose packages it needs), checks
+# that the tests pass unbroken, and then, for each mutation: applies it,
+# rebuilds, runs ctest, and puts the file back. A mutation that no longer
+# applies (its old text is not found exactly once, or the change leaves the
+# file as it was) is stale; one that does not compile counts as caught, and
+# is named apart.
 #
 # Exit status: 1 when a mutation survived, 0 when none did, 2 when the
 # clone cannot be built or tested, or for a bad argument.
@@ -125,7 +126,7 @@ apply_mutation() {
   perl -e '
     my ($path) = @ARGV;
     my ($old, $new) = @ENV{qw(MUTANT_OLD MUTANT_NEW)};
-    open(my $in, "<", $path) or do { print "0\n"; exit 3 };
+    open(my $in, "<", $path) or die "$path: $!";
     my $text = do { local $/; <$in> };
     close($in);
     my $count = () = $text =~ /\Q$old\E/g;
@@ -204,6 +205,11 @@ killed=0
 for i in "${selected[@]}"; do
   name=${names[$i]} file=${files[$i]}
   t=$SECONDS
+  if [ ! -f "$clone/$file" ]; then
+    printf '%-9s %s (there is no %s)\n' stale "$name" "$file"
+    stale+=("$name")
+    continue
+  fi
   if ! count=$(MUTANT_OLD=${olds[$i]} MUTANT_NEW=${news[$i]} \
                  apply_mutation "$clone/$file"); then
     printf '%-9s %s (its old text is found %s times in %s)\n' stale "$name" \
@@ -218,7 +224,8 @@ for i in "${selected[@]}"; do
   fi
   if ! build "$log"; then
     verdict="no build"
-    unbuilt+=("$name: $(grep -m1 'error:' "$log" || echo 'see the build')")
+    message=$(grep -m1 'error:' "$log" || echo 'no error line')
+    unbuilt+=("$name: ${message//"$clone/"/}")
   elif run_tests "$log"; then
     verdict=SURVIVED
     survived+=("$name")
