@@ -220,16 +220,24 @@ IoStatus FakeFileSystem::SyncFile(FileHandle handle) {
   return Hook("sync", open_.at(handle).path);
 }
 
-IoStatus FakeFileSystem::TryLockRange(FileHandle handle, int64_t, int64_t,
-                                      bool exclusive) {
-  return Hook(exclusive ? "lock exclusive" : "lock shared",
-              open_.at(handle).path);
+IoStatus FakeFileSystem::LockCall(const std::string& call, FileHandle handle,
+                                  int64_t offset, int64_t length) {
+  const std::string& path = open_.at(handle).path;
+  calls.push_back(call + " " + path + " " + std::to_string(offset) + "+" +
+                  std::to_string(length));
+  return fault_hook ? fault_hook(call, path) : IoStatus();
 }
 
-IoStatus FakeFileSystem::TestLockRange(FileHandle handle, int64_t, int64_t,
-                                       bool exclusive) {
-  return Hook(exclusive ? "test exclusive" : "test shared",
-              open_.at(handle).path);
+IoStatus FakeFileSystem::TryLockRange(FileHandle handle, int64_t offset,
+                                      int64_t length, bool exclusive) {
+  return LockCall(exclusive ? "lock exclusive" : "lock shared", handle, offset,
+                  length);
+}
+
+IoStatus FakeFileSystem::TestLockRange(FileHandle handle, int64_t offset,
+                                       int64_t length, bool exclusive) {
+  return LockCall(exclusive ? "test exclusive" : "test shared", handle, offset,
+                  length);
 }
 
 }  // namespace ramparo

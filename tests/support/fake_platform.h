@@ -102,7 +102,7 @@ class FakeFileSystem : public FileSystem {
   std::optional<std::size_t> read_limit;
   bool reserve_supported = true;
   /// "open RW /game/twdata.dat", "read /game/twdata.dat 19152+126", ...;
-  /// transfers name their offset and byte count.
+  /// transfers and locks name their offset and byte count.
   std::vector<std::string> calls;
   int open_handles = 0;
   int open_directories = 0;
@@ -149,6 +149,9 @@ class FakeFileSystem : public FileSystem {
     FileAccess access;
   };
   IoStatus Hook(const std::string& call, const std::string& path);
+  /// A lock call with its range; the hook sees only the call and the path.
+  IoStatus LockCall(const std::string& call, FileHandle handle, int64_t offset,
+                    int64_t length);
   std::string PathOf(DirectoryHandle directory, std::string_view name) const;
   std::map<FileHandle, Open> open_;
   std::map<DirectoryHandle, std::string> directories_;

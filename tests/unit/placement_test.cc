@@ -91,6 +91,8 @@ TEST_F(PlacementTest, EachRejectedCandidateIsOpenReadClose) {
   const std::string at764 = read + std::to_string(RecordOffset(764)) + "+126";
   const std::string at358 = read + std::to_string(RecordOffset(358)) + "+126";
   const std::string at106 = read + std::to_string(RecordOffset(106)) + "+126";
+  const std::string lock106 = "lock exclusive /game/twdata.dat " +
+                              std::to_string(RecordOffset(106)) + "+126";
   EXPECT_THAT(
       files_.calls,
       ::testing::ElementsAre(
@@ -98,8 +100,9 @@ TEST_F(PlacementTest, EachRejectedCandidateIsOpenReadClose) {
           "status /game/twdata.dat", at764, "close /game/twdata.dat",
           "open RW /game/twdata.dat", at358, "close /game/twdata.dat",
           "open RW /game/twdata.dat", at106,
-          // Claimed: locked and read again before it is written.
-          "lock exclusive /game/twdata.dat", at106, "status /game/twdata.dat",
+          // Claimed: its 126 bytes locked and read again before it is
+          // written.
+          lock106, at106, "status /game/twdata.dat",
           "write /game/twdata.dat " + std::to_string(RecordOffset(106) + 104) +
               "+16",
           "sync /game/twdata.dat", "close /game/twdata.dat"));
@@ -219,6 +222,12 @@ TEST_F(PlacementTest, HelpVersionAndMistakesTouchNoFile) {
        "",
        "ramparo: bad value 'x' for option '--wait' (seconds, from 0 to "
        "86400)\nTry 'ramparo --help'.\n"},
+      // The mistake's own quote and backslash are escaped in the JSON text.
+      {{"--json", "--a\"b\\c"},
+       2,
+       "{\"result\":\"invalid-command-line\","
+       "\"message\":\"unknown option '--a\\\"b\\\\c'\"}\n",
+       "ramparo: unknown option '--a\"b\\c'\nTry 'ramparo --help'.\n"},
   };
   for (const Case& c : cases) {
     console_.stdout_bytes.clear();
@@ -247,7 +256,9 @@ TEST_F(PlacementTest, DryRunDrawsAsARealRunAndOnlyReads) {
   EXPECT_EQ(files_.Calls("open RW").size(), 3u);
   EXPECT_TRUE(files_.Calls("lock").empty());
   EXPECT_THAT(files_.Calls("test"),
-              ::testing::ElementsAre("test exclusive /game/twdata.dat"));
+              ::testing::ElementsAre("test exclusive /game/twdata.dat " +
+                                     std::to_string(RecordOffset(106)) +
+                                     "+126"));
   EXPECT_EQ(Writes(), 0);
   EXPECT_EQ(clock_.reads, 2);
 }
@@ -291,7 +302,7 @@ TEST_F(PlacementTest, JsonReplacesTheScreenTextsAndTheKeyWait) {
   EXPECT_TRUE(console_.screen_bytes.empty());
 }
 
-TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldOnStandardError) {
+TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldBesideTheResult) {
   files_.fault_hook = [this](const std::string& call, const std::string&) {
     return call == "close" && !files_.Calls("sync").empty()
                ? IoFault::kDeviceError
@@ -303,6 +314,45 @@ TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldOnStandardError) {
             "ramparo: the record was saved, but closing /game/twdata.dat "
             "then failed: Device I/O error\n");
   EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), 214);
+
+  // With --json it goes in the object instead.
+  SetUp();
+  files_.calls.clear();
+  console_.stdout_bytes.clear();
+  console_.stderr_bytes.clear();
+  EXPECT_EQ(Run({"--json", "/F250"}), 0);
+  EXPECT_EQ(console_.stdout_bytes,
+            "{\"result\":\"done\",\"sector\":106,\"port\":31617,"
+            "\"fighters\":214,\"owner\":-32768,"
+            "\"before\":{\"fighters\":0,\"owner\":0,\"mode\":0},"
+            "\"close_error\":{\"number\":57,\"message\":\"Device I/O error\","
+            "\"address\":\"0011:000D\",\"cause\":{\"operation\":\"close\","
+            "\"path\":\"/game/twdata.dat\"}}}\n");
+  EXPECT_EQ(console_.stderr_bytes, "");
+}
+
+TEST_F(PlacementTest, SurveyTellsPickableSectorsApartFromTiedOnes) {
+  data() = universe::MakeBareUniverse(13);
+  struct Sector {
+    int number;
+    int16_t port, fighters, owner, mode;
+  };
+  for (const Sector& s : {
+           // No fighters: one a run can pick, whatever owner and mode say.
+           Sector{10, 500, 0, OwnerForPort(500), 1},
+           Sector{20, 500, 7, OwnerForPort(500), 1},  // tied
+           Sector{30, 500, 7, OwnerForPort(500), 2},  // not in toll mode
+           Sector{40, 500, 7, OwnerForPort(499), 1},  // another owner
+           Sector{50, 0, 7, OwnerForPort(0), 1},      // no port
+       }) {
+    universe::SetSector(data(), s.number, s.port, s.fighters);
+    universe::SetField(data(), s.number, kFighterOwnerOffset, s.owner);
+    universe::SetField(data(), s.number, kFighterModeOffset, s.mode);
+  }
+  EXPECT_EQ(Run({"--survey", "--json"}), 0);
+  EXPECT_EQ(console_.stdout_bytes,
+            "{\"result\":\"survey\",\"file_found\":true,\"ports\":4,"
+            "\"qualifying\":1,\"tied_to_port\":1}\n");
 }
 
 TEST_F(PlacementTest, No87ValueComesFirst) {
@@ -314,6 +364,13 @@ TEST_F(PlacementTest, No87ValueComesFirst) {
   console_.stdout_bytes.clear();
   EXPECT_EQ(Run({}), 2);
   EXPECT_EQ(console_.stdout_bytes, "Invalid command line parameters!\r\n");
+  // A script reads standard output as one JSON object, and nothing else.
+  env_["NO87"] = "coprocessor off";
+  console_.stdout_bytes.clear();
+  EXPECT_EQ(Run({"--json"}), 2);
+  EXPECT_EQ(console_.stdout_bytes,
+            "{\"result\":\"invalid-command-line\","
+            "\"message\":\"Invalid command line parameters!\"}\n");
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ TEST_F(RealSectorFileTest, UnchangedWriteBackLeavesTheFileAsItWas) {
 }
 
 TEST_F(RealSectorFileTest, NameInOtherCaseIsUsed) {
+  // Of two that match, the smallest in byte order, whatever the order in
+  // which the directory lists them.
+  ASSERT_TRUE(universe::WriteFile(dir_ + "/TwData.Dat", {4, 5, 6}));
   ASSERT_TRUE(universe::WriteFile(dir_ + "/TWDATA.DAT", {1, 2, 3}));
   SectorFile file(*real_, timer_);
   file.OpenSectorFile();

@@ -1,5 +1,6 @@
 #include "tool/sector_file.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <gmock/gmock.h>
@@ -233,7 +234,7 @@ TEST_F(FakeSectorFileTest, AccessFallsBackToWriteOnlyThenReadOnly) {
   EXPECT_EQ(file_.access(), FileAccess::kReadOnly);
   EXPECT_EQ(files_.Data(), before);
   EXPECT_THAT(files_.Calls("lock"),
-              ElementsAre("lock shared /game/twdata.dat"));
+              ElementsAre("lock shared /game/twdata.dat 19152+126"));
 }
 
 TEST_F(FakeSectorFileTest, AllThreeRefusalsGiveTheirCause) {
@@ -381,16 +382,30 @@ TEST_F(FakeSectorFileTest, WriteBackStoresOnlyTheFighterFields) {
   EXPECT_THAT(files_.Calls("sync"), ElementsAre("sync /game/twdata.dat"));
 }
 
-TEST_F(FakeSectorFileTest, RecordThatLengthensTheFileIsWrittenWhole) {
-  files_.Data().resize(kSector1Offset + 100);
-  const universe::Bytes before = files_.Data();
-  EXPECT_EQ(WriteBack(), 0);
-  universe::Bytes expected = before;
-  expected.resize(kSector1Offset + kRecordSize);
-  EXPECT_EQ(files_.Data(), Placed(expected));
-  EXPECT_THAT(files_.Calls("write"),
-              ElementsAre("write /game/twdata.dat " +
-                          std::to_string(kSector1Offset) + "+126"));
+TEST_F(FakeSectorFileTest, OnlyARecordTheFileEndsInsideIsWrittenWhole) {
+  struct Case {
+    std::size_t size;
+    std::size_t write_at;
+    std::size_t write_count;
+  };
+  for (const Case& c :
+       {Case{kSector1Offset + 100, kSector1Offset, kRecordSize},
+        // Ending where the file ends, the record lies within it.
+        Case{kSector1Offset + kRecordSize, kSector1Offset + 104, 16}}) {
+    SetUp();
+    files_.calls.clear();
+    files_.Data().resize(c.size);
+    universe::Bytes expected = files_.Data();
+    expected.resize(kSector1Offset + kRecordSize);
+    SectorFile file(files_, timer_);
+    EXPECT_EQ(WriteBack(file), 0) << c.size;
+    EXPECT_EQ(files_.Data(), Placed(expected)) << c.size;
+    EXPECT_THAT(files_.Calls("write"),
+                ElementsAre("write /game/twdata.dat " +
+                            std::to_string(c.write_at) + "+" +
+                            std::to_string(c.write_count)))
+        << c.size;
+  }
 }
 
 /// A failure at the write-back: the fault, where the record lies, and
@@ -425,6 +440,10 @@ const WriteFailure kWriteFailures[] = {
     {"SyncNoSpace", FailCall("sync", IoFault::kNoSpace), 0, 61},
     {"SyncOther", FailCall("sync", IoFault::kOther), 0, 75},
     {"StatusFails", FailCall("status", IoFault::kDeviceError), 0, 57},
+    // A FIFO put in the file's place since the first open.
+    {"NotRegularAtTheWriteBack",
+     [](FakeFileSystem& f) { f.files["/game/twdata.dat"].regular = false; }, 0,
+     75},
     {"LengtheningReserveNoSpace", FailCall("reserve", IoFault::kNoSpace), kCut,
      61},
     {"LengtheningReserveFault", FailCall("reserve", IoFault::kDeviceError),
@@ -463,6 +482,70 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WriteFailure>& param_info) {
       return std::string(param_info.param.name);
     });
+
+TEST_F(FakeSectorFileTest, WhatIsPutBackIsFlushed) {
+  // The first flush fails, and the put-back's own flush shows; with
+  // `status_too`, every look at the size after it fails as well.
+  const auto flush_fails = [](bool status_too) {
+    return [status_too](FakeFileSystem& f) {
+      f.fault_hook = [&f, status_too](const std::string& call,
+                                      const std::string&) {
+        const std::size_t syncs = f.Calls("sync").size();
+        return (call == "sync" && syncs == 1) ||
+                       (status_too && call == "status" && syncs > 0)
+                   ? IoFault::kDeviceError
+                   : IoFault::kNone;
+      };
+    };
+  };
+  const std::string file = "/game/twdata.dat";
+  const std::string fields = std::to_string(kSector1Offset + 104);
+  const std::string record = std::to_string(kSector1Offset);
+  struct Case {
+    const char* name;
+    std::size_t size;  ///< 0 for the whole universe
+    std::function<void(FakeFileSystem&)> inject;
+    /// The calls from the write-back's first write on.
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"FlushFails", 0, flush_fails(false),
+       {"write " + file + " " + fields + "+16", "sync " + file,
+        "write " + file + " " + fields + "+16", "sync " + file}},
+      {"ShortWrite", 0, [](FakeFileSystem& f) { f.next_write_accepts = 6; },
+       {"write " + file + " " + fields + "+16",
+        "write " + file + " " + fields + "+6", "sync " + file,
+        "close " + file}},
+      {"LengtheningFlushFails", kCut, flush_fails(false),
+       {"write " + file + " " + record + "+126", "sync " + file,
+        "write " + file + " " + record + "+115", "status " + file,
+        "truncate " + file + " " + std::to_string(kCut), "sync " + file}},
+      {"LengtheningFlushFailsThenTheSizeCannotBeLearnt", kCut,
+       flush_fails(true),
+       {"write " + file + " " + record + "+126", "sync " + file,
+        "write " + file + " " + record + "+115", "status " + file,
+        "sync " + file,
+        // Not known to be undone: the record as it stands, for the report.
+        "read " + file + " " + record + "+126"}},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem files;
+    files.Data() = universe::MakeBareUniverse(7, c.size == 0 ? kFullFileSize
+                                                             : c.size);
+    universe::SetSector(files.Data(), 1, 12, 0);
+    c.inject(files);
+    SectorFile sector_file(files, timer_);
+    EXPECT_NE(WriteBack(sector_file), 0) << c.name;
+    const auto first_write =
+        std::find_if(files.calls.begin(), files.calls.end(),
+                     [](const std::string& call) {
+                       return call.starts_with("write ");
+                     });
+    EXPECT_EQ(std::vector<std::string>(first_write, files.calls.end()),
+              c.calls)
+        << c.name;
+  }
+}
 
 TEST_F(FakeSectorFileTest, UndoLeavesAnotherWritersAppendAlone) {
   files_.Data().resize(kCut);

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# Breaks the code one line at a time and runs the tests on each break: a
+# break that no test catches (a survivor) is a promise that nothing checks.
+# Run by hand, after changing a promise or its tests; CI does not run it.
+#
+#   tools/mutants.sh            every mutation of the table below
+#   tools/mutants.sh PATTERN    only those whose name matches PATTERN (an
+#                               extended regular expression)
+#   tools/mutants.sh --list     the table: each name, its file and change
+#
+# It works on a scratch clone of the committed checkout (HEAD: changes not
+# yet committed are not tested; the table is this file's as it stands) in
+# ${TMPDIR:-/tmp}, removed at the end. It configures and builds it once, as
+# tools/run_tests.sh does in plain mode (whose packages it needs), checks
+# that the tests pass unbroken, and then, for each mutation: applies it,
+# rebuilds, runs ctest, and puts the file back. A mutation that no longer
+# applies (its old text is not found exactly once, or the change leaves the
+# file as it was) is stale; one that does not compile counts as caught, and
+# is named apart.
+#
+# Exit status: 1 when a mutation survived, 0 when none did, 2 when the
+# clone cannot be built or tested, or for a bad argument.
+set -euo pipefail
+
+# One mutation a line: its name, the file, then the old text, "==>", and
+# the new text. The old text must occur exactly once in the file; a ⏎ in
+# either text stands for a line end, for a line that is not unique alone.
+mutation_table() {
+  cat <<'TABLE'
+# The unit tests' own.
+no87-with-json                        src/tool/run.cc                        if (!options.json) EchoNo87(platform); ==> EchoNo87(platform);
+json-close-error-dropped              src/tool/report.cc                     json.AddObject("close_error", ErrorJson(*outcome.close_failure)); ==> {}
+tied-ignores-mode                     src/tool/sector_record.h               return record.FighterMode() == 1 && ==> return
+survey-qualifying-also-tied           src/tool/survey.cc                     else if (TiedToOwnPort(record)) ==> if (TiedToOwnPort(record))
+case-match-takes-largest              src/platform/file_system-posix.cc      *found > entry->d_name ==> *found < entry->d_name
+json-quote-unescaped                  src/tool/json_text.cc                  out += "\\\""; ==> out += "\"";
+write-back-regular-unchecked          src/tool/sector_file.cc                if (!status.regular)⏎ ==> if (false)⏎
+lock-one-byte-late                    src/tool/sector_file.cc                file_system_.TryLockRange(handle_, position - 1, ==> file_system_.TryLockRange(handle_, position,
+lock-test-one-byte-late               src/tool/sector_file.cc                file_system_.TestLockRange(handle_, position - 1, ==> file_system_.TestLockRange(handle_, position,
+lock-one-byte-long                    src/tool/sector_file.cc                const auto length = static_cast<int64_t>(kRecordSize); ==> const auto length = static_cast<int64_t>(1);
+put-back-after-flush-unflushed        src/tool/sector_file.cc                kFighterFieldsBegin, kFighterFieldsSize);⏎    FlushPutBack(); ==> kFighterFieldsBegin, kFighterFieldsSize);
+put-back-after-short-write-unflushed  src/tool/sector_file.cc                if (written > 0) FlushPutBack(); ==> if (written > 0) {}
+undo-unflushed                        src/tool/sector_file.cc                FlushPutBack();⏎  return undone; ==> return undone;
+undo-without-size-unflushed           src/tool/sector_file.cc                FlushPutBack();⏎    return false; ==> return false;
+record-ending-the-file-written-whole  src/tool/sector_file.cc                if (offset + static_cast<int64_t>(kRecordSize) <= status.size) ==> if (offset + static_cast<int64_t>(kRecordSize) < status.size)
+# From the issue: signals, the terminal, the close and the flush.
+sigpipe-not-ignored                   src/platform/process_signals-posix.cc  kIgnoredSignals[] = {SIGPIPE, SIGXFSZ}; ==> kIgnoredSignals[] = {SIGXFSZ};
+sigint-not-caught                     src/platform/process_signals-posix.cc  {SIGINT, SIGTERM, SIGHUP, SIGQUIT} ==> {SIGTERM, SIGHUP, SIGQUIT}
+sigquit-not-caught                    src/platform/process_signals-posix.cc  {SIGINT, SIGTERM, SIGHUP, SIGQUIT} ==> {SIGINT, SIGTERM, SIGHUP}
+ignored-hang-up-caught                src/platform/process_signals-posix.cc  if (saved.action.sa_handler == SIG_IGN) continue; ==>
+terminal-hook-not-set                 src/platform/console_device-posix.cc   SetTerminationHook(RestoreTerminalNow); ==> static_cast<void>(RestoreTerminalNow);
+terminal-restore-not-written          src/platform/console_device-posix.cc   if (fd >= 0 && !bytes.empty()) WriteAllTo(fd, bytes.data(), bytes.size()); ==> if (fd >= 0 && !bytes.empty()) {}
+type-ahead-kept                       src/platform/console_device-posix.cc   tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) ==> tcsetattr(STDIN_FILENO, TCSANOW, &raw)
+isig-kept-in-key-wait                 src/platform/console_device-posix.cc   ~(ICANON | ECHO | ISIG | IEXTEN) ==> ~(ICANON | ECHO | IEXTEN)
+close-eintr-fails                     src/platform/file_system-posix.cc      if (close(Fd(handle)) != 0 && errno != EINTR) ==> if (close(Fd(handle)) != 0)
+sync-unsupported-fails                src/tool/sector_file.cc                sync.fault != IoFault::kNotSupported) {⏎    const bool put_back =⏎        PutBack( ==> true) {⏎    const bool put_back =⏎        PutBack(
+sync-unsupported-fails-lengthening    src/tool/sector_file.cc                sync.fault != IoFault::kNotSupported) {⏎    const bool put_back =⏎        UndoLengthening( ==> true) {⏎    const bool put_back =⏎        UndoLengthening(
+# README, "Safety beside a running game".
+lock-not-taken                        src/tool/sector_file.cc                : file_system_.TryLockRange( ==> : file_system_.TestLockRange(
+dry-run-takes-the-lock                src/tool/sector_file.cc                rehearses ? file_system_.TestLockRange( ==> rehearses ? file_system_.TryLockRange(
+claim-not-read-again                  src/tool/sector_file.cc                in_file = ReadAt(position - 1, record.bytes.data(), kRecordSize); ==> in_file = kRecordSize;
+claim-refusal-ignored                 src/tool/placement.cc                  file.ClaimSectorRecord(position, record)) break; ==> (file.ClaimSectorRecord(position, record) || true)) break;
+lock-wait-not-waited                  src/tool/sector_file.cc                options_.lock_patience <= std::chrono::milliseconds::zero()) ==> true)
+lock-wait-not-told                    src/tool/run.cc                        AnnounceWait(device, sector, wait); ==> if (sector < 0) AnnounceWait(device, sector, wait);
+lock-wait-screen-not-shown            src/tool/run.cc                        console.Flush(); ==>
+reservation-skipped                   src/tool/sector_file.cc                IoStatus status = file_system_.ReserveRange(⏎      handle_, offset, static_cast<int64_t>(kRecordSize)); ==> IoStatus status(IoFault::kNotSupported);
+reservation-grows-the-file            src/platform/file_system-posix.cc      fallocate(Fd(handle), FALLOC_FL_KEEP_SIZE, ==> fallocate(Fd(handle), 0,
+put-back-skipped                      src/tool/sector_file.cc                PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize); ==> true;
+put-back-after-short-write-skipped    src/tool/sector_file.cc                written == 0 || PutBack(offset, as_read, kFighterFieldsBegin, written); ==> true || PutBack(offset, as_read, kFighterFieldsBegin, written);
+undo-put-back-skipped                 src/tool/sector_file.cc                inside == 0 || ==> inside >= 0 ||
+undo-not-cut-back                     src/tool/sector_file.cc                file_system_.TruncateFile(handle_, old_size).ok(); ==> true;
+undo-cuts-another-writers-data        src/tool/sector_file.cc                undone && now.size <= offset + static_cast<int64_t>(kRecordSize) && ==> undone &&
+flush-skipped                         src/tool/sector_file.cc                written > 0, put_back);⏎  }⏎  const IoStatus sync = file_system_.SyncFile(handle_); ==> written > 0, put_back);⏎  }⏎  const IoStatus sync{};
+flush-skipped-lengthening             src/tool/sector_file.cc                offset, true, put_back);⏎  }⏎  const IoStatus sync = file_system_.SyncFile(handle_); ==> offset, true, put_back);⏎  }⏎  const IoStatus sync{};
+saved-close-fails-the-run             src/tool/sector_file.cc                if (saved) return error; ==> if (saved && false) return error;
+unsaved-close-ignored                 src/tool/sector_file.cc                if (saved) return error; ==> if (saved || true) return error;
+saved-close-not-told                  src/tool/report.cc                     if (outcome.close_failure && !target.json) { ==> if (false) {
+short-read-not-read-on                src/tool/sector_file.cc                status = read_rest(); ==> break;
+write-back-not-deferred               src/platform/process_signals-posix.cc  sigprocmask(SIG_BLOCK, &set, &g_mask_before_deferral); ==> static_cast<void>(set);
+deferral-not-kept-to-the-end          src/tool/sector_file.cc                deferred.KeepToTheEnd(); ==>
+open-not-relative-to-directory        src/platform/file_system-posix.cc      do fd = openat(Fd(directory), name.c_str(), flags); ==> do fd = openat(Fd(directory) < 0 ? Fd(directory) : AT_FDCWD, name.c_str(), flags);
+# README, "What changes in the file".
+record-offset-off-by-one              src/tool/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
+owner-base-off-by-one                 src/tool/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
+negative-port-disqualified            src/tool/sector_record.h               record.PortNumber() != 0; ==> record.PortNumber() > 0;
+write-widened                         src/tool/sector_file.cc                kFighterFieldsEnd - kFighterFieldsBegin; ==> kFighterFieldsEnd + 2 - kFighterFieldsBegin;
+record-in-file-written-whole          src/tool/sector_file.cc                if (offset + static_cast<int64_t>(kRecordSize) <= status.size) ==> if (false)
+case-ignored-name-not-found           src/platform/file_system-posix.cc      strcasecmp(entry->d_name, name.c_str()) ==> name.compare(entry->d_name)
+open-regular-unchecked                src/tool/sector_file.cc                if (!status.regular) { ==> if (false) {
+cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim.in_file)) ==> if (false)
+over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
+missing-file-created                  src/platform/file_system-posix.cc      do fd = openat(Fd(directory), name.c_str(), flags); ==> do fd = openat(Fd(directory), name.c_str(), flags | O_CREAT, 0644);
+TABLE
+}
+
+usage() {
+  sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+}
+
+# Fills the arrays names, files, olds and news from the table.
+names=() files=() olds=() news=()
+read_table() {
+  local line name file rest old new
+  while IFS= read -r line; do
+    [[ $line =~ ^[[:space:]]*(#|$) ]] && continue
+    read -r name file rest <<<"$line"
+    if [[ $rest != *'==>'* || ${rest#*==>} == *'==>'* ]]; then
+      echo "mutants.sh: '$name' needs exactly one '==>'" >&2
+      exit 2
+    fi
+    old=${rest%%==>*}
+    new=${rest#*==>}
+    # Trimmed at both ends; a ⏎ is a line end.
+    old=${old%"${old##*[![:space:]]}"}
+    new=${new#"${new%%[![:space:]]*}"}
+    names+=("$name")
+    files+=("$file")
+    olds+=("${old//⏎/$'\n'}")
+    news+=("${new//⏎/$'\n'}")
+  done < <(mutation_table)
+}
+
+# Replaces the one occurrence of MUTANT_OLD in file $1 by MUTANT_NEW; exit
+# status 3, and the count on standard output, when it is not exactly one.
+apply_mutation() {
+  perl -e '
+    my ($path) = @ARGV;
+    my ($old, $new) = @ENV{qw(MUTANT_OLD MUTANT_NEW)};
+    open(my $in, "<", $path) or die "$path: $!";
+    my $text = do { local $/; <$in> };
+    close($in);
+    my $count = () = $text =~ /\Q$old\E/g;
+    if ($count != 1) { print "$count\n"; exit 3 }
+    $text =~ s/\Q$old\E/$new/;
+    open(my $out, ">", $path) or die "$path: $!";
+    print $out $text;
+    close($out) or die "$path: $!";
+  ' "$1"
+}
+
+pattern=
+case ${1:-} in
+  -h | --help) usage; exit 0 ;;
+  --list)
+    read_table
+    for i in "${!names[@]}"; do
+      printf '%s  (%s)\n    %s\n => %s\n' "${names[$i]}" "${files[$i]}" \
+        "${olds[$i]//$'\n'/⏎}" "${news[$i]//$'\n'/⏎}"
+    done
+    exit 0
+    ;;
+  -*) echo "usage: $0 [--list | PATTERN]" >&2; exit 2 ;;
+  *) pattern=${1:-} ;;
+esac
+[ $# -le 1 ] || { echo "usage: $0 [--list | PATTERN]" >&2; exit 2; }
+
+read_table
+selected=()
+for i in "${!names[@]}"; do
+  [[ -z $pattern || ${names[$i]} =~ $pattern ]] && selected+=("$i")
+done
+if [ ${#selected[@]} -eq 0 ]; then
+  echo "mutants.sh: no mutation's name matches '$pattern' (see --list)" >&2
+  exit 2
+fi
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+revision=$(git -C "$top" rev-parse HEAD)
+if [ -n "$(git -C "$top" status --porcelain --untracked-files=no)" ]; then
+  echo "mutants.sh: uncommitted changes are not tested; testing HEAD only"
+fi
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/ramparo-mutants-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+clone=$scratch/ramparo
+git clone --quiet --no-checkout "$top" "$clone"
+git -C "$clone" fetch --quiet "$top" HEAD
+git -C "$clone" checkout --quiet --detach FETCH_HEAD
+echo "Testing ${#selected[@]} mutations of $(git -C "$clone" log -1 --format='%h %s' "$revision")"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+build() {
+  cmake --build "$clone/build" -j "$jobs" >"$1" 2>&1
+}
+run_tests() {
+  ctest --test-dir "$clone/build" -j "$jobs" --timeout 600 >"$1" 2>&1
+}
+log=$scratch/log
+if ! cmake -S "$clone" -B "$clone/build" -DRAMPARO_WERROR=ON \
+       -DRAMPARO_REQUIRE_TESTS=ON >"$log" 2>&1 || ! build "$log"; then
+  tail -n 20 "$log" >&2
+  echo "mutants.sh: the clone does not build (tools/run_tests.sh installs" \
+       "the test packages as root)" >&2
+  exit 2
+fi
+# Unless the tests pass unbroken, every mutation would look caught.
+if ! run_tests "$log"; then
+  grep -E '^[[:space:]]*[0-9]+ - ' "$log" >&2 || tail -n 20 "$log" >&2
+  echo "mutants.sh: the tests fail with no mutation applied" >&2
+  exit 2
+fi
+
+started=$SECONDS
+survived=() unbuilt=() stale=()
+killed=0
+for i in "${selected[@]}"; do
+  name=${names[$i]} file=${files[$i]}
+  t=$SECONDS
+  if [ ! -f "$clone/$file" ]; then
+    printf '%-9s %s (there is no %s)\n' stale "$name" "$file"
+    stale+=("$name")
+    continue
+  fi
+  if ! count=$(MUTANT_OLD=${olds[$i]} MUTANT_NEW=${news[$i]} \
+                 apply_mutation "$clone/$file"); then
+    printf '%-9s %s (its old text is found %s times in %s)\n' stale "$name" \
+      "$count" "$file"
+    stale+=("$name")
+    continue
+  fi
+  if git -C "$clone" diff --quiet -- "$file"; then
+    printf '%-9s %s (it leaves %s as it was)\n' stale "$name" "$file"
+    stale+=("$name")
+    continue
+  fi
+  if ! build "$log"; then
+    verdict="no build"
+    message=$(grep -m1 'error:' "$log" || echo 'no error line')
+    unbuilt+=("$name: ${message//"$clone/"/}")
+  elif run_tests "$log"; then
+    verdict=SURVIVED
+    survived+=("$name")
+  else
+    verdict=killed
+    killed=$((killed + 1))
+  fi
+  git -C "$clone" checkout --quiet -- "$file"
+  printf '%-9s %s (%d s)\n' "$verdict" "$name" $((SECONDS - t))
+done
+
+echo
+echo "${#selected[@]} mutations in $((SECONDS - started)) s: $killed caught" \
+     "by a test, ${#unbuilt[@]} that do not build, ${#stale[@]} stale," \
+     "${#survived[@]} survived"
+if [ ${#unbuilt[@]} -gt 0 ]; then
+  echo "Do not build (counted as caught; an error, a warning or a" \
+       "static_assert stopped them):"
+  printf '  %s\n' "${unbuilt[@]}"
+fi
+if [ ${#stale[@]} -gt 0 ]; then
+  echo "Stale (the table needs updating):"
+  printf '  %s\n' "${stale[@]}"
+fi
+if [ ${#survived[@]} -gt 0 ]; then
+  echo "Survived (no test caught them):"
+  printf '  %s\n' "${survived[@]}"
+  exit 1
+fi
