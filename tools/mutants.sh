@@ -90,6 +90,27 @@ open-regular-unchecked                src/tool/sector_file.cc                if 
 cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim.in_file)) ==> if (false)
 over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
 missing-file-created                  src/platform/file_system-posix.cc      do fd = openat(Fd(directory), name.c_str(), flags); ==> do fd = openat(Fd(directory), name.c_str(), flags | O_CREAT, 0644);
+# README, "Undoing a run".
+journal-change-kept-on-failure        src/tool/sector_file.cc                undo.whole = PutBack(offset, claim.as_read, kFighterFieldsBegin,⏎                             kFighterFieldsSize); ==> undo.whole = true;
+journal-lengthening-kept-on-failure   src/tool/sector_file.cc                undo = UndoLengthening(offset, claim.as_read, status.size,⏎                               kRecordSize); ==> undo.whole = true;
+journal-line-unflushed                src/tool/journal.cc                    status = file_system_.SyncFile(handle_);⏎    if (status.fault ==  ==> status = IoStatus();⏎    if (status.fault ==
+journal-short-write-taken             src/tool/journal.cc                    status = IoStatus(IoFault::kNoSpace);  // fewer ==> status = IoStatus();  // fewer
+journal-not-cut-back                  src/tool/journal.cc                    file_system_.TruncateFile(handle_, file.size);⏎    Fail( ==> {}⏎    Fail(
+journal-not-locked                    src/tool/journal.cc                    : file_system_.TryLockRange(handle_, 0, 0, true); ==> : IoStatus();
+journal-cut-line-joined               src/tool/journal.cc                    std::string text(after_a_cut_line ? 1 : 0, '\n'); ==> std::string text(0, '\n');
+journal-written-by-dry-run            src/tool/journal.cc                    if (rehearses_ || !open_) return; ==> if (!open_) return;
+journal-made-by-dry-run               src/tool/journal.cc                    path_, create && !rehearses_, &handle_); ==> path_, create, &handle_);
+journal-folder-unchecked-dry          src/tool/journal.cc                    if (!found.ok())⏎        Fail(found, ==> if (false)⏎        Fail(found,
+journal-cut-line-read                 src/tool/journal.cc                    contents.damage = JournalDamage{line, "it was cut short"};⏎      return contents; ==> break;
+journal-undoes-unchecked              src/tool/journal.cc                    if (undone.undo || undone.file != read.file ||⏎          undone.sector != read.sector) { ==> if (false) {
+journal-root-folder-lost              src/platform/file_system-posix.cc      return {end == 0 ? "/" : path.substr(0, end), ==> return {end == 0 ? "" : path.substr(0, end),
+undo-changed-record-overwritten       src/tool/undo.cc                       if (!(outcome.before == change->after)) { ==> if (false) {
+undo-takes-the-oldest                 src/tool/journal.cc                    for (auto it = contents.entries.rbegin(); it != contents.entries.rend(); ==> for (auto it = contents.entries.begin(); it != contents.entries.end();
+undo-takes-an-undone-change           src/tool/journal.cc                    !undone[static_cast<std::size_t>(it->line)]) ==> true)
+undo-takes-another-files-change       src/tool/journal.cc                    if (!it->undo && it->file == file && ==> if (!it->undo &&
+undo-line-not-appended                src/tool/undo.cc                       journal.Append(JournalLine(line, clock.NowUtc(), path)); ==> static_cast<void>(line);
+undo-damage-guessed-at                src/tool/undo.cc                       if (contents.damage) { ==> if (false) {
+undo-journal-unlocked                 src/tool/undo.cc                       journal.Lock();⏎  const JournalContents ==> const JournalContents
 TABLE
 }
 
