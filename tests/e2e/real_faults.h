@@ -18,6 +18,20 @@ namespace ramparo::e2e {
 
 inline bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 
+/// AddressSanitizer takes the count a read gives back for the bytes the
+/// kernel wrote: a count faked above the buffer's size reads as an overflow.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kReadCountsAreChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kReadCountsAreChecked = true;
+#else
+inline constexpr bool kReadCountsAreChecked = false;
+#endif
+#else
+inline constexpr bool kReadCountsAreChecked = false;
+#endif
+
 /// strace in front of the tool with `options`, its own output to
 /// `log_path`. It goes outside the frozen clock, which would stop its
 /// delays.

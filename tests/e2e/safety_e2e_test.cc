@@ -98,6 +98,8 @@ struct SafetyCase {
   /// The calls that change or flush twdata.dat, in their order, as
   /// patterns of strace's lines; none when the order is not checked.
   std::vector<std::string> calls = {};
+  /// The injection gives back a read count above the one asked for.
+  bool fakes_a_read_count = false;
 };
 
 /// The record's write at its place, and the flush that follows it.
@@ -145,7 +147,9 @@ const SafetyCase kSafetyCases[] = {
      Inject("pread64:retval=784:when=2", true), 57, "Device I/O error",
      After::kUnchanged,
      "ramparo: cannot read sector 551's record in /.*/twdata\\.dat: the "
-     "system gave back more bytes than were asked for\n"},
+     "system gave back more bytes than were asked for\n",
+     {},
+     true},
     // A file system that cannot flush the file: the write stands.
     {"FlushNotSupported", Whole, Inject("fdatasync:error=EINVAL"), 0, nullptr,
      After::kPlaced, "", {kWriteFields, kFlush}},
@@ -230,6 +234,8 @@ class SafetyE2eTest : public ScratchRunE2eTest,
 TEST_P(SafetyE2eTest, LeavesTheFileAsTheExitStatusSays) {
   const SafetyCase& c = GetParam();
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  if (c.fakes_a_read_count && kReadCountsAreChecked)
+    GTEST_SKIP() << "AddressSanitizer takes the faked count for bytes read";
   const universe::Bytes before = c.make();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   const std::string log = (output_.path() / "calls.strace").string();

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/pty_screen.h"
 #include "e2e/expected_output.h"
+#include "e2e/pty_screen.h"
+#include "e2e/real_faults.h"
 #include "e2e/run_process.h"
 
 namespace ramparo::e2e {
@@ -347,13 +348,13 @@ TEST_F(StartupE2eTest, KeyWaitTakesAnyKeyAndNoSignalFromIt) {
 /// The keys typed before the prompt are thrown away with the switch to
 /// single keys, and the terminal signals nothing while the key is awaited.
 TEST_F(StartupE2eTest, KeyWaitDiscardsTypeAheadAndTurnsSignalKeysOff) {
-  if (system("strace -V >/dev/null 2>&1") != 0)
+  if (!HaveStrace())
     GTEST_SKIP() << "strace is not installed";
   std::filesystem::create_directory(scratch_.path() / "twdata.dat");
   const std::string log = (output_dir_.path() / "ioctl.strace").string();
   PtyOptions options;
   options.command = Ramparo({"/F250"});
-  options.command.wrapper = {"strace", "-qq", "-o", log, "-e", "trace=ioctl"};
+  options.command.wrapper = Strace({"-e", "trace=ioctl"}, log);
   options.key_presses = {{"Hit any key to return to system", "x"}};
   const PtyResult result = RunInPty(options);
   EXPECT_EQ(result.status, ExitStatus::Exited(kExitPathFileAccessError));
