@@ -46,8 +46,8 @@ struct IoStatus {
   IoFault fault;
   int32_t os_error;
   constexpr bool ok() const { return fault == IoFault::kNone; }
-  friend constexpr bool operator==(IoStatus status, IoFault fault) {
-    return status.fault == fault;
+  friend constexpr bool operator==(IoStatus status, IoFault wanted) {
+    return status.fault == wanted;
   }
 };
 

@@ -1,6 +1,7 @@
 #include "tool/json_reader.h"
 
 #include <limits>
+#include <utility>
 
 namespace ramparo {
 
@@ -82,7 +83,7 @@ class Reader {
       if (!key || !Take(':')) return std::nullopt;
       std::optional<JsonItem> value = Value(depth + 1);
       if (!value) return std::nullopt;
-      item.members.emplace_back(std::move(*key), std::move(*value));
+      item.members.push_back(JsonMember{std::move(*key), std::move(*value)});
     } while (Take(','));
     if (!Take('}')) return std::nullopt;
     return item;

@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace ramparo {
+
+struct JsonMember;
 
 /// A value of the kinds the journal holds; numbers are whole.
 struct JsonItem {
@@ -19,11 +20,17 @@ struct JsonItem {
   bool boolean = false;
   int64_t number = 0;
   std::string text;
-  std::vector<std::pair<std::string, JsonItem>> members;
+  std::vector<JsonMember> members;
   std::vector<JsonItem> items;
 
   /// The member `key` of an object, or null.
   const JsonItem* Find(std::string_view key) const;
+};
+
+/// One key of an object and its value, in the order they were written.
+struct JsonMember {
+  std::string key;
+  JsonItem value;
 };
 
 /// The one object that `line` holds, white space around it allowed; none

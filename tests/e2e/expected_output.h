@@ -51,7 +51,9 @@ inline std::string SectorLine(int sector) {
 /// character and a blank after it.
 inline std::string FighterLine(int count, int port) {
   const auto printed = [](int n) {
-    return (n < 0 ? "" : " ") + std::to_string(n) + " ";
+    std::string text(n < 0 ? 0 : 1, ' ');
+    text.append(std::to_string(n)).push_back(' ');
+    return text;
   };
   return printed(count) + " Fighters Defending Port " + printed(port);
 }
