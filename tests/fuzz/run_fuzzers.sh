@@ -22,7 +22,7 @@ build="$root/build-test/fuzz"
 # the package of clang's own major version.
 "$root/tools/require_packages.sh" \
   "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev:$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-$(uname -m).a"
-targets=(fuzz_limit_text fuzz_single_to_text)
+targets=(fuzz_limit_text fuzz_single_to_text fuzz_journal_text)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" \
   -DRAMPARO_FUZZ=ON -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
