@@ -40,9 +40,8 @@ lock-test-one-byte-late               src/tool/sector_file.cc                fil
 lock-one-byte-long                    src/tool/sector_file.cc                const auto length = static_cast<int64_t>(kRecordSize); ==> const auto length = static_cast<int64_t>(1);
 put-back-after-flush-unflushed        src/tool/sector_file.cc                kFighterFieldsBegin, kFighterFieldsSize);⏎    FlushPutBack(); ==> kFighterFieldsBegin, kFighterFieldsSize);
 put-back-after-short-write-unflushed  src/tool/sector_file.cc                if (written > 0) FlushPutBack(); ==> if (written > 0) {}
-undo-unflushed                        src/tool/sector_file.cc                FlushPutBack();⏎  return undone; ==> return undone;
-undo-without-size-unflushed           src/tool/sector_file.cc                FlushPutBack();⏎    return false; ==> return false;
-record-ending-the-file-written-whole  src/tool/sector_file.cc                if (offset + static_cast<int64_t>(kRecordSize) <= status.size) ==> if (offset + static_cast<int64_t>(kRecordSize) < status.size)
+undo-unflushed                        src/tool/sector_file.cc                FlushPutBack();⏎  return undo; ==> return undo;
+record-ending-the-file-written-whole  src/tool/sector_file.cc                const bool within = offset + static_cast<int64_t>(kRecordSize) <= status.size; ==> const bool within = offset + static_cast<int64_t>(kRecordSize) < status.size;
 # From the issue: signals, the terminal, the close and the flush.
 sigpipe-not-ignored                   src/platform/process_signals-posix.cc  kIgnoredSignals[] = {SIGPIPE, SIGXFSZ}; ==> kIgnoredSignals[] = {SIGXFSZ};
 sigint-not-caught                     src/platform/process_signals-posix.cc  {SIGINT, SIGTERM, SIGHUP, SIGQUIT} ==> {SIGTERM, SIGHUP, SIGQUIT}
@@ -54,7 +53,7 @@ type-ahead-kept                       src/platform/console_device-posix.cc   tcs
 isig-kept-in-key-wait                 src/platform/console_device-posix.cc   ~(ICANON | ECHO | ISIG | IEXTEN) ==> ~(ICANON | ECHO | IEXTEN)
 close-eintr-fails                     src/platform/file_system-posix.cc      if (close(Fd(handle)) != 0 && errno != EINTR) ==> if (close(Fd(handle)) != 0)
 sync-unsupported-fails                src/tool/sector_file.cc                sync.fault != IoFault::kNotSupported) {⏎    const bool put_back =⏎        PutBack( ==> true) {⏎    const bool put_back =⏎        PutBack(
-sync-unsupported-fails-lengthening    src/tool/sector_file.cc                sync.fault != IoFault::kNotSupported) {⏎    const bool put_back =⏎        UndoLengthening( ==> true) {⏎    const bool put_back =⏎        UndoLengthening(
+sync-unsupported-fails-lengthening    src/tool/sector_file.cc                if (!sync.ok() && sync.fault != IoFault::kNotSupported) {⏎    const Undo undo = ==> if (!sync.ok()) {⏎    const Undo undo =
 # README, "Safety beside a running game".
 lock-not-taken                        src/tool/sector_file.cc                : file_system_.TryLockRange( ==> : file_system_.TestLockRange(
 dry-run-takes-the-lock                src/tool/sector_file.cc                rehearses ? file_system_.TestLockRange( ==> rehearses ? file_system_.TryLockRange(
@@ -68,10 +67,10 @@ reservation-grows-the-file            src/platform/file_system-posix.cc      fal
 put-back-skipped                      src/tool/sector_file.cc                PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize); ==> true;
 put-back-after-short-write-skipped    src/tool/sector_file.cc                written == 0 || PutBack(offset, as_read, kFighterFieldsBegin, written); ==> true || PutBack(offset, as_read, kFighterFieldsBegin, written);
 undo-put-back-skipped                 src/tool/sector_file.cc                inside == 0 || ==> inside >= 0 ||
-undo-not-cut-back                     src/tool/sector_file.cc                file_system_.TruncateFile(handle_, old_size).ok(); ==> true;
-undo-cuts-another-writers-data        src/tool/sector_file.cc                undone && now.size <= offset + static_cast<int64_t>(kRecordSize) && ==> undone &&
+undo-not-cut-back                     src/tool/sector_file.cc                file_system_.TruncateFile(handle_, old_size).ok())⏎      now.size = old_size; ==> true)⏎      now.size = old_size;
+undo-cuts-another-writers-data        src/tool/sector_file.cc                if (now.size <= offset + static_cast<int64_t>(kRecordSize) &&⏎        file_system_.TruncateFile( ==> if (file_system_.TruncateFile(
 flush-skipped                         src/tool/sector_file.cc                written > 0, put_back);⏎  }⏎  const IoStatus sync = file_system_.SyncFile(handle_); ==> written > 0, put_back);⏎  }⏎  const IoStatus sync{};
-flush-skipped-lengthening             src/tool/sector_file.cc                offset, true, put_back);⏎  }⏎  const IoStatus sync = file_system_.SyncFile(handle_); ==> offset, true, put_back);⏎  }⏎  const IoStatus sync{};
+flush-skipped-lengthening             src/tool/sector_file.cc                offset, true, undo.whole, undo.left_at_end);⏎  }⏎  const IoStatus sync = file_system_.SyncFile(handle_); ==> offset, true, undo.whole, undo.left_at_end);⏎  }⏎  const IoStatus sync{};
 saved-close-fails-the-run             src/tool/sector_file.cc                if (saved) return error; ==> if (saved && false) return error;
 unsaved-close-ignored                 src/tool/sector_file.cc                if (saved) return error; ==> if (saved || true) return error;
 saved-close-not-told                  src/tool/report.cc                     if (outcome.close_failure && !target.json) { ==> if (false) {
@@ -84,7 +83,7 @@ record-offset-off-by-one              src/tool/sector_record.h               ret
 owner-base-off-by-one                 src/tool/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
 negative-port-disqualified            src/tool/sector_record.h               record.PortNumber() != 0; ==> record.PortNumber() > 0;
 write-widened                         src/tool/sector_file.cc                kFighterFieldsEnd - kFighterFieldsBegin; ==> kFighterFieldsEnd + 2 - kFighterFieldsBegin;
-record-in-file-written-whole          src/tool/sector_file.cc                if (offset + static_cast<int64_t>(kRecordSize) <= status.size) ==> if (false)
+record-in-file-written-whole          src/tool/sector_file.cc                const bool within = offset + static_cast<int64_t>(kRecordSize) <= status.size; ==> const bool within = false;
 case-ignored-name-not-found           src/platform/file_system-posix.cc      strcasecmp(entry->d_name, name.c_str()) ==> name.compare(entry->d_name)
 open-regular-unchecked                src/tool/sector_file.cc                if (!status.regular) { ==> if (false) {
 cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim.in_file)) ==> if (false)

@@ -188,7 +188,19 @@ struct JournalFault {
   bool missing_folder;
   int status;
   const char* cause;  ///< standard error, as a pattern
+  /// Whether twdata.dat ends inside the chosen record, so that the run
+  /// lengthens it.
+  bool cut_short = false;
 };
+
+/// The midnight universe cut short inside sector 106's record, after its
+/// PortNumber and before its FighterCount.
+universe::Bytes CutInsideSector106() {
+  universe::Bytes data =
+      universe::MakeBareUniverse(5, RecordOffset(106) + kFighterCountOffset);
+  universe::SetField(data, 106, kPortNumberOffset, 31617);
+  return data;
+}
 
 void PrintTo(const JournalFault& c, std::ostream* out) { *out << c.name; }
 
@@ -200,7 +212,8 @@ TEST_P(JournalFaultE2eTest, LeavesTwdataDatAsItWas) {
   const JournalFault& c = GetParam();
   if (!c.inject.empty() && !HaveStrace())
     GTEST_SKIP() << "strace is not installed";
-  const universe::Bytes before = universe::MakeSampleUniverse(19);
+  const universe::Bytes before =
+      c.cut_short ? CutInsideSector106() : universe::MakeSampleUniverse(19);
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   std::vector<std::string> outer;
   std::string journal_option = Journal();
@@ -250,7 +263,21 @@ INSTANTIATE_TEST_SUITE_P(
                      57,
                      "ramparo: cannot flush the journal /.*/changes\\.log: "
                      "Input/output error \\(EIO\\); sector [0-9]+'s record "
-                     "was put back as it was\n"}),
+                     "was put back as it was\n"},
+        // The system takes only part of the line.
+        JournalFault{"AppendTakesPartOfTheLine", {"pwrite64:retval=10"}, false,
+                     61,
+                     "ramparo: cannot append to the journal /.*/changes\\.log: "
+                     "the write came up short, as on a full medium; sector "
+                     "[0-9]+'s record was put back as it was\n"},
+        // The record that went past the end goes back, and the file is cut
+        // back to the length it had.
+        JournalFault{"AppendFailsAfterALengtheningWrite",
+                     {"pwrite64:error=ENOSPC"}, false, 61,
+                     "ramparo: cannot append to the journal /.*/changes\\.log: "
+                     "No space left on device \\(ENOSPC\\); sector 106's "
+                     "record was put back as it was\n",
+                     true}),
     [](const ::testing::TestParamInfo<JournalFault>& param_info) {
       return std::string(param_info.param.name);
     });

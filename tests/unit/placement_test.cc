@@ -85,6 +85,17 @@ TEST_F(PlacementTest, MidnightTakesThreePassesAndPlacesSector106) {
   EXPECT_EQ(clock_.reads, 2);
 }
 
+/// PortNumber is signed: any value but 0 is a port, and its owner is
+/// counted from it in 16 bits.
+TEST_F(PlacementTest, NegativePortNumberIsAPort) {
+  universe::SetSector(data(), 106, -2, 0);
+  EXPECT_EQ(Run({"/F250"}), 0);
+  EXPECT_THAT(Report(), ::testing::HasSubstr(
+                            "Sector  106 Targetted for Port Toll Fighters\r\n"
+                            " 214  Fighters Defending Port -2 \r\n"));
+  EXPECT_EQ(universe::GetField(data(), 106, kFighterOwnerOffset), 1149);
+}
+
 TEST_F(PlacementTest, EachRejectedCandidateIsOpenReadClose) {
   EXPECT_EQ(Run({"/F250"}), 0);
   const std::string read = "read /game/twdata.dat ";
