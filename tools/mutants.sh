@@ -97,17 +97,18 @@ journal-short-write-taken             src/tool/journal.cc                    sta
 journal-not-cut-back                  src/tool/journal.cc                    file_system_.TruncateFile(handle_, file.size);⏎    Fail( ==> {}⏎    Fail(
 journal-not-locked                    src/tool/journal.cc                    : file_system_.TryLockRange(handle_, 0, 0, true); ==> : IoStatus();
 journal-cut-line-joined               src/tool/journal.cc                    std::string text(after_a_cut_line ? 1 : 0, '\n'); ==> std::string text(0, '\n');
-journal-written-by-dry-run            src/tool/journal.cc                    if (rehearses_ || !open_) return; ==> if (!open_) return;
 journal-made-by-dry-run               src/tool/journal.cc                    path_, create && !rehearses_, &handle_); ==> path_, create, &handle_);
 journal-folder-unchecked-dry          src/tool/journal.cc                    if (!found.ok())⏎        Fail(found, ==> if (false)⏎        Fail(found,
 journal-cut-line-read                 src/tool/journal.cc                    contents.damage = JournalDamage{line, "it was cut short"};⏎      return contents; ==> break;
-journal-undoes-unchecked              src/tool/journal.cc                    if (undone.undo || undone.file != read.file ||⏎          undone.sector != read.sector) { ==> if (false) {
+journal-undoes-unchecked              src/tool/journal.cc                    if (undone.undo || undone.file != read.file ||⏎          undone.sector != read.sector) { ==> if (undone.undo || undone.file.empty() ||⏎          undone.sector == 0) {
 journal-root-folder-lost              src/platform/file_system-posix.cc      return {end == 0 ? "/" : path.substr(0, end), ==> return {end == 0 ? "" : path.substr(0, end),
+run-journal-locked-late               src/tool/placement.cc                  journal->Lock();⏎      journal_held = true; ==> journal_held = true;
+journal-missing-folder-found-as-file  src/tool/journal.cc                    if (found.fault == IoFault::kNotFound) found.fault = IoFault::kPathNotFound; ==> 
 undo-changed-record-overwritten       src/tool/undo.cc                       if (!(outcome.before == change->after)) { ==> if (false) {
 undo-takes-the-oldest                 src/tool/journal.cc                    for (auto it = contents.entries.rbegin(); it != contents.entries.rend(); ==> for (auto it = contents.entries.begin(); it != contents.entries.end();
 undo-takes-an-undone-change           src/tool/journal.cc                    !undone[static_cast<std::size_t>(it->line)]) ==> true)
-undo-takes-another-files-change       src/tool/journal.cc                    if (!it->undo && it->file == file && ==> if (!it->undo &&
-undo-line-not-appended                src/tool/undo.cc                       journal.Append(JournalLine(line, clock.NowUtc(), path)); ==> static_cast<void>(line);
+undo-takes-another-files-change       src/tool/journal.cc                    if (!it->undo && it->file == file && ==> if (!it->undo && !file.empty() &&
+undo-line-not-appended                src/tool/undo.cc                       journal.Append(JournalLine(line, clock.NowUtc(), path)); ==> static_cast<void>(JournalLine(line, clock.NowUtc(), path));
 undo-damage-guessed-at                src/tool/undo.cc                       if (contents.damage) { ==> if (false) {
 undo-journal-unlocked                 src/tool/undo.cc                       journal.Lock();⏎  const JournalContents ==> const JournalContents
 TABLE
@@ -158,6 +159,9 @@ apply_mutation() {
   ' "$1"
 }
 
+# In braces, so that bash reads the rest whole before running it: an edit
+# of this file during a run cannot change what the run does.
+{
 pattern=
 case ${1:-} in
   -h | --help) usage; exit 0 ;;
@@ -275,3 +279,5 @@ if [ ${#survived[@]} -gt 0 ]; then
   printf '  %s\n' "${survived[@]}"
   exit 1
 fi
+exit 0
+}

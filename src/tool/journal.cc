@@ -177,8 +177,10 @@ bool Journal::Open(bool create) {
     if (!create) return false;
     if (rehearses_) {
       DirectoryHandle folder = 0;
-      const IoStatus found =
+      IoStatus found =
           file_system_.OpenDirectory(SplitPath(path_).folder, &folder);
+      // A folder that is not there is what the run's create would meet.
+      if (found.fault == IoFault::kNotFound) found.fault = IoFault::kPathNotFound;
       if (!found.ok())
         Fail(found, FileStep::kCreate, places::kJournalFolder);
       file_system_.CloseDirectory(folder);

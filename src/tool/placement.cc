@@ -43,6 +43,7 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
   SectorRecord record;
   int sector = 0;
   int32_t position = 0;
+  bool journal_held = journal == nullptr;
   for (;;) {
     sector = DrawSectorNumber(random);
     position = RecordPosition(sector);
@@ -50,6 +51,13 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
       outcome.result = Result::kNoSector;
       outcome.file_found = false;
       return;
+    }
+    if (!journal_held) {
+      // Before any record is locked, as an undo takes it: one order of
+      // locks for both. A journal that cannot be had stops the run here.
+      journal->Open(true);
+      journal->Lock();
+      journal_held = true;
     }
     file.ReadSectorRecord(position, record);
     if (Qualifies(record) && file.ClaimSectorRecord(position, record)) break;
@@ -86,9 +94,7 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
   if (journal == nullptr) {
     file.WriteSectorRecord(position, record);
   } else {
-    // A journal that cannot be had stops the run before anything is
-    // written; one that fails later takes the change back with it.
-    journal->Open(true);
+    // A journal that fails now takes the change back with it.
     file.WriteSectorRecord(position, record, [&] {
       journal->Append(JournalLine(outcome, clock.NowUtc(), file.FullPath()));
     });

@@ -191,6 +191,7 @@ struct JournalFault {
   /// Whether twdata.dat ends inside the chosen record, so that the run
   /// lengthens it.
   bool cut_short = false;
+  bool dry_run = false;
 };
 
 /// The midnight universe cut short inside sector 106's record, after its
@@ -226,16 +227,12 @@ TEST_P(JournalFaultE2eTest, LeavesTwdataDatAsItWas) {
       options.insert(options.end(), {"-e", "inject=" + injection});
     outer = Strace(options);
   }
-  std::vector<std::string> arguments = {"/F250"};
-  Command command =
-      RamparoAtFrozenTime(c.missing_folder
-                              ? std::vector<std::string>{"/F250",
-                                                         "--journal=" +
-                                                             (journal_dir_.path() /
-                                                              "none" / "j.log")
-                                                                 .string()}
-                              : std::vector<std::string>{"/F250", journal_option},
-                          kMidnight);
+  std::vector<std::string> arguments = {"/F250", journal_option};
+  if (c.missing_folder)
+    arguments[1] =
+        "--journal=" + (journal_dir_.path() / "none" / "j.log").string();
+  if (c.dry_run) arguments.push_back("--dry-run");
+  Command command = RamparoAtFrozenTime(arguments, kMidnight);
   command.wrapper.insert(command.wrapper.begin(), outer.begin(), outer.end());
   const ProcessResult result = RunRedirected(command, output_.path());
   EXPECT_EQ(result.status, ExitStatus::Exited(c.status));
@@ -254,6 +251,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "ramparo: cannot create the journal /.*/none/j\\.log: No "
                      "such file or directory \\(ENOENT\\); nothing was "
                      "written\n"},
+        // A dry run finds what the run would meet.
+        JournalFault{"DryRunInAFolderThatIsNotThere", {}, true, 76,
+                     "ramparo: cannot create the journal /.*/none/j\\.log: No "
+                     "such file or directory \\(ENOENT\\); nothing was "
+                     "written\n",
+                     false, true},
         JournalFault{"AppendFailsWithTheDiskFull", {"pwrite64:error=ENOSPC"},
                      false, 61,
                      "ramparo: cannot append to the journal /.*/changes\\.log: "
@@ -281,6 +284,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<JournalFault>& param_info) {
       return std::string(param_info.param.name);
     });
+
+/// A journal that another program holds locked stops a run and an undo
+/// before either changes a byte.
+TEST_F(JournalE2eTest, AJournalHeldElsewhereStopsRunsAndUndosBeforeAnyChange) {
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(),
+                                  universe::MakeSampleUniverse(19)));
+  ASSERT_EQ(Run({"/F250"}).status, ExitStatus::Exited(0));
+  const universe::Bytes placed = universe::ReadFile(DataPath().string());
+  const std::string journal = ReadText(JournalPath());
+  FileLock lock(JournalPath(), 0, 0);
+  ASSERT_TRUE(lock.held());
+  for (const bool undo : {false, true}) {
+    SCOPED_TRACE(undo ? "undo" : "run");
+    const ProcessResult result = Run({undo ? "--undo" : "/F250", "--wait=0"});
+    EXPECT_EQ(result.status, ExitStatus::Exited(70));
+    EXPECT_EQ(result.stderr_bytes,
+              "ramparo: the journal " + fs::canonical(JournalPath()).string() +
+                  " is locked by another program; gave up after 0 s (see "
+                  "--wait); nothing was " +
+                  (undo ? "undone" : "written") + "\n");
+    EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), placed),
+              "");
+    EXPECT_EQ(ReadText(JournalPath()), journal);
+  }
+}
 
 /// A journal whose line is no entry.
 struct DamagedLine {

@@ -1,5 +1,5 @@
 // Real faults for the end-to-end tests: strace's system call injection, a
-// file-size limit, and a record lock held as another program holds it.
+// file-size limit, and a lock held as another program holds it.
 #ifndef RAMPARO_TESTS_E2E_REAL_FAULTS_H_
 #define RAMPARO_TESTS_E2E_REAL_FAULTS_H_
 
@@ -81,23 +81,22 @@ inline std::vector<std::string> WithSizeLimit(std::vector<std::string> inner) {
   return wrapper;
 }
 
-/// Holds an open-file-description lock on sector `sector`'s record, or on
-/// `length` of its bytes from `from`, as another run or the game would.
-class RecordLock {
+/// Holds an open-file-description write lock on `length` bytes of `path`
+/// from `start` (0: to whatever end the file has), as another program would.
+class FileLock {
  public:
-  RecordLock(const std::filesystem::path& path, int sector,
-             std::size_t from = 0, std::size_t length = kRecordSize)
+  FileLock(const std::filesystem::path& path, off_t start, off_t length)
       : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(RecordOffset(sector) + from);
-    lock.l_len = static_cast<off_t>(length);
+    lock.l_start = start;
+    lock.l_len = length;
     held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) == 0;
   }
-  ~RecordLock() { Release(); }
-  RecordLock(const RecordLock&) = delete;
-  RecordLock& operator=(const RecordLock&) = delete;
+  ~FileLock() { Release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
   bool held() const { return held_; }
   void Release() {
     if (fd_ >= 0) close(fd_);
@@ -108,6 +107,16 @@ class RecordLock {
  private:
   int fd_;
   bool held_ = false;
+};
+
+/// Holds sector `sector`'s record, or `length` of its bytes from `from`, as
+/// another run or the game would.
+class RecordLock : public FileLock {
+ public:
+  RecordLock(const std::filesystem::path& path, int sector,
+             std::size_t from = 0, std::size_t length = kRecordSize)
+      : FileLock(path, static_cast<off_t>(RecordOffset(sector) + from),
+                 static_cast<off_t>(length)) {}
 };
 
 }  // namespace ramparo::e2e
