@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -22,6 +23,8 @@ extern char** environ;
 namespace ramparo::e2e {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 /// What the tool reads to choose its look; a run sets them explicitly.
 constexpr const char* kHermeticVariables[] = {"TERM", "COLORTERM", "NO_COLOR",
@@ -56,13 +59,46 @@ void CloseIfOpen(int& fd) {
   throw std::system_error(error, std::generic_category(), what);
 }
 
-/// The LD_PRELOAD entry for `path`: the loader splits it at blanks and
-/// colons, and would run the tool on the real clock with a piece of it.
+/// A folder of /tmp for this test process, removed at its end, that
+/// others may enter: for copies of preloads.
+class PreloadFolder {
+ public:
+  PreloadFolder() {
+    char name[] = "/tmp/ramparo-preload-XXXXXX";
+    if (mkdtemp(name) == nullptr) ThrowErrno("mkdtemp in /tmp", errno);
+    path_ = name;
+    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec);
+  }
+  ~PreloadFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  PreloadFolder(const PreloadFolder&) = delete;
+  PreloadFolder& operator=(const PreloadFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+/// The LD_PRELOAD entry for `path`. The loader splits the list at blanks
+/// and colons, and would run the tool on the real clock with a piece of a
+/// path that holds one: such a preload is loaded from a copy in /tmp.
 std::string PreloadEntry(const std::string& path) {
-  if (path.find_first_of(" \t:") != std::string::npos)
-    throw std::invalid_argument("LD_PRELOAD cannot name " + path +
-                                ": it holds a blank or a colon");
-  return std::string(kPreload) + path;
+  if (path.find_first_of(" \t:") == std::string::npos)
+    return std::string(kPreload) + path;
+  static const PreloadFolder folder;
+  static std::map<std::string, std::string> copies;
+  auto [it, made] = copies.try_emplace(path);
+  if (made) {
+    const fs::path copy =
+        folder.path() / (std::to_string(copies.size()) + ".so");
+    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+    it->second = copy.string();
+  }
+  return std::string(kPreload) + it->second;
 }
 
 /// FROZEN_CLOCK's "<seconds> <nanoseconds>" for "YYYY-MM-DD hh:mm:ss" and
@@ -284,7 +320,6 @@ std::vector<std::string> AsNobody() {
 std::optional<std::string> ReadyForNobody(
     Command& tool, const std::filesystem::path& scratch,
     const std::vector<std::filesystem::path>& reachable) {
-  namespace fs = std::filesystem;
   constexpr fs::perms kEnterable =
       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
       fs::perms::others_read | fs::perms::others_exec;
