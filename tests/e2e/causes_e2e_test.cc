@@ -231,9 +231,12 @@ class CauseE2eTest : public E2eTest,
   /// Whether twdata.dat is as it was.
   void ExpectUnchanged() const {
     if (before_) {
+      // Readable for the look, and then as it was for the next run.
+      const fs::perms mode = fs::status(DataPath()).permissions();
       fs::permissions(DataPath(), fs::perms::owner_read, fs::perm_options::add);
       EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), *before_),
                 "");
+      fs::permissions(DataPath(), mode);
     } else {
       EXPECT_TRUE(fs::is_fifo(DataPath()) || fs::is_directory(DataPath()));
     }
