@@ -263,7 +263,7 @@ done
 
 echo
 echo "${#selected[@]} mutations in $((SECONDS - started)) s: $killed caught" \
-     "by a test, ${#unbuilt[@]} that do not build, ${#stale[@]} stale," \
+     "by a test, ${#unbuilt[@]} not built, ${#stale[@]} stale," \
      "${#survived[@]} survived"
 if [ ${#unbuilt[@]} -gt 0 ]; then
   echo "Do not build (counted as caught; an error, a warning or a" \
