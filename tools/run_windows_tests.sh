@@ -66,6 +66,12 @@ else
   $unit </dev/null >"$log" 2>&1 || unit_status=$?
 fi
 cat "$log"
+# A run that ended before its summary (killed, or a crash Wine hid) passed
+# nothing, whatever status reached us through the terminal.
+if [ "$unit_status" = 0 ] && ! grep -q '^\[  PASSED  \] [0-9]* tests\?\.' "$log"; then
+  echo "the unit tests ended without their summary" >&2
+  unit_status=1
+fi
 
 e2e_status=0
 "$top/tests/windows/run_e2e.sh" "$build" "$root/e2e" || e2e_status=$?
