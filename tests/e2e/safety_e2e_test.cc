@@ -153,6 +153,8 @@ const SafetyCase kSafetyCases[] = {
     // A file system that cannot flush the file: the write stands.
     {"FlushNotSupported", Whole, Inject("fdatasync:error=EINVAL"), 0, nullptr,
      After::kPlaced, "", {kWriteFields, kFlush}},
+    {"FlushNotSupportedAfterALengtheningWrite", Cut,
+     Inject("fdatasync:error=EINVAL"), 0, nullptr, After::kPlaced},
     // A record that ends where the file ends lies within it.
     {"RecordEndingWhereTheFileEnds", Exact, InjectAll({}), 0, nullptr,
      After::kPlaced, "", {kWriteFields, kFlush}},
