@@ -96,7 +96,7 @@ journal-line-unflushed                src/tool/journal.cc                    sta
 journal-short-write-taken             src/tool/journal.cc                    status = IoStatus(IoFault::kNoSpace);  // fewer ==> status = IoStatus();  // fewer
 journal-not-cut-back                  src/tool/journal.cc                    file_system_.TruncateFile(handle_, file.size);⏎    Fail( ==> {}⏎    Fail(
 journal-not-locked                    src/tool/journal.cc                    : file_system_.TryLockRange(handle_, 0, 0, true); ==> : IoStatus();
-journal-cut-line-joined               src/tool/journal.cc                    std::string text(after_a_cut_line ? 1 : 0, '\n'); ==> std::string text(0, '\n');
+journal-cut-line-joined               src/tool/journal.cc                    std::string text(after_a_cut_line ? 1 : 0, '\n'); ==> std::string text(after_a_cut_line ? 0 : 0, '\n');
 journal-made-by-dry-run               src/tool/journal.cc                    path_, create && !rehearses_, &handle_); ==> path_, create, &handle_);
 journal-folder-unchecked-dry          src/tool/journal.cc                    if (!found.ok())⏎        Fail(found, ==> if (false)⏎        Fail(found,
 journal-cut-line-read                 src/tool/journal.cc                    contents.damage = JournalDamage{line, "it was cut short"};⏎      return contents; ==> break;
