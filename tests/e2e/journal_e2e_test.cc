@@ -285,6 +285,23 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+/// A line that a crash cut short stays as it was, and the next run's line
+/// stands on a line of its own after it.
+TEST_F(JournalE2eTest, ARunAfterALineCutShortStartsOnANewLine) {
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(),
+                                  universe::MakeSampleUniverse(19)));
+  const std::string cut = "{\"time\":\"2026-12-21T00:00:00.00Z\",\"fi";
+  ASSERT_TRUE(universe::WriteFile(JournalPath().string(),
+                                  universe::Bytes(cut.begin(), cut.end())));
+  ASSERT_EQ(Run({"/F250"}).status, ExitStatus::Exited(0));
+  const std::vector<std::string> lines = Lines(ReadText(JournalPath()));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], cut);
+  const std::optional<JsonValue> line = ParseJson(lines[1]);
+  ASSERT_TRUE(line) << lines[1];
+  EXPECT_EQ((*line)["result"].text, "done");
+}
+
 /// A journal that another program holds locked stops a run and an undo
 /// before either changes a byte.
 TEST_F(JournalE2eTest, AJournalHeldElsewhereStopsRunsAndUndosBeforeAnyChange) {
