@@ -102,7 +102,7 @@ journal-folder-unchecked-dry          src/tool/journal.cc                    if 
 journal-cut-line-read                 src/tool/journal.cc                    contents.damage = JournalDamage{line, "it was cut short"};⏎      return contents; ==> break;
 journal-undoes-unchecked              src/tool/journal.cc                    if (undone.undo || undone.file != read.file ||⏎          undone.sector != read.sector) { ==> if (undone.undo || undone.file.empty() ||⏎          undone.sector == 0) {
 journal-root-folder-lost              src/platform/file_system-posix.cc      return {end == 0 ? "/" : path.substr(0, end), ==> return {end == 0 ? "" : path.substr(0, end),
-run-journal-locked-late               src/tool/placement.cc                  journal->Lock();⏎      journal_held = true; ==> journal_held = true;
+journal-not-locked-at-open            src/tool/journal.cc                    Lock();⏎  return true; ==> return true;
 journal-missing-folder-found-as-file  src/tool/journal.cc                    if (found.fault == IoFault::kNotFound) found.fault = IoFault::kPathNotFound; ==> 
 undo-changed-record-overwritten       src/tool/undo.cc                       if (!(outcome.before == change->after)) { ==> if (false) {
 undo-takes-the-oldest                 src/tool/journal.cc                    for (auto it = contents.entries.rbegin(); it != contents.entries.rend(); ==> for (auto it = contents.entries.begin(); it != contents.entries.end();
@@ -110,7 +110,6 @@ undo-takes-an-undone-change           src/tool/journal.cc                    !un
 undo-takes-another-files-change       src/tool/journal.cc                    if (!it->undo && it->file == file && ==> if (!it->undo && !file.empty() &&
 undo-line-not-appended                src/tool/undo.cc                       journal.Append(JournalLine(line, clock.NowUtc(), path)); ==> static_cast<void>(JournalLine(line, clock.NowUtc(), path));
 undo-damage-guessed-at                src/tool/undo.cc                       if (contents.damage) { ==> if (false) {
-undo-journal-unlocked                 src/tool/undo.cc                       journal.Lock();⏎  const JournalContents ==> const JournalContents
 TABLE
 }
 

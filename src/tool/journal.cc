@@ -153,7 +153,6 @@ Journal::~Journal() { Close(); }
 void Journal::Close() {
   if (!open_) return;
   open_ = false;
-  locked_ = false;
   file_system_.CloseFile(handle_);
 }
 
@@ -197,11 +196,11 @@ bool Journal::Open(bool create) {
   if (!file.regular)
     Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kOpen,
          places::kJournalNotRegular);
+  Lock();
   return true;
 }
 
 void Journal::Lock() {
-  if (!open_ || locked_) return;
   const auto attempt = [&] {
     return rehearses_ ? file_system_.TestLockRange(handle_, 0, 0, true)
                       : file_system_.TryLockRange(handle_, 0, 0, true);
@@ -222,7 +221,6 @@ void Journal::Lock() {
     Fail(status, FileStep::kLock, places::kJournalLockHeldElsewhere);
   if (!status.ok() && status.fault != IoFault::kNotSupported)
     Fail(status, FileStep::kLock, places::kJournalLock);
-  locked_ = !rehearses_;
 }
 
 JournalContents Journal::Read() {
@@ -245,7 +243,6 @@ JournalContents Journal::Read() {
 
 void Journal::Append(const std::string& line) {
   if (rehearses_ || !open_) return;
-  Lock();
   FileStatus file;
   const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
   if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);

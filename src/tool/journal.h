@@ -52,12 +52,12 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  /// Opens the journal, making it when missing and `create`; false when it
-  /// is missing and not made. A dry run only finds that it could be.
+  /// Opens the journal, making it when missing and `create`, and locks the
+  /// whole of it against other runs, waiting as long as for a record; the
+  /// lock is held until the journal is closed. False when it is missing
+  /// and not made. A dry run only finds that it could be, and that the
+  /// lock is free.
   bool Open(bool create);
-  /// Locks the whole journal against other runs, waiting as long as for a
-  /// record; held until the journal is closed. A dry run only asks.
-  void Lock();
   /// Everything in it.
   JournalContents Read();
   /// Appends `line` on a line of its own and flushes it, under the lock;
@@ -70,6 +70,7 @@ class Journal {
  private:
   [[noreturn]] void Fail(IoStatus status, FileStep step, FailSite place);
   void Close();
+  void Lock();
 
   FileSystem& file_system_;
   Timer& timer_;
@@ -79,7 +80,6 @@ class Journal {
   bool rehearses_;
   FileHandle handle_ = 0;
   bool open_ = false;
-  bool locked_ = false;
 };
 
 }  // namespace ramparo

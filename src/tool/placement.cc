@@ -53,10 +53,9 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
       return;
     }
     if (!journal_held) {
-      // Before any record is locked, as an undo takes it: one order of
-      // locks for both. A journal that cannot be had stops the run here.
+      // Held before any record is locked, as an undo holds it: one order
+      // of locks for both. A journal that cannot be had stops the run here.
       journal->Open(true);
-      journal->Lock();
       journal_held = true;
     }
     file.ReadSectorRecord(position, record);

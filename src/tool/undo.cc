@@ -15,10 +15,9 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
   }
   const std::string path = file.FullPath();
   outcome.result = Result::kNothingToUndo;
-  // A missing journal holds nothing to undo, and is not made.
+  // A missing journal holds nothing to undo, and is not made. Held to the
+  // end, so that two undos never take the same change.
   if (!journal.Open(false)) return;
-  // Held to the end, so that two undos never take the same change.
-  journal.Lock();
   const JournalContents contents = journal.Read();
   if (contents.damage) {
     // Never guessed at: the sysop mends or moves the line.
