@@ -114,6 +114,9 @@ std::string Seconds(std::chrono::milliseconds wait) {
   return text + " s";
 }
 
+/// Why a write that took fewer bytes than given, with no error, failed.
+constexpr char kShortWrite[] = "the write came up short, as on a full medium";
+
 /// "Permission denied (EACCES)", or the program's own reason.
 std::string Reason(const RunTimeError& error) {
   const FailureCause& cause = *error.cause();
@@ -122,7 +125,7 @@ std::string Reason(const RunTimeError& error) {
   if (error.site() == places::kNotRegularFile)
     return "it is not a regular file (a FIFO, a device or a socket)";
   if (error.site() == places::kWrite && cause.step == FileStep::kWrite)
-    return "the write came up short, as on a full medium";
+    return kShortWrite;
   if (error.site() == places::kRead)
     return "the system gave back more bytes than were asked for";
   if (error.site() == places::kCutShort)
@@ -209,8 +212,7 @@ std::string JournalCauseLine(const RunTimeError& error,
     line = "cannot create " + journal + ": " + Reason(error);
   else if (cause.step == FileStep::kWrite)
     line = "cannot append to " + journal + ": " +
-           (cause.os_error ? Reason(error)
-                           : "the write came up short, as on a full medium");
+           (cause.os_error ? Reason(error) : kShortWrite);
   else if (cause.step == FileStep::kSync)
     line = "cannot flush " + journal + ": " + Reason(error);
   else if (cause.step == FileStep::kLock)
