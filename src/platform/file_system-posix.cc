@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <memory>
@@ -46,9 +47,11 @@ struct flock Range(int64_t offset, int64_t length, bool exclusive) {
   return lock;
 }
 
-FileIdentity IdentityOf(const struct stat& status) {
-  return FileIdentity{static_cast<uint64_t>(status.st_dev),
-                      static_cast<uint64_t>(status.st_ino)};
+void Describe(const struct stat& status, FileStatus* file_status) {
+  file_status->size = status.st_size;
+  file_status->regular = S_ISREG(status.st_mode);
+  file_status->identity = FileIdentity{static_cast<uint64_t>(status.st_dev),
+                                       static_cast<uint64_t>(status.st_ino)};
 }
 
 class RealFileSystem : public FileSystem {
@@ -81,10 +84,20 @@ class RealFileSystem : public FileSystem {
   std::string FullPath(const std::string& directory,
                        const std::string& name) override {
     const std::string given = directory.empty() ? "." : directory;
+    // The file itself, links and all, where it is there: one file has one
+    // name whichever way it was reached.
+    if (!name.empty()) {
+      const std::string joined =
+          given.back() == '/' ? given + name : given + "/" + name;
+      if (const std::unique_ptr<char, decltype(&free)> real(
+              realpath(joined.c_str(), nullptr), &free);
+          real)
+        return real.get();
+    }
     std::string path;
-    // Canonical, so that one file has one name whichever way it was named;
-    // as given, made absolute, where that cannot be (a directory deeper
-    // than the path limit, or one that is not there).
+    // Canonical, so that one folder has one name whichever way it was
+    // named; as given, made absolute, where that cannot be (a directory
+    // deeper than the path limit, or one that is not there).
     if (const std::unique_ptr<char, decltype(&free)> real(
             realpath(given.c_str(), nullptr), &free);
         real) {
@@ -142,16 +155,74 @@ class RealFileSystem : public FileSystem {
   }
 
   IoStatus OpenForAppending(const std::string& path, bool create,
-                            FileHandle* handle) override {
-    const int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
-                      (create ? O_CREAT : 0);
-    int fd;
-    do fd = open(path.c_str(), flags, 0644);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-      return OsErrorStatus(errno, create ? OsCall::kCreate : OsCall::kOpen);
-    *handle = fd;
+                            FileHandle* handle, bool* made) override {
+    constexpr int kFlags =
+        O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // Opened if it is there, else made, never both at once: so that the
+    // run knows whether the name is its own to flush into its folder.
+    for (;;) {
+      *made = false;
+      int fd;
+      do fd = open(path.c_str(), kFlags);
+      while (fd < 0 && errno == EINTR);
+      if (fd >= 0) {
+        *handle = fd;
+        return IoFault::kNone;
+      }
+      if (errno != ENOENT || !create) return OsErrorStatus(errno, OsCall::kOpen);
+      *made = true;
+      do fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+      while (fd < 0 && errno == EINTR);
+      if (fd >= 0) {
+        *handle = fd;
+        return IoFault::kNone;
+      }
+      // Another run made it meanwhile: it is opened as it stands.
+      if (errno != EEXIST) return OsErrorStatus(errno, OsCall::kCreate);
+    }
+  }
+
+  IoStatus GetPathStatus(const std::string& path,
+                         FileStatus* file_status) override {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return OsErrorStatus(errno);
+    Describe(status, file_status);
     return IoFault::kNone;
+  }
+
+  IoStatus GetStreamStatus(Stream stream, FileStatus* file_status) override {
+    struct stat status {};
+    const int fd = stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+    if (fstat(fd, &status) != 0) return OsErrorStatus(errno);
+    Describe(status, file_status);
+    return IoFault::kNone;
+  }
+
+  IoStatus CheckCreatable(const std::string& path) override {
+    const PathParts parts = SplitPath(path);
+    const std::string folder = parts.folder.empty() ? "." : parts.folder;
+    // As the creation would be judged: by the effective user, and EROFS
+    // for a file system mounted read-only.
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      return OsErrorStatus(errno, OsCall::kCreate);
+    // Where the C library judges the access from the mode bits alone, a
+    // read-only mount still answers here.
+    if (struct statvfs volume {};
+        statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+      return OsErrorStatus(EROFS, OsCall::kCreate);
+    return IoFault::kNone;
+  }
+
+  IoStatus SyncDirectory(const std::string& folder) override {
+    int fd;
+    do fd = open(folder.empty() ? "." : folder.c_str(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return OsErrorStatus(errno, OsCall::kSync);
+    const int result = fsync(fd);
+    const int error = errno;
+    close(fd);
+    return result == 0 ? IoFault::kNone : OsErrorStatus(error, OsCall::kSync);
   }
 
   IoStatus CloseFile(FileHandle handle) override {
@@ -190,9 +261,7 @@ class RealFileSystem : public FileSystem {
   IoStatus GetFileStatus(FileHandle handle, FileStatus* file_status) override {
     struct stat status {};
     if (fstat(Fd(handle), &status) != 0) return OsErrorStatus(errno);
-    file_status->size = status.st_size;
-    file_status->regular = S_ISREG(status.st_mode);
-    file_status->identity = IdentityOf(status);
+    Describe(status, file_status);
     return IoFault::kNone;
   }
 

@@ -152,6 +152,44 @@ IoStatus AbsolutePath(const std::string& path, std::wstring* full) {
   return IoFault::kNone;
 }
 
+/// The final path of the file or folder `path`, as the file system names
+/// it once every link is followed; false where it cannot be opened.
+bool FinalPath(const std::string& path, std::string* final_utf8) {
+  std::wstring probe;
+  if (!ToWidePath(path, &probe)) return false;
+  const HANDLE held = CreateFileW(
+      probe.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return false;
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(held, final_path.data(),
+                                      static_cast<DWORD>(final_path.size()),
+                                      FILE_NAME_NORMALIZED);
+  if (n >= final_path.size()) {
+    final_path.resize(n);
+    n = GetFinalPathNameByHandleW(held, final_path.data(),
+                                  static_cast<DWORD>(final_path.size()),
+                                  FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(held);
+  if (n == 0 || n >= final_path.size()) return false;
+  final_path.resize(n);
+  // The extended-length prefix is for the OS, not for people.
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    final_path.replace(0, 8, L"\\\\");
+  else if (final_path.rfind(L"\\\\?\\", 0) == 0)
+    final_path.erase(0, 4);
+  return ToUtf8(final_path, final_utf8);
+}
+
+/// `path` from the current directory, made full and wide for the OS.
+bool FullWidePath(const std::string& path, std::wstring* wide) {
+  std::wstring full;
+  std::string utf8;
+  return AbsolutePath(path, &full).ok() && ToUtf8(full, &utf8) &&
+         ToWidePath(utf8, wide);
+}
+
 class RealFileSystem : public FileSystem {
  public:
   /// Windows has no open relative to a directory handle; the directory is
@@ -185,44 +223,26 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
-  /// Canonical where the directory can be opened, with the letter case
-  /// the file system keeps, so that C:\tw and c:\TW name one folder.
+  /// Canonical where the file, or else the directory, can be opened, with
+  /// the letter case the file system keeps and every link resolved, so
+  /// that C:\tw and c:\TW name one folder.
   std::string FullPath(const std::string& directory,
                        const std::string& name) override {
     std::wstring full;
     std::string path = directory;
     if (AbsolutePath(directory, &full).ok()) {
-      std::wstring probe;
       std::string utf8;
       if (ToUtf8(full, &utf8)) path = utf8;
-      if (ToWidePath(utf8, &probe)) {
-        const HANDLE held = CreateFileW(
-            probe.c_str(), 0,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (held != INVALID_HANDLE_VALUE) {
-          std::wstring final_path(MAX_PATH, L'\0');
-          DWORD n = GetFinalPathNameByHandleW(
-              held, final_path.data(), static_cast<DWORD>(final_path.size()),
-              FILE_NAME_NORMALIZED);
-          if (n >= final_path.size()) {
-            final_path.resize(n);
-            n = GetFinalPathNameByHandleW(
-                held, final_path.data(),
-                static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
-          }
-          CloseHandle(held);
-          if (n > 0 && n < final_path.size()) {
-            final_path.resize(n);
-            // The extended-length prefix is for the OS, not for people.
-            if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
-              final_path.replace(0, 8, L"\\\\");
-            else if (final_path.rfind(L"\\\\?\\", 0) == 0)
-              final_path.erase(0, 4);
-            if (std::string text; ToUtf8(final_path, &text)) path = text;
-          }
-        }
+      if (!name.empty()) {
+        std::string joined = utf8;
+        if (joined.empty() || (joined.back() != '\\' && joined.back() != '/'))
+          joined += '\\';
+        joined += name;
+        if (std::string final_path; FinalPath(joined, &final_path))
+          return final_path;
       }
+      if (std::string final_path; FinalPath(utf8, &final_path))
+        path = final_path;
     }
     if (!name.empty()) {
       if (path.empty() || (path.back() != '\\' && path.back() != '/'))
@@ -270,21 +290,97 @@ class RealFileSystem : public FileSystem {
   }
 
   IoStatus OpenForAppending(const std::string& path, bool create,
-                            FileHandle* handle) override {
-    std::wstring full;
-    std::string utf8;
+                            FileHandle* handle, bool* made) override {
     std::wstring wide;
-    if (!AbsolutePath(path, &full).ok() || !ToUtf8(full, &utf8) ||
-        !ToWidePath(utf8, &wide))
-      return IoFault::kOther;
-    // Shared, so that another run can wait for the lock on it.
-    const HANDLE file = CreateFileW(
-        wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+    if (!FullWidePath(path, &wide)) return IoFault::kOther;
+    // Opened if it is there, else made, never both at once: so that the
+    // run knows whether the name is its own. Shared, so that another run
+    // can wait for the lock on it.
+    for (;;) {
+      *made = false;
+      HANDLE file = CreateFileW(
+          wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        *handle = reinterpret_cast<FileHandle>(file);
+        return IoFault::kNone;
+      }
+      if (GetLastError() != ERROR_FILE_NOT_FOUND || !create)
+        return OpenFault(wide);
+      *made = true;
+      file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        *handle = reinterpret_cast<FileHandle>(file);
+        return IoFault::kNone;
+      }
+      // Another run made it meanwhile: it is opened as it stands.
+      if (GetLastError() != ERROR_FILE_EXISTS) return OpenFault(wide);
+    }
+  }
+
+  IoStatus GetPathStatus(const std::string& path,
+                         FileStatus* status) override {
+    std::wstring wide;
+    if (!FullWidePath(path, &wide)) return IoFault::kOther;
+    // No access asked for: only the file's identity is wanted, and no
+    // sharing of anyone else's is disturbed.
+    const HANDLE held = CreateFileW(
+        wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return OpenFault(wide);
+    const IoStatus result = StatusOf(held, status);
+    CloseHandle(held);
+    return result;
+  }
+
+  IoStatus GetStreamStatus(Stream stream, FileStatus* status) override {
+    const HANDLE handle = GetStdHandle(
+        stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
+      return IoStatus(IoFault::kNotFound, ERROR_INVALID_HANDLE);
+    // A console or a pipe is no file that a journal could be.
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+      return IoStatus(IoFault::kNotRegularFile, ERROR_INVALID_HANDLE);
+    return StatusOf(handle, status);
+  }
+
+  IoStatus CheckCreatable(const std::string& path) override {
+    const PathParts parts = SplitPath(path);
+    std::wstring folder;
+    if (!FullWidePath(parts.folder, &folder)) return IoFault::kOther;
+    // Asking the folder for the right to add a file answers as its access
+    // list would answer the creation, and adds nothing.
+    const HANDLE held = CreateFileW(
+        folder.c_str(), FILE_ADD_FILE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return OpenFault(wide);
-    *handle = reinterpret_cast<FileHandle>(file);
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      // A folder that is not there is what the creation would meet.
+      if (error == ERROR_FILE_NOT_FOUND)
+        return IoStatus(IoFault::kPathNotFound,
+                        static_cast<int32_t>(ERROR_PATH_NOT_FOUND));
+      if (error == ERROR_PATH_NOT_FOUND && DriveIsMissing(folder))
+        return IoStatus(IoFault::kNoDevice, static_cast<int32_t>(error));
+      return OsErrorStatus(static_cast<long>(error), OsCall::kCreate);
+    }
+    DWORD flags = 0;
+    const bool known = GetVolumeInformationByHandleW(
+        held, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0);
+    CloseHandle(held);
+    if (known && (flags & FILE_READ_ONLY_VOLUME) != 0)
+      return OsErrorStatus(ERROR_WRITE_PROTECT, OsCall::kCreate);
     return IoFault::kNone;
+  }
+
+  /// Windows gives an ordinary program no flush of a folder. The new name
+  /// is in the file system's own log (NTFS journals its metadata), which
+  /// the flush of the file itself forces out.
+  IoStatus SyncDirectory(const std::string& /*folder*/) override {
+    return IoFault::kNotSupported;
   }
 
   IoStatus CloseFile(FileHandle handle) override {

@@ -80,7 +80,9 @@ class FileSystem {
                                 DirectoryHandle* directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
   /// The full path of `name` in the directory `directory` ("" the current
-  /// one), for the messages: canonical where the directory exists, as
+  /// one), for the messages and the journal: canonical where it exists,
+  /// every symbolic link resolved, the name's own too; where only the
+  /// directory exists, the canonical directory and `name` as given; as
   /// given otherwise. `name` "" names the directory itself.
   virtual std::string FullPath(const std::string& directory,
                                const std::string& name) = 0;
@@ -96,10 +98,28 @@ class FileSystem {
                            FileAccess access, FileHandle* handle) = 0;
   /// Opens the file `path` (relative to the current directory, not to a
   /// held one) for reading and for appending; `create` makes it, mode 0644
-  /// before the umask, when it is missing.
+  /// before the umask, when it is missing. `*made` tells whether this call
+  /// made it, and on a failure whether the making failed.
   virtual IoStatus OpenForAppending(const std::string& path, bool create,
-                                    FileHandle* handle) = 0;
+                                    FileHandle* handle, bool* made) = 0;
   virtual IoStatus CloseFile(FileHandle handle) = 0;
+
+  /// The status of the file at `path` (from the current directory), its
+  /// links followed; kNotFound when nothing is there. Opens nothing.
+  virtual IoStatus GetPathStatus(const std::string& path,
+                                 FileStatus* status) = 0;
+  /// The streams whose file a journal must not be.
+  enum class Stream : uint8_t { kOutput, kError };
+  /// The status of what `stream` goes to: a file, a pipe, a terminal.
+  virtual IoStatus GetStreamStatus(Stream stream, FileStatus* status) = 0;
+  /// Whether a file could be made at `path` now, without making it: the
+  /// fault its creation would meet (a folder that may not be written, a
+  /// file system that takes no writes, a folder that is not there).
+  virtual IoStatus CheckCreatable(const std::string& path) = 0;
+  /// Flushes the folder `folder` ("" the current one) to stable storage,
+  /// so that a name just made in it survives a power cut. kNotSupported
+  /// where the system has no such flush.
+  virtual IoStatus SyncDirectory(const std::string& folder) = 0;
 
   /// One positioned transfer; `*done` is the number of bytes moved, which
   /// may be fewer than `count`.

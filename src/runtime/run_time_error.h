@@ -76,13 +76,24 @@ struct FailureCause {
   std::optional<OsErrorWords> os_error;
   /// The record the step concerned, when one is known.
   std::optional<int> record;
-  /// What became of a change that the failing step was part of.
-  enum class Change : uint8_t { kNone, kPutBack, kNotPutBack };
+  /// What became of a change that the failing step was part of: nothing
+  /// was written, it was put back, it could not be, or it was kept, as the
+  /// journal line that could not be taken back out says.
+  enum class Change : uint8_t { kNone, kPutBack, kNotPutBack, kKept };
   Change change = Change::kNone;
-  /// With kNotPutBack: the record as the file holds it now, where it could
-  /// be read again, and how many bytes longer than it was the file is.
+  /// With kNotPutBack and kKept: the record as the file holds it now,
+  /// where it could be read again, and how many bytes longer than it was
+  /// the file is.
   std::vector<uint8_t> record_now;
   int64_t left_at_end = 0;
+  /// A line of the journal that stays although the run failed: its number
+  /// (0 for none), and the journal's path. It is kept where the change it
+  /// names stays in the file; otherwise it could not be taken out again,
+  /// and `journal_line_error` says why where the OS did.
+  int journal_line = 0;
+  bool journal_line_kept = false;
+  std::string journal_path;
+  std::optional<OsErrorWords> journal_line_error;
 };
 
 /// The one way a failure travels from where it happens to the end of the run.

@@ -81,6 +81,9 @@ inline constexpr FailSite kJournalWrite{kJournalArea, 0x0007};
 inline constexpr FailSite kJournalSync{kJournalArea, 0x0008};
 /// A dry run's look at the folder of a journal still to be made.
 inline constexpr FailSite kJournalFolder{kJournalArea, 0x0009};
+/// Flushing the folder of a journal that the run made, with its first
+/// line.
+inline constexpr FailSite kJournalFolderSync{kJournalArea, 0x000A};
 
 /// Whether `site` is one of the journal's.
 constexpr bool IsJournalPlace(FailSite site) {

@@ -1,148 +1,25 @@
 #include "tool/journal.h"
 
-#include <variant>
-
 #include "platform/os_error_faults.h"
 #include "tool/fail_places.h"
 #include "tool/file_error_codes.h"
-#include "tool/json_reader.h"
-#include "tool/report.h"
-#include "tool/sector_record.h"
 
 namespace ramparo {
 
 namespace {
 
-/// How long to wait between attempts on a journal locked elsewhere.
-constexpr std::chrono::milliseconds kLockRetryStep(10);
-
-/// The read of the whole journal goes in pieces of this size.
-constexpr std::size_t kPiece = 64 * 1024;
-
-/// A whole number of the object `item` at `key` within [low, high].
-std::optional<int64_t> WholeNumber(const JsonItem& item, const char* key,
-                                   int64_t low, int64_t high) {
-  const JsonItem* value = item.Find(key);
-  if (value == nullptr || value->kind != JsonItem::Kind::kNumber ||
-      value->number < low || value->number > high)
-    return std::nullopt;
-  return value->number;
-}
-
-std::optional<FighterFields> Fields(const JsonItem& item, const char* key) {
-  const JsonItem* value = item.Find(key);
-  if (value == nullptr || value->kind != JsonItem::Kind::kObject)
-    return std::nullopt;
-  const auto field = [&](const char* name) {
-    return WholeNumber(*value, name, -32768, 32767);
-  };
-  const auto fighters = field(json_keys::kFighters);
-  const auto owner = field(json_keys::kOwner);
-  const auto mode = field(json_keys::kMode);
-  if (!fighters || !owner || !mode) return std::nullopt;
-  return FighterFields{static_cast<int16_t>(*fighters),
-                       static_cast<int16_t>(*owner),
-                       static_cast<int16_t>(*mode)};
-}
-
-/// The entry that `line` holds, or why it holds none.
-std::variant<JournalEntry, std::string> ReadEntry(std::string_view text,
-                                                  int line) {
-  const std::optional<JsonItem> item = ReadJsonObject(text);
-  if (!item) return std::string("it is not a JSON object");
-  JournalEntry entry;
-  entry.line = line;
-  const JsonItem* result = item->Find(json_keys::kResult);
-  if (result == nullptr || result->kind != JsonItem::Kind::kString ||
-      (result->text != json_keys::kDone && result->text != json_keys::kUndone))
-    return std::string("it has no \"result\" of \"done\" or \"undone\"");
-  entry.undo = result->text == json_keys::kUndone;
-  const JsonItem* file = item->Find(json_keys::kFile);
-  if (file == nullptr || file->kind != JsonItem::Kind::kString ||
-      file->text.empty())
-    return std::string("it has no \"file\"");
-  entry.file = file->text;
-  const JsonItem* time = item->Find(json_keys::kTime);
-  if (time == nullptr || time->kind != JsonItem::Kind::kString)
-    return std::string("it has no \"time\"");
-  const auto sector = WholeNumber(*item, json_keys::kSector, 1, kSectorCount);
-  if (!sector) return std::string("it has no \"sector\" from 1 to 1000");
-  entry.sector = static_cast<int>(*sector);
-  const auto port = WholeNumber(*item, json_keys::kPort, -32768, 32767);
-  if (!port) return std::string("it has no \"port\"");
-  entry.port = static_cast<int16_t>(*port);
-  const auto before = Fields(*item, json_keys::kBefore);
-  const auto after = Fields(*item, json_keys::kAfter);
-  if (!before || !after)
-    return std::string(
-        "it has no \"before\" and \"after\" with fighters, owner and mode");
-  entry.before = *before;
-  entry.after = *after;
-  if (entry.undo) {
-    const auto undoes = WholeNumber(*item, json_keys::kUndoes, 1, line - 1);
-    if (!undoes) return std::string("it has no \"undoes\" of an earlier line");
-    entry.undoes = static_cast<int>(*undoes);
-  }
-  return entry;
-}
+/// How many lines up from the end the next line's number is looked for
+/// before the lines are counted from the start instead.
+constexpr int kNumberedLineReach = 64;
 
 }  // namespace
 
-JournalContents ReadJournalText(std::string_view text) {
-  JournalContents contents;
-  int line = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    ++line;
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      // Never guessed at: a line without its end was cut short.
-      contents.damage = JournalDamage{line, "it was cut short"};
-      return contents;
-    }
-    std::variant<JournalEntry, std::string> entry =
-        ReadEntry(text.substr(start, end - start), line);
-    if (std::string* problem = std::get_if<std::string>(&entry)) {
-      contents.damage = JournalDamage{line, std::move(*problem)};
-      return contents;
-    }
-    JournalEntry& read = std::get<JournalEntry>(entry);
-    if (read.undo) {
-      // It must name a change of the same record that it put back.
-      const JournalEntry& undone = contents.entries[
-          static_cast<std::size_t>(read.undoes - 1)];
-      if (undone.undo || undone.file != read.file ||
-          undone.sector != read.sector) {
-        contents.damage = JournalDamage{
-            line, "its \"undoes\" names no change of the same record"};
-        return contents;
-      }
-    }
-    contents.entries.push_back(std::move(read));
-    start = end + 1;
-  }
-  return contents;
-}
-
-const JournalEntry* NewestChangeNotUndone(const JournalContents& contents,
-                                          const std::string& file) {
-  std::vector<bool> undone(contents.entries.size() + 1, false);
-  for (const JournalEntry& entry : contents.entries)
-    if (entry.undo) undone[static_cast<std::size_t>(entry.undoes)] = true;
-  for (auto it = contents.entries.rbegin(); it != contents.entries.rend();
-       ++it)
-    if (!it->undo && it->file == file &&
-        !undone[static_cast<std::size_t>(it->line)])
-      return &*it;
-  return nullptr;
-}
-
 Journal::Journal(FileSystem& file_system, Timer& timer, std::string path,
-                 std::chrono::milliseconds patience, bool rehearses)
+                 LockWaiting waiting, bool rehearses)
     : file_system_(file_system),
       timer_(timer),
       path_(std::move(path)),
-      patience_(patience),
+      waiting_(std::move(waiting)),
       rehearses_(rehearses) {
   const PathParts given = SplitPath(path_);
   full_path_ = file_system_.FullPath(given.folder, given.name);
@@ -168,28 +45,43 @@ void Journal::Fail(IoStatus status, FileStep step, FailSite place) {
                     place, std::move(cause));
 }
 
+std::optional<std::string> Journal::Refusal(
+    const std::optional<FileIdentity>& data) {
+  FileStatus journal;
+  // A journal still to be made is no other file.
+  if (!file_system_.GetPathStatus(path_, &journal).ok()) return std::nullopt;
+  if (data && journal.identity == *data)
+    return "the journal " + full_path_ +
+           " is twdata.dat itself; give the journal a file of its own";
+  for (const auto stream :
+       {FileSystem::Stream::kOutput, FileSystem::Stream::kError}) {
+    FileStatus target;
+    if (file_system_.GetStreamStatus(stream, &target).ok() && target.regular &&
+        target.identity == journal.identity)
+      return "the journal " + full_path_ + " is the file that standard " +
+             (stream == FileSystem::Stream::kOutput ? "output" : "error") +
+             " goes to; keep the journal and the log in different files";
+  }
+  return std::nullopt;
+}
+
 bool Journal::Open(bool create) {
-  // A dry run makes nothing: a journal still to be made needs its folder.
+  bool made = false;
   const IoStatus status = file_system_.OpenForAppending(
-      path_, create && !rehearses_, &handle_);
-  if (status.fault == IoFault::kNotFound) {
+      path_, create && !rehearses_, &handle_, &made);
+  if (status.fault == IoFault::kNotFound && !made) {
     if (!create) return false;
-    if (rehearses_) {
-      DirectoryHandle folder = 0;
-      IoStatus found =
-          file_system_.OpenDirectory(SplitPath(path_).folder, &folder);
-      // A folder that is not there is what the run's create would meet.
-      if (found.fault == IoFault::kNotFound) found.fault = IoFault::kPathNotFound;
-      if (!found.ok())
-        Fail(found, FileStep::kCreate, places::kJournalFolder);
-      file_system_.CloseDirectory(folder);
-      return true;
-    }
+    // A dry run makes nothing: it asks whether the journal could be made.
+    const IoStatus creatable = file_system_.CheckCreatable(path_);
+    if (!creatable.ok())
+      Fail(creatable, FileStep::kCreate, places::kJournalFolder);
+    return true;
   }
   if (!status.ok())
-    Fail(status, create ? FileStep::kCreate : FileStep::kOpen,
+    Fail(status, made ? FileStep::kCreate : FileStep::kOpen,
          places::kJournalOpen);
   open_ = true;
+  made_ = made;
   FileStatus file;
   const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
   if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
@@ -205,47 +97,67 @@ void Journal::Lock() {
     return rehearses_ ? file_system_.TestLockRange(handle_, 0, 0, true)
                       : file_system_.TryLockRange(handle_, 0, 0, true);
   };
-  IoStatus status = attempt();
   // Another run appends for a moment; one that holds it longer than a
   // record would be waited for is told.
-  if (status.fault == IoFault::kSharingViolation &&
-      patience_ > std::chrono::milliseconds::zero()) {
-    const std::chrono::milliseconds deadline = timer_.Elapsed() + patience_;
-    do {
-      timer_.Sleep(kLockRetryStep);
-      status = attempt();
-    } while (status.fault == IoFault::kSharingViolation &&
-             timer_.Elapsed() < deadline);
-  }
+  const IoStatus status = WaitWhileHeld(
+      timer_, waiting_, LockSubject{std::nullopt, full_path_}, attempt(),
+      attempt);
   if (status.fault == IoFault::kSharingViolation)
     Fail(status, FileStep::kLock, places::kJournalLockHeldElsewhere);
   if (!status.ok() && status.fault != IoFault::kNotSupported)
     Fail(status, FileStep::kLock, places::kJournalLock);
 }
 
-JournalContents Journal::Read() {
-  std::string text;
-  if (!open_) return ReadJournalText(text);
-  for (;;) {
-    const std::size_t at = text.size();
-    text.resize(at + kPiece);
-    std::size_t done = 0;
-    const IoStatus status = file_system_.ReadAt(
-        handle_, static_cast<int64_t>(at), text.data() + at, kPiece, &done);
-    if (!status.ok() || done > kPiece)
-      Fail(status.ok() ? IoStatus(IoFault::kDeviceError) : status,
-           FileStep::kRead, places::kJournalRead);
-    text.resize(at + done);
-    if (done == 0) break;
+LinesFromTheEnd Journal::ReadFromTheEnd() {
+  FileStatus file;
+  if (open_) {
+    const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
+    if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
   }
-  return ReadJournalText(text);
+  return LinesFromTheEnd(file_system_, handle_, open_ ? file.size : 0);
 }
 
-void Journal::Append(const std::string& line) {
+int Journal::LineNumberAt(int64_t offset) {
+  int64_t count = 0;
+  const IoStatus status =
+      CountLineEnds(file_system_, handle_, offset, &count);
+  if (!status.ok()) Fail(status, FileStep::kRead, places::kJournalRead);
+  return static_cast<int>(count + 1);
+}
+
+int Journal::NextLineNumber(int64_t size) {
+  LinesFromTheEnd lines(file_system_, handle_, size);
+  int after = 0;
+  for (int looked = 0; looked < kNumberedLineReach; ++looked) {
+    FileLine line;
+    bool more = false;
+    const IoStatus status = lines.Next(&line, &more);
+    if (!status.ok()) Fail(status, FileStep::kRead, places::kJournalRead);
+    if (!more) return after + 1;
+    if (!line.too_long) {
+      const JournalLineRead read = ReadJournalLine(line.text, line.has_end);
+      if (read.kind == JournalLineRead::Kind::kEntry && read.entry.line > 0)
+        return read.entry.line + after + 1;
+    }
+    ++after;
+  }
+  // Lines of the tool's first release carry no number: they are counted.
+  int64_t ends = 0;
+  const IoStatus status = CountLineEnds(file_system_, handle_, size, &ends);
+  if (!status.ok()) Fail(status, FileStep::kRead, places::kJournalRead);
+  FileLine last;
+  bool more = false;
+  LinesFromTheEnd(file_system_, handle_, size).Next(&last, &more);
+  return static_cast<int>(ends + (more && !last.has_end ? 1 : 0) + 1);
+}
+
+void Journal::Append(JournalEntry entry) {
   if (rehearses_ || !open_) return;
   FileStatus file;
   const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
   if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
+  size_before_ = file.size;
+  entry.line = NextLineNumber(file.size);
   // After a line cut short by a crash, the new one still stands alone.
   bool after_a_cut_line = false;
   if (file.size > 0) {
@@ -256,7 +168,10 @@ void Journal::Append(const std::string& line) {
         done == 1 && last != '\n';
   }
   std::string text(after_a_cut_line ? 1 : 0, '\n');
-  text.append(line).push_back('\n');
+  text.append(WriteJournalLine(entry)).push_back('\n');
+  appended_line_ = entry.line;
+  size_after_ = file.size + static_cast<int64_t>(text.size());
+
   std::size_t done = 0;
   IoStatus status =
       file_system_.WriteAt(handle_, file.size, text.data(), text.size(), &done);
@@ -270,15 +185,51 @@ void Journal::Append(const std::string& line) {
   } else if (status.ok()) {
     status = IoStatus(IoFault::kNoSpace);  // fewer bytes taken than given
   }
-  if (!status.ok()) {
-    // What this run added goes again, as long as nobody added after it.
-    FileStatus now;
-    if (file_system_.GetFileStatus(handle_, &now).ok() && now.size > file.size &&
-        now.size <= file.size + static_cast<int64_t>(text.size()))
-      file_system_.TruncateFile(handle_, file.size);
-    Fail(status, step, place);
+  if (status.ok() && made_) {
+    // The name of a journal made by this run, so that the line is found
+    // after a power cut.
+    status = file_system_.SyncDirectory(SplitPath(path_).folder);
+    if (status.fault == IoFault::kNotSupported) status = IoStatus();
+    place = places::kJournalFolderSync;
+    made_ = false;
   }
-  Close();
+  if (status.ok()) return;
+
+  IoStatus why;
+  const bool taken_back = TakeBack(&why);
+  FailureCause cause;
+  cause.step = step;
+  cause.path = full_path_;
+  if (status.os_error != 0) cause.os_error = DescribeOsError(status.os_error);
+  if (!taken_back) {
+    // Two faults in a row: the line stays, and is named.
+    cause.journal_line = entry.line;
+    cause.journal_path = full_path_;
+    if (why.os_error != 0) cause.journal_line_error = DescribeOsError(why.os_error);
+  }
+  RaiseRunTimeError(ErrorCodeFor(status.fault, step), place, std::move(cause));
+}
+
+bool Journal::TakeBack(IoStatus* why) {
+  *why = IoStatus();
+  if (appended_line_ == 0) return true;
+  // What this run added goes again, as long as nobody added after it.
+  FileStatus now;
+  IoStatus status = file_system_.GetFileStatus(handle_, &now);
+  // Bytes past the line are another writer's, which a cut would take.
+  if (status.ok() && now.size > size_after_)
+    status = IoStatus(IoFault::kSharingViolation);
+  if (status.ok() && now.size > size_before_) {
+    status = file_system_.TruncateFile(handle_, size_before_);
+    // Flushed for a crash; the cut is made either way.
+    if (status.ok()) file_system_.SyncFile(handle_);
+  }
+  if (!status.ok()) {
+    *why = status;
+    return false;
+  }
+  appended_line_ = 0;
+  return true;
 }
 
 }  // namespace ramparo

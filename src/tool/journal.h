@@ -1,69 +1,66 @@
 // The journal of the changes (--journal=FILE): one line a change, each a
-// JSON object, appended under a lock on the whole file and flushed, so
-// that a run can be undone and a night's runs read back.
+// JSON object (tool/journal_format.h), appended under a lock on the whole
+// file and flushed, so that a run can be undone and a night's runs read
+// back. A run's line goes in ahead of its change, an undo's behind its
+// put-back; a line whose change then fails is taken back out.
 #ifndef RAMPARO_TOOL_JOURNAL_H_
 #define RAMPARO_TOOL_JOURNAL_H_
 
-#include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/timer.h"
-#include "tool/outcome.h"
+#include "runtime/run_time_error.h"
+#include "tool/journal_format.h"
+#include "tool/lines_from_the_end.h"
+#include "tool/lock_wait.h"
 
 namespace ramparo {
-
-/// One line of the journal, as read back.
-struct JournalEntry {
-  int line = 0;  ///< from 1
-  /// An undo's line rather than a run's.
-  bool undo = false;
-  std::string file;  ///< twdata.dat's full path
-  int sector = 0;
-  int16_t port = 0;
-  FighterFields before;
-  FighterFields after;  ///< as written
-  int undoes = 0;       ///< for an undo: the line it undid
-};
-
-/// What a journal holds: its entries, or the first line that is none.
-struct JournalContents {
-  std::vector<JournalEntry> entries;
-  std::optional<JournalDamage> damage;
-};
-
-/// The entry for `file` that the next undo puts back: the newest change
-/// not undone yet. None when nothing is left.
-const JournalEntry* NewestChangeNotUndone(const JournalContents& contents,
-                                          const std::string& file);
-
-/// Reads the journal's text: every line an entry, or the damage.
-JournalContents ReadJournalText(std::string_view text);
 
 class Journal {
  public:
   /// `path` as the command line gave it, from the current directory. A
   /// journal that `rehearses` is opened, never made, locked or written.
   Journal(FileSystem& file_system, Timer& timer, std::string path,
-          std::chrono::milliseconds patience, bool rehearses);
+          LockWaiting waiting, bool rehearses);
   ~Journal();
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
+  /// Why this journal cannot serve beside twdata.dat, whose identity is
+  /// `data` where it is there: it is that file, or the file that standard
+  /// output or standard error goes to. Asked before anything is opened
+  /// for writing; the words of the refusal, or none.
+  std::optional<std::string> Refusal(const std::optional<FileIdentity>& data);
+
   /// Opens the journal, making it when missing and `create`, and locks the
   /// whole of it against other runs, waiting as long as for a record; the
   /// lock is held until the journal is closed. False when it is missing
-  /// and not made. A dry run only finds that it could be, and that the
-  /// lock is free.
+  /// and not made. A dry run only finds that it could be made or opened
+  /// for appending, and that the lock is free.
   bool Open(bool create);
-  /// Everything in it.
-  JournalContents Read();
-  /// Appends `line` on a line of its own and flushes it, under the lock;
-  /// on any failure the journal is cut back to what it was, and the
-  /// failure raised. Closes the journal.
-  void Append(const std::string& line);
+
+  /// Appends the line of `entry` under the number it gets here (the next
+  /// line's), whole and flushed, with the folder of a journal that this
+  /// run made. On any failure the journal is cut back to what it held, and
+  /// the failure raised, naming the line should it stay. A dry run
+  /// appends nothing.
+  void Append(JournalEntry entry);
+  /// Takes the line that Append added back out, flushed, once the change
+  /// it names has failed and was put back. False, with why in `*why`,
+  /// when the line stays.
+  bool TakeBack(IoStatus* why);
+  /// The number of the line Append added; 0 before.
+  int appended_line() const { return appended_line_; }
+
+  /// The journal's lines from its end, for the undo; none when the journal
+  /// is not open.
+  LinesFromTheEnd ReadFromTheEnd();
+  /// The number of the line that starts at `offset` (from 1), counted from
+  /// the journal's start: for the lines that carry no number of their own.
+  int LineNumberAt(int64_t offset);
+
   /// The journal's full path, for the messages and the JSON.
   const std::string& full_path() const { return full_path_; }
 
@@ -71,15 +68,25 @@ class Journal {
   [[noreturn]] void Fail(IoStatus status, FileStep step, FailSite place);
   void Close();
   void Lock();
+  /// The number the next appended line gets: one past the nearest line
+  /// from the end that carries its number, counting the lines after it;
+  /// the lines counted from the start where none does.
+  int NextLineNumber(int64_t size);
 
   FileSystem& file_system_;
   Timer& timer_;
   std::string path_;
   std::string full_path_;
-  std::chrono::milliseconds patience_;
+  LockWaiting waiting_;
   bool rehearses_;
   FileHandle handle_ = 0;
   bool open_ = false;
+  /// The run made the journal: its folder is flushed with the first line.
+  bool made_ = false;
+  /// The size before Append, and the number of the line it added.
+  int64_t size_before_ = 0;
+  int64_t size_after_ = 0;
+  int appended_line_ = 0;
 };
 
 }  // namespace ramparo

@@ -40,6 +40,9 @@ int ExitStatusOf(const Outcome& outcome) {
     case Result::kHelp:
     case Result::kUndone:
     case Result::kWouldUndo:
+    case Result::kUndoneTorn:
+    case Result::kWouldUndoTorn:
+    case Result::kAlreadyAsBefore:
       return kExitDone;
     case Result::kNoSector:
     case Result::kNotUndone:

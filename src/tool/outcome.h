@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "runtime/run_time_error.h"
+#include "tool/journal_format.h"
 #include "tool/sector_record.h"
 
 namespace ramparo {
@@ -29,27 +32,17 @@ enum class Result : uint8_t {
   /// --undo put a change back, or (a dry run) would.
   kUndone,
   kWouldUndo,
+  /// The same for a record that a crash left torn: some of its fields as
+  /// before the change, the others as after it.
+  kUndoneTorn,
+  kWouldUndoTorn,
+  /// --undo found the record as it was before the change: the change
+  /// never reached it, or was put back already.
+  kAlreadyAsBefore,
   /// --undo found the record changed since the run, and left it.
   kNotUndone,
   /// --undo found no change left to put back for this twdata.dat.
   kNothingToUndo,
-};
-
-/// The three fields a run changes.
-struct FighterFields {
-  int16_t fighters = 0;
-  int16_t owner = 0;
-  int16_t mode = 0;
-  static FighterFields Of(const SectorRecord& record) {
-    return {record.FighterCount(), record.FighterOwner(), record.FighterMode()};
-  }
-  friend bool operator==(const FighterFields&, const FighterFields&) = default;
-};
-
-/// A line of the journal that is no entry: which, and why.
-struct JournalDamage {
-  int line = 0;
-  std::string problem;
 };
 
 struct SurveyCounts {
@@ -85,15 +78,21 @@ struct Outcome {
   /// For kInvalidCommandLine: what was wrong, as standard error tells it,
   /// or empty for a command line without a limit.
   std::string mistake;
-  /// Whether the run was an --undo.
+  /// Whether the run was an --undo, and whether it was a dry run.
   bool undo = false;
-  /// --undo: the journal's full path, the line of the change, the fields
-  /// it puts back, and (kNotUndone) those the line left.
+  bool dry_run = false;
+  /// --undo: the journal's full path, whether it is there, twdata.dat's
+  /// full path, the line of the change, the fields it puts back, and
+  /// (kNotUndone) those the line left.
   std::string journal_path;
+  bool journal_found = true;
+  std::string undo_file;
   int journal_line = 0;
   std::optional<FighterFields> after;
   std::optional<FighterFields> expected;
   std::optional<JournalDamage> journal_damage;
+  /// The journal's lines that a crash cut short and the undo passed over.
+  std::vector<int> passed_over;
 };
 
 /// Runs `step`, which fills `outcome` as it goes; a failure it raises

@@ -5,7 +5,6 @@
 
 #include "runtime/number_reader.h"
 #include "runtime/number_text.h"
-#include "tool/report.h"
 
 namespace ramparo {
 
@@ -93,10 +92,18 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
   if (journal == nullptr) {
     file.WriteSectorRecord(position, record);
   } else {
-    // A journal that fails now takes the change back with it.
-    file.WriteSectorRecord(position, record, [&] {
-      journal->Append(JournalLine(outcome, clock.NowUtc(), file.FullPath()));
-    });
+    // The line goes in ahead of the change, and out again should the
+    // change fail.
+    JournalEntry entry;
+    entry.kind = EntryKind::kChange;
+    entry.time = JournalTime(clock.NowUtc());
+    entry.file = file.FullPath();
+    entry.sector = sector;
+    entry.port = outcome.port;
+    entry.before = outcome.before;
+    entry.after = *outcome.after;
+    JournalStep step{*journal, std::move(entry), JournalStep::Order::kAhead};
+    file.WriteSectorRecord(position, record, &step);
   }
   outcome.close_failure = file.CloseSectorFile();
   outcome.result = file.use() == FileUse::kRehearses ? Result::kDryRun

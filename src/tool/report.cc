@@ -12,6 +12,8 @@
 
 namespace ramparo {
 
+namespace keys = journal_keys;
+
 namespace {
 
 constexpr char kInvalidCommandLine[] = "Invalid command line parameters!";
@@ -34,11 +36,17 @@ const char* ResultName(Result result) {
     case Result::kVersion:
       return "version";
     case Result::kUndone:
-      return json_keys::kUndone;
+      return EntryResultName(EntryKind::kUndone);
     case Result::kWouldUndo:
       return "would-undo";
+    case Result::kUndoneTorn:
+      return EntryResultName(EntryKind::kUndoneTorn);
+    case Result::kWouldUndoTorn:
+      return "would-undo-torn";
+    case Result::kAlreadyAsBefore:
+      return EntryResultName(EntryKind::kAlreadyAsBefore);
     case Result::kNotUndone:
-      return "not-undone";
+      return EntryResultName(EntryKind::kNotUndone);
     case Result::kNothingToUndo:
       return "nothing-to-undo";
     case Result::kHelp:
@@ -158,6 +166,29 @@ std::optional<FighterFields> FieldsNow(const FailureCause& cause) {
   return FighterFields::Of(record);
 }
 
+/// Why a journal line could not be taken back out.
+std::string LineLeftReason(const FailureCause& cause) {
+  if (cause.journal_line_error)
+    return cause.journal_line_error->text + " (" +
+           cause.journal_line_error->name + ")";
+  return "another program added to the journal meanwhile";
+}
+
+/// What became of the journal's line for a change that failed, where it
+/// stays: kept, as the change stays in the file, or left behind.
+std::string JournalLineAftermath(const FailureCause& cause) {
+  if (cause.journal_line == 0 || cause.change == FailureCause::Change::kKept)
+    return "";
+  const std::string line = "line " + std::to_string(cause.journal_line);
+  if (cause.journal_line_kept)
+    return "; its " + line + " stays in the journal " + cause.journal_path +
+           ", so that --undo can put it back";
+  return "; but " + line + " could not be taken back out of the journal " +
+         cause.journal_path + ": " + LineLeftReason(cause) +
+         "; it names a change that is not in the file, which --undo will "
+         "find as it was";
+}
+
 /// What became of the record when the failing step was part of a change.
 std::string Aftermath(const FailureCause& cause, const Outcome& outcome) {
   const std::string record =
@@ -177,6 +208,16 @@ std::string Aftermath(const FailureCause& cause, const Outcome& outcome) {
              (now ? FieldsText(*now) : "fields that could not be read again") +
              ", where it held " + FieldsText(outcome.before);
     }
+    case FailureCause::Change::kKept: {
+      // The journal's line could not be taken out, and says the change was
+      // made: the file holds it still, and agrees.
+      const std::optional<FighterFields> now = FieldsNow(cause);
+      return "; and line " + std::to_string(cause.journal_line) +
+             " could not be taken back out of the journal " +
+             cause.journal_path + ": " + LineLeftReason(cause) + "; so " +
+             record + " stays as that line says" +
+             (now ? ", with " + FieldsText(*now) : std::string());
+    }
     case FailureCause::Change::kNone:
       break;
   }
@@ -191,6 +232,17 @@ std::string Aftermath(const FailureCause& cause, const Outcome& outcome) {
   }
 }
 
+/// "line 7 of the journal /srv/tw/changes.log is not a journal entry: …".
+std::string DamageText(const JournalDamage& damage, const std::string& path) {
+  return "line " + std::to_string(damage.line) + " of the journal " + path +
+         " is not a journal entry: " + damage.problem;
+}
+
+std::string MendAdvice(const JournalDamage& damage) {
+  return "mend or remove line " + std::to_string(damage.line) +
+         ", then undo again";
+}
+
 /// The line for a failure of the journal's.
 std::string JournalCauseLine(const RunTimeError& error,
                              const Outcome& outcome,
@@ -200,14 +252,16 @@ std::string JournalCauseLine(const RunTimeError& error,
   const FailSite site = error.site();
   std::string line;
   if (site == places::kJournalDamaged && outcome.journal_damage)
-    return "line " + std::to_string(outcome.journal_damage->line) + " of " +
-           journal + " is not a journal entry: " +
-           outcome.journal_damage->problem + "; nothing was undone";
+    return DamageText(*outcome.journal_damage, cause.path) +
+           "; nothing was undone; " + MendAdvice(*outcome.journal_damage);
   if (site == places::kJournalLockHeldElsewhere)
     line = journal + " is locked by another program; gave up after " +
            Seconds(wait) + " (see --wait)";
   else if (site == places::kJournalNotRegular)
     line = "cannot use " + journal + ": it is not a regular file";
+  else if (site == places::kJournalFolderSync)
+    line = "cannot flush the folder of " + journal + ", which this run made: " +
+           Reason(error);
   else if (site == places::kJournalFolder || cause.step == FileStep::kCreate)
     line = "cannot create " + journal + ": " + Reason(error);
   else if (cause.step == FileStep::kWrite)
@@ -223,8 +277,9 @@ std::string JournalCauseLine(const RunTimeError& error,
     line = "cannot open " + journal + ": " + Reason(error);
   // The record a run had changed goes back, or the run never wrote it.
   if (cause.change != FailureCause::Change::kNone)
-    return line + Aftermath(cause, outcome);
-  return line + (outcome.undo ? "; nothing was undone" : "; nothing was written");
+    return line + Aftermath(cause, outcome) + JournalLineAftermath(cause);
+  return line + (outcome.undo ? "; nothing was undone" : "; nothing was written") +
+         JournalLineAftermath(cause);
 }
 
 /// The one plain line that says why a file operation failed.
@@ -285,7 +340,7 @@ std::string FileCauseLine(const RunTimeError& error, const Outcome& outcome,
       line = "cannot close " + cause.path + ": " + Reason(error);
       break;
   }
-  return line + Aftermath(cause, outcome);
+  return line + Aftermath(cause, outcome) + JournalLineAftermath(cause);
 }
 
 /// The one plain line that says why the run failed.
@@ -318,15 +373,15 @@ std::string CauseLine(const RunTimeError& error, const Outcome& outcome,
 
 JsonObject FieldsJson(const FighterFields& fields) {
   JsonObject json;
-  json.AddNumber("fighters", fields.fighters)
-      .AddNumber("owner", fields.owner)
-      .AddNumber("mode", fields.mode);
+  json.AddNumber(keys::kFighters, fields.fighters)
+      .AddNumber(keys::kOwner, fields.owner)
+      .AddNumber(keys::kMode, fields.mode);
   return json;
 }
 
 std::string OutcomeJson(const Outcome& outcome) {
   JsonObject json;
-  json.AddText("result", ResultName(outcome.result));
+  json.AddText(keys::kResult, ResultName(outcome.result));
   switch (outcome.result) {
     case Result::kInvalidCommandLine:
       json.AddText("message", outcome.mistake.empty() ? kInvalidCommandLine
@@ -336,21 +391,29 @@ std::string OutcomeJson(const Outcome& outcome) {
       json.AddText("version", RAMPARO_VERSION);
       return json.Text() + "\n";
     case Result::kNothingToUndo:
-      json.AddText("journal", outcome.journal_path);
+      json.AddText("journal", outcome.journal_path)
+          .AddBool("journal_found", outcome.journal_found)
+          .AddText(keys::kFile, outcome.undo_file);
       return json.Text() + "\n";
     case Result::kUndone:
     case Result::kWouldUndo:
+    case Result::kUndoneTorn:
+    case Result::kWouldUndoTorn:
+    case Result::kAlreadyAsBefore:
     case Result::kNotUndone:
-      json.AddNumber(json_keys::kSector, *outcome.sector)
-          .AddNumber(json_keys::kPort, outcome.port)
+      json.AddNumber(keys::kSector, *outcome.sector)
+          .AddNumber(keys::kPort, outcome.port)
           .AddText("journal", outcome.journal_path)
-          .AddNumber("line", outcome.journal_line);
+          .AddText(keys::kFile, outcome.undo_file)
+          .AddNumber(keys::kLine, outcome.journal_line);
       if (outcome.result == Result::kNotUndone)
         json.AddObject("expected", FieldsJson(*outcome.expected))
             .AddObject("found", FieldsJson(outcome.before));
+      else if (outcome.result == Result::kAlreadyAsBefore)
+        json.AddObject("found", FieldsJson(outcome.before));
       else
-        json.AddObject(json_keys::kBefore, FieldsJson(outcome.before))
-            .AddObject(json_keys::kAfter, FieldsJson(*outcome.after));
+        json.AddObject(keys::kBefore, FieldsJson(outcome.before))
+            .AddObject(keys::kAfter, FieldsJson(*outcome.after));
       return json.Text() + "\n";
     case Result::kNoSector:
     case Result::kSurvey:
@@ -365,10 +428,11 @@ std::string OutcomeJson(const Outcome& outcome) {
         .AddNumber("tied_to_port", outcome.survey->tied_to_port);
   }
   if (outcome.sector) {
-    json.AddNumber("sector", *outcome.sector).AddNumber("port", outcome.port);
-    if (outcome.fighters) json.AddNumber("fighters", *outcome.fighters);
-    if (outcome.owner) json.AddNumber("owner", *outcome.owner);
-    json.AddObject("before", FieldsJson(outcome.before));
+    json.AddNumber(keys::kSector, *outcome.sector)
+        .AddNumber(keys::kPort, outcome.port);
+    if (outcome.fighters) json.AddNumber(keys::kFighters, *outcome.fighters);
+    if (outcome.owner) json.AddNumber(keys::kOwner, *outcome.owner);
+    json.AddObject(keys::kBefore, FieldsJson(outcome.before));
   }
   if (outcome.failure) {
     JsonObject error = ErrorJson(*outcome.failure);
@@ -377,15 +441,40 @@ std::string OutcomeJson(const Outcome& outcome) {
           .AddText("problem", outcome.journal_damage->problem);
     json.AddObject("error", error);
     const std::optional<FailureCause>& cause = outcome.failure->cause();
-    if (cause && cause->change == FailureCause::Change::kNotPutBack) {
+    if (cause && cause->change == FailureCause::Change::kNotPutBack)
       json.AddBool("put_back_failed", true);
+    if (cause && (cause->change == FailureCause::Change::kNotPutBack ||
+                  cause->change == FailureCause::Change::kKept)) {
       if (const std::optional<FighterFields> now = FieldsNow(*cause))
         json.AddObject("now", FieldsJson(*now));
     }
+    if (cause && cause->journal_line != 0)
+      json.AddNumber(cause->journal_line_kept ? "journal_line_kept"
+                                              : "journal_line_left",
+                     cause->journal_line);
   }
   if (outcome.close_failure)
     json.AddObject("close_error", ErrorJson(*outcome.close_failure));
   return json.Text() + "\n";
+}
+
+/// "Sector 500: fighters, owner and mode put back to 0, 0, 0.", and what
+/// a dry run or a torn record changes in it.
+std::string UndoneText(const Outcome& outcome) {
+  const bool dry = outcome.result == Result::kWouldUndo ||
+                   outcome.result == Result::kWouldUndoTorn;
+  const bool torn = outcome.result == Result::kUndoneTorn ||
+                    outcome.result == Result::kWouldUndoTorn;
+  const std::string sector = "Sector " + std::to_string(*outcome.sector);
+  return (torn ? sector +
+                     "'s record was found torn, some of its fields as before "
+                     "that run and some as after it; fighters, owner and "
+                     "mode "
+               : sector + ": fighters, owner and mode ") +
+         (dry ? "would be put back" : "put back") + " to " +
+         std::to_string(outcome.after->fighters) + ", " +
+         std::to_string(outcome.after->owner) + ", " +
+         std::to_string(outcome.after->mode) + ".";
 }
 
 /// The screen's last lines, in the colour of their kind.
@@ -427,24 +516,34 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
       break;
     case Result::kUndone:
     case Result::kWouldUndo:
-      console.PrintText(
-          "Sector " + std::to_string(*outcome.sector) +
-              ": fighters, owner and mode " +
-              (outcome.result == Result::kUndone ? "put back" : "would be "
-                                                                "put back") +
-              " to " + std::to_string(outcome.after->fighters) + ", " +
-              std::to_string(outcome.after->owner) + ", " +
-              std::to_string(outcome.after->mode) + ".",
-          true);
+    case Result::kUndoneTorn:
+    case Result::kWouldUndoTorn:
+      console.PrintText(UndoneText(outcome), true);
+      break;
+    case Result::kAlreadyAsBefore:
+      console.PrintText("Sector " + std::to_string(*outcome.sector) +
+                            " already holds what it held before that run (" +
+                            FieldsText(outcome.before) +
+                            "); nothing was written.",
+                        true);
       break;
     case Result::kNotUndone:
-      console.PrintText("Sector " + std::to_string(*outcome.sector) +
-                            " has changed since that run; nothing was undone.",
-                        true);
+      console.PrintText(
+          "Sector " + std::to_string(*outcome.sector) +
+              " has changed since that run; " +
+              (outcome.dry_run ? "an undo would leave it as it is."
+                               : "nothing was undone. The next --undo goes "
+                                 "on to the change before it."),
+          true);
       break;
     case Result::kNothingToUndo:
-      console.PrintText("Nothing to undo in " + outcome.journal_path + ".",
-                        true);
+      console.PrintText(
+          outcome.journal_found
+              ? "Nothing to undo for " + outcome.undo_file + " in " +
+                    outcome.journal_path + "."
+              : "The journal " + outcome.journal_path +
+                    " does not exist; nothing was undone.",
+          true);
       break;
     case Result::kVersion:
     case Result::kHelp:
@@ -455,42 +554,24 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
 
 }  // namespace
 
-std::string JournalLine(const Outcome& outcome, const UtcTime& time,
-                        const std::string& file) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%02dZ",
-                time.year, time.month, time.day, time.hour, time.minute,
-                time.second, time.hundredth);
-  JsonObject json;
-  json.AddText(json_keys::kTime, stamp).AddText(json_keys::kFile, file);
-  if (outcome.result == Result::kUndone) {
-    json.AddText(json_keys::kResult, json_keys::kUndone)
-        .AddNumber(json_keys::kUndoes, outcome.journal_line)
-        .AddNumber(json_keys::kSector, *outcome.sector)
-        .AddNumber(json_keys::kPort, outcome.port);
-  } else {
-    // The keys of --json's object for the change.
-    json.AddText(json_keys::kResult, json_keys::kDone)
-        .AddNumber(json_keys::kSector, *outcome.sector)
-        .AddNumber(json_keys::kPort, outcome.port)
-        .AddNumber(json_keys::kFighters, *outcome.fighters)
-        .AddNumber(json_keys::kOwner, *outcome.owner);
-  }
-  json.AddObject(json_keys::kBefore, FieldsJson(outcome.before))
-      .AddObject(json_keys::kAfter, FieldsJson(*outcome.after));
-  return json.Text();
-}
-
-void AnnounceWait(ConsoleDevice& device, int sector,
+void AnnounceWait(ConsoleDevice& device, const LockSubject& subject,
                   std::chrono::milliseconds wait) {
-  device.WriteStderr("ramparo: sector " + std::to_string(sector) +
-                     "'s record is locked by another program; waiting up "
-                     "to " +
+  const std::string held =
+      subject.sector ? "sector " + std::to_string(*subject.sector) + "'s record"
+                     : "the journal " + subject.journal;
+  device.WriteStderr("ramparo: " + held +
+                     " is locked by another program; waiting up to " +
                      Seconds(wait) + "\n");
 }
 
 int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
   ConsoleDevice& device = target.device;
+  // Told, so that a sysop who looks finds why the journal holds them.
+  for (const int line : outcome.passed_over)
+    device.WriteStderr("ramparo: passed over line " + std::to_string(line) +
+                       " of the journal " + outcome.journal_path +
+                       ": a crash cut it short, before any change it could "
+                       "name was made\n");
   if (outcome.result == Result::kInvalidCommandLine &&
       !outcome.mistake.empty()) {
     // A mistake in the options: nothing was opened, created or touched.
@@ -502,6 +583,15 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
   } else if (outcome.result == Result::kVersion) {
     if (!target.json) device.WriteStdout(VersionText());
   } else if (outcome.result == Result::kError) {
+    // The line to mend stands on the screen too, above the report.
+    if (outcome.journal_damage &&
+        outcome.failure->site() == places::kJournalDamaged) {
+      std::string text =
+          DamageText(*outcome.journal_damage, outcome.journal_path);
+      text.front() = 'L';
+      target.console.PrintText(
+          text + "; " + MendAdvice(*outcome.journal_damage) + ".", true);
+    }
     // The cause stands beside the report, before the key wait.
     EndRunAfterFailure(target.console, target.shown, *outcome.failure, [&] {
       device.WriteStderr(

@@ -1,6 +1,7 @@
 // The one place that draws how a run ended: the screen's end lines, the
 // survey's lines, the error report, the lines on standard error and the
-// JSON object. The JSON keys and result names are written here only.
+// JSON object. The keys it shares with the journal's lines are the
+// journal format's.
 #ifndef RAMPARO_TOOL_REPORT_H_
 #define RAMPARO_TOOL_REPORT_H_
 
@@ -9,27 +10,10 @@
 #include "platform/clock.h"
 #include "platform/console_device.h"
 #include "runtime/console.h"
+#include "tool/lock_wait.h"
 #include "tool/outcome.h"
 
 namespace ramparo {
-
-/// The keys and result names that a journal line shares with --json, for
-/// the journal's reader.
-namespace json_keys {
-inline constexpr char kResult[] = "result";
-inline constexpr char kDone[] = "done";
-inline constexpr char kUndone[] = "undone";
-inline constexpr char kTime[] = "time";
-inline constexpr char kFile[] = "file";
-inline constexpr char kSector[] = "sector";
-inline constexpr char kPort[] = "port";
-inline constexpr char kBefore[] = "before";
-inline constexpr char kAfter[] = "after";
-inline constexpr char kFighters[] = "fighters";
-inline constexpr char kOwner[] = "owner";
-inline constexpr char kMode[] = "mode";
-inline constexpr char kUndoes[] = "undoes";
-}  // namespace json_keys
 
 /// Where the report goes. `console` is the run's screen model, over
 /// `shown` (a device that drops everything when `json`); standard error
@@ -46,15 +30,9 @@ struct ReportTarget {
 /// Draws `outcome`, puts the console back, and gives the exit status.
 int ReportOutcome(const Outcome& outcome, const ReportTarget& target);
 
-/// The journal's line for the change `outcome` made to `file` at `time`:
-/// the keys of --json's object, and the time, the file and the fields as
-/// written.
-std::string JournalLine(const Outcome& outcome, const UtcTime& time,
-                        const std::string& file);
-
-/// Tells on standard error that the run waits, up to `wait`, for sector
-/// `sector`'s record, which another program holds.
-void AnnounceWait(ConsoleDevice& device, int sector,
+/// Tells on standard error that the run waits, up to `wait`, for a
+/// record or the journal, which another program holds.
+void AnnounceWait(ConsoleDevice& device, const LockSubject& subject,
                   std::chrono::milliseconds wait);
 
 }  // namespace ramparo

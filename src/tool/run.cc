@@ -48,46 +48,68 @@ class SilentConsoleDevice final : public ConsoleDevice {
   void WaitForKey() override {}
 };
 
+/// How a lock held elsewhere is waited for: what the run printed shows,
+/// and the wait is told, so that it does not look like a hang.
+LockWaiting Waiting(const RunOptions& options, Console& console,
+                    ConsoleDevice& device) {
+  LockWaiting waiting;
+  waiting.patience = options.wait;
+  waiting.announce = [&console, &device,
+                      wait = options.wait](const LockSubject& subject) {
+    console.Flush();
+    AnnounceWait(device, subject, wait);
+  };
+  return waiting;
+}
+
 SectorFileOptions FileOptions(const RunOptions& options, Console& console,
                               ConsoleDevice& device, FileUse use) {
   SectorFileOptions file_options;
   file_options.directory = options.directory;
-  file_options.lock_patience = options.wait;
+  file_options.waiting = Waiting(options, console, device);
   file_options.use = use;
-  // A wait for a lock held elsewhere must not look like a hang: what the
-  // run printed shows, and the wait is told.
-  file_options.before_waiting = [&console, &device,
-                                 wait = options.wait](int sector) {
-    console.Flush();
-    AnnounceWait(device, sector, wait);
-  };
   return file_options;
+}
+
+/// A journal that is twdata.dat, or the file a standard stream goes to,
+/// refused before anything is opened for writing.
+std::optional<Outcome> RefuseJournal(Journal& journal, SectorFile& file) {
+  std::optional<std::string> refusal = journal.Refusal(file.LookUpIdentity());
+  if (!refusal) return std::nullopt;
+  Outcome outcome;
+  outcome.result = Result::kInvalidCommandLine;
+  outcome.mistake = std::move(*refusal);
+  return outcome;
 }
 
 /// The classic run, or its dry run.
 Outcome PlaceRun(const RunOptions& options, Platform& platform,
                  Console& console) {
   ConsoleDevice& device = platform.console;
-  console.ClearScreen();
+  RandomState random;
+  SectorFile file(platform.files, platform.timer,
+                  FileOptions(options, console, device,
+                              options.dry_run ? FileUse::kRehearses
+                                              : FileUse::kWrites));
   const std::string limit_text =
       ExtractLimitText(ReadCommandText(options.tail));
+  std::optional<Journal> journal;
+  if (!options.journal.empty() && !limit_text.empty()) {
+    // Before the screen is touched, as for any other mistake.
+    journal.emplace(platform.files, platform.timer, options.journal,
+                    Waiting(options, console, device), options.dry_run);
+    if (std::optional<Outcome> refused = RefuseJournal(*journal, file))
+      return *refused;
+  }
+  console.ClearScreen();
   if (limit_text.empty()) {
     Outcome outcome;
     outcome.result = Result::kInvalidCommandLine;
     return outcome;
   }
   ShowStartupScreen(console);
-  RandomState random;
-  SectorFile file(platform.files, platform.timer,
-                  FileOptions(options, console, device,
-                              options.dry_run ? FileUse::kRehearses
-                                              : FileUse::kWrites));
-  if (options.journal.empty())
-    return PlacePortFighters(limit_text, console, file, platform.clock, random);
-  Journal journal(platform.files, platform.timer, options.journal,
-                  options.wait, options.dry_run);
   return PlacePortFighters(limit_text, console, file, platform.clock, random,
-                           &journal);
+                           journal ? &*journal : nullptr);
 }
 
 Outcome UndoRun(const RunOptions& options, Platform& platform,
@@ -97,7 +119,9 @@ Outcome UndoRun(const RunOptions& options, Platform& platform,
   SectorFile file(platform.files, platform.timer,
                   FileOptions(options, console, platform.console, use));
   Journal journal(platform.files, platform.timer, options.journal,
-                  options.wait, options.dry_run);
+                  Waiting(options, console, platform.console), options.dry_run);
+  if (std::optional<Outcome> refused = RefuseJournal(journal, file))
+    return *refused;
   return UndoNewestChange(file, journal, platform.clock);
 }
 

@@ -6,13 +6,11 @@
 #include "platform/process_signals.h"
 #include "tool/fail_places.h"
 #include "tool/file_error_codes.h"
+#include "tool/lock_wait.h"
 
 namespace ramparo {
 
 namespace {
-
-/// How long to wait between attempts on a record lock held elsewhere.
-constexpr std::chrono::milliseconds kLockRetryStep(10);
 
 constexpr std::size_t kFighterFieldsSize =
     kFighterFieldsEnd - kFighterFieldsBegin;
@@ -142,8 +140,34 @@ bool SectorFile::Found(const std::string& name) {
       CloseQuietly();
       Refuse(kPathFileAccessError, FileStep::kOpen, places::kNotRegularFile);
     }
+    identity_ = status.identity;
   }
   return true;
+}
+
+std::optional<FileIdentity> SectorFile::LookUpIdentity() {
+  // A directory that cannot be entered fails the run at its first open,
+  // with its report, as before.
+  if (!directory_open_) {
+    if (!file_system_.OpenDirectory(options_.directory, &directory_).ok())
+      return std::nullopt;
+    directory_open_ = true;
+  }
+  std::string name(kSectorFileName);
+  FileStatus status;
+  if (file_system_
+          .GetPathStatus(file_system_.FullPath(options_.directory, name),
+                         &status)
+          .ok())
+    return status.identity;
+  if (file_system_.FindNameIgnoringCase(directory_, name, &name).ok() &&
+      !name.empty() &&
+      file_system_
+          .GetPathStatus(file_system_.FullPath(options_.directory, name),
+                         &status)
+          .ok())
+    return status.identity;
+  return std::nullopt;
 }
 
 bool SectorFile::OpenFirstTime() {
@@ -201,24 +225,15 @@ void SectorFile::RefuseRead(int32_t position) const {
   RaiseRunTimeError(kPathFileAccessError, places::kNotOpen);
 }
 
-template <typename Attempt>
-IoStatus SectorFile::WhileHeldElsewhere(IoStatus first, int32_t position,
-                                        Attempt attempt) {
-  IoStatus status = first;
-  // The clock is read only once an attempt has been refused.
-  if (status.fault != IoFault::kSharingViolation ||
-      options_.lock_patience <= std::chrono::milliseconds::zero())
-    return status;
-  if (options_.before_waiting)
-    options_.before_waiting(SectorAtPosition(position).value_or(0));
-  const std::chrono::milliseconds deadline =
-      timer_.Elapsed() + options_.lock_patience;
-  do {
-    timer_.Sleep(kLockRetryStep);
-    status = attempt();
-  } while (status.fault == IoFault::kSharingViolation &&
-           timer_.Elapsed() < deadline);
-  return status;
+IoStatus SectorFile::WhileHeldElsewhere(
+    IoStatus first, int32_t position,
+    const std::function<IoStatus()>& attempt) {
+  // Cheap for the common case: the wait's machinery only once refused.
+  if (first.fault != IoFault::kSharingViolation) [[likely]]
+    return first;
+  return WaitWhileHeld(timer_, options_.waiting,
+                       LockSubject{SectorAtPosition(position).value_or(0), ""},
+                       first, attempt);
 }
 
 std::size_t SectorFile::ReadOn(int64_t offset, uint8_t* bytes,
@@ -300,7 +315,7 @@ bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
 
 void SectorFile::WriteSectorRecord(int32_t position,
                                    const SectorRecord& record,
-                                   const std::function<void()>& then) {
+                                   JournalStep* journal) {
   if (position < 1)
     RaiseRunTimeError(kBadRecordNumber, places::kWritePositionBelowOne);
   RequireOpen();
@@ -334,34 +349,73 @@ void SectorFile::WriteSectorRecord(int32_t position,
   // the whole change, flushed, or none of it.
   TerminationDeferred deferred;
   const bool within = offset + static_cast<int64_t>(kRecordSize) <= status.size;
-  if (within)
-    WriteWithinFile(offset, record, claim.as_read);
-  else
-    WriteLengthening(offset, record, claim.as_read, status.size);
-  if (then) {
+  const bool ahead =
+      journal != nullptr && journal->order == JournalStep::Order::kAhead;
+  if (journal != nullptr) journal->entry.identity = IdentityText(status.identity);
+  // Logged before the first byte: a crash from here on leaves a line for
+  // every change that may have reached the file.
+  if (ahead) journal->journal.Append(journal->entry);
+  try {
+    if (within)
+      WriteWithinFile(offset, record, claim.as_read);
+    else
+      WriteLengthening(offset, record, claim.as_read, status.size);
+  } catch (const RunTimeError& failure) {
+    if (!ahead) throw;
+    FailWithJournal(failure, *journal);
+  }
+  if (journal != nullptr && !ahead) {
     try {
-      then();
+      journal->journal.Append(journal->entry);
     } catch (const RunTimeError& failure) {
-      // What had to follow the change failed: the change goes back too.
-      Undo undo;
-      if (within) {
-        undo.whole = PutBack(offset, claim.as_read, kFighterFieldsBegin,
-                             kFighterFieldsSize);
-        FlushPutBack();
-      } else {
-        undo = UndoLengthening(offset, claim.as_read, status.size,
-                               kRecordSize);
-      }
-      FailureCause cause = failure.cause().value_or(FailureCause{});
-      throw RunTimeError(failure.error_number(), failure.site(),
-                         WithAftermath(std::move(cause), offset, undo.whole,
-                                       undo.left_at_end));
+      FailBehind(failure, offset, claim.as_read, status.size, within);
     }
   }
   saved_ = true;
   // The change is on stable storage: the run reports it and ends with 0,
   // whatever signal came meanwhile or comes now.
   deferred.KeepToTheEnd();
+}
+
+void SectorFile::FailWithJournal(const RunTimeError& failure,
+                                 JournalStep& journal) {
+  FailureCause cause = failure.cause().value_or(FailureCause{});
+  const int line = journal.journal.appended_line();
+  cause.journal_path = journal.journal.full_path();
+  if (cause.change == FailureCause::Change::kNotPutBack) {
+    // The change stays in the file, and so does the line that tells
+    // --undo of it.
+    cause.journal_line = line;
+    cause.journal_line_kept = true;
+  } else if (IoStatus why; !journal.journal.TakeBack(&why)) {
+    cause.journal_line = line;
+    if (why.os_error != 0) cause.journal_line_error = DescribeOsError(why.os_error);
+  }
+  throw RunTimeError(failure.error_number(), failure.site(), std::move(cause));
+}
+
+void SectorFile::FailBehind(const RunTimeError& failure, int64_t offset,
+                            const SectorRecord& as_read, int64_t old_size,
+                            bool within) {
+  FailureCause cause = failure.cause().value_or(FailureCause{});
+  if (cause.journal_line != 0) {
+    // The line stays and says the put-back was made: so it stays made.
+    cause.record = SectorAtPosition(static_cast<int32_t>(offset + 1));
+    cause.change = FailureCause::Change::kKept;
+    cause.record_now = RecordNow(offset);
+    throw RunTimeError(failure.error_number(), failure.site(), std::move(cause));
+  }
+  Undo undo;
+  if (within) {
+    undo.whole =
+        PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize);
+    FlushPutBack();
+  } else {
+    undo = UndoLengthening(offset, as_read, old_size, kRecordSize);
+  }
+  throw RunTimeError(failure.error_number(), failure.site(),
+                     WithAftermath(std::move(cause), offset, undo.whole,
+                                   undo.left_at_end));
 }
 
 bool SectorFile::PutBack(int64_t offset, const SectorRecord& as_read,
@@ -385,19 +439,20 @@ FailureCause SectorFile::WithAftermath(FailureCause cause, int64_t offset,
   cause.change = put_back ? FailureCause::Change::kPutBack
                           : FailureCause::Change::kNotPutBack;
   cause.left_at_end = left_at_end;
-  if (!put_back) {
-    // What the file holds now, where it can still be read, for the report.
-    SectorRecord now;
-    std::size_t done = 0;
-    if (file_system_
-            .ReadAt(handle_, offset, now.bytes.data(), kRecordSize, &done)
-            .ok())
-      cause.record_now.assign(now.bytes.begin(), now.bytes.begin() +
-                                                     static_cast<std::ptrdiff_t>(
-                                                         std::min(done,
-                                                                  kRecordSize)));
-  }
+  if (!put_back) cause.record_now = RecordNow(offset);
   return cause;
+}
+
+std::vector<uint8_t> SectorFile::RecordNow(int64_t offset) {
+  // What the file holds now, where it can still be read, for the report.
+  SectorRecord now;
+  std::size_t done = 0;
+  if (!file_system_.ReadAt(handle_, offset, now.bytes.data(), kRecordSize, &done)
+           .ok())
+    return {};
+  return std::vector<uint8_t>(
+      now.bytes.begin(),
+      now.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(done, kRecordSize)));
 }
 
 void SectorFile::FailChange(ErrorCode code, FailSite place, IoStatus status,

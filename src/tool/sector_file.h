@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "runtime/run_time_error.h"
 #include "platform/timer.h"
+#include "runtime/run_time_error.h"
+#include "tool/journal.h"
+#include "tool/journal_format.h"
+#include "tool/lock_wait.h"
 #include "tool/sector_record.h"
 
 namespace ramparo {
@@ -30,13 +33,27 @@ enum class FileUse : uint8_t {
 struct SectorFileOptions {
   /// The directory that holds twdata.dat; "" is the current directory.
   std::string directory;
-  /// How long a record lock held elsewhere is waited for; 0 waits not at
-  /// all.
-  std::chrono::milliseconds lock_patience{5000};
+  /// How long a record lock held elsewhere is waited for, and how the
+  /// wait is told.
+  LockWaiting waiting;
   FileUse use = FileUse::kWrites;
-  /// Runs before a wait for sector `sector`'s record begins, so that what
-  /// the run printed shows, and the wait is told.
-  std::function<void(int sector)> before_waiting;
+};
+
+/// The journal line that goes with a write-back, so that the journal
+/// always holds every change that may have reached the file.
+struct JournalStep {
+  enum class Order : uint8_t {
+    /// A run's change: its line is in the journal, flushed, before the
+    /// first byte of the record is written, and taken out again should the
+    /// change fail and go back.
+    kAhead,
+    /// An undo's put-back: its line follows once the put-back is flushed;
+    /// should the line fail, the put-back goes back too.
+    kBehind,
+  };
+  Journal& journal;
+  JournalEntry entry;
+  Order order;
 };
 
 /// The open twdata.dat. The destructor closes it on every way out.
@@ -67,13 +84,13 @@ class SectorFile {
   /// Stores the fighter fields of the claimed record at `position`, with
   /// every other byte as the claim read it. A record that lengthens the
   /// file goes in whole. The change reaches stable storage before this
-  /// returns; on any failure what was written is put back first. `then`,
-  /// when given, runs once the change is on stable storage; should it fail,
-  /// the change is put back and its failure raised, with what became of
-  /// the record. A dry run meets every refusal up to the write itself, and
-  /// writes nothing.
+  /// returns; on any failure what was written is put back first. With a
+  /// `journal` step, its line goes in ahead of the change or behind it;
+  /// a failure of either takes the other back where that can be done, and
+  /// is raised with what became of both. A dry run meets every refusal up
+  /// to the write itself, and writes nothing.
   void WriteSectorRecord(int32_t position, const SectorRecord& record,
-                         const std::function<void()>& then = {});
+                         JournalStep* journal = nullptr);
   /// Releases the file and its lock; does nothing when not open. A close
   /// that fails after a write-back reached stable storage changes nothing
   /// in the file: its failure comes back instead of failing the run.
@@ -86,6 +103,11 @@ class SectorFile {
   const std::string& name() const { return name_; }
   /// twdata.dat's full path, as the messages and the journal name it.
   std::string FullPath();
+  /// The file's identity, once it is open.
+  const FileIdentity& identity() const { return identity_; }
+  /// The identity of twdata.dat, found as the first open finds it but
+  /// without opening it; none when there is none.
+  std::optional<FileIdentity> LookUpIdentity();
 
  private:
   struct Claim {
@@ -140,10 +162,18 @@ class SectorFile {
                                    std::size_t count, IoStatus status,
                                    std::size_t done);
   /// Repeats `attempt`, whose first try gave `first`, while another
-  /// process holds the range, for at most the lock patience.
-  template <typename Attempt>
+  /// process holds the record at `position`, for at most the patience.
   IoStatus WhileHeldElsewhere(IoStatus first, int32_t position,
-                              Attempt attempt);
+                              const std::function<IoStatus()>& attempt);
+  /// Takes the change's journal line back out once the change failed, or
+  /// keeps it where the change stays: `failure` with what became of it.
+  [[noreturn]] void FailWithJournal(const RunTimeError& failure,
+                                    JournalStep& journal);
+  /// An undo's line that failed after its put-back: the put-back goes
+  /// back, unless the line stays and says it was made.
+  [[noreturn]] void FailBehind(const RunTimeError& failure, int64_t offset,
+                               const SectorRecord& as_read, int64_t old_size,
+                               bool within);
   void WriteWithinFile(int64_t offset, const SectorRecord& record,
                        const SectorRecord& as_read);
   void WriteLengthening(int64_t offset, const SectorRecord& record,
@@ -168,6 +198,9 @@ class SectorFile {
   /// not, in which case the record as it now stands goes with it.
   FailureCause WithAftermath(FailureCause cause, int64_t offset, bool put_back,
                              int64_t left_at_end);
+  /// The record at `offset` as the file holds it now, where it can be
+  /// read, for a report of a change that did not go back.
+  std::vector<uint8_t> RecordNow(int64_t offset);
   /// Fails a change at `offset` that was `put_back`, or could not be.
   [[noreturn]] void FailChange(ErrorCode code, FailSite place, IoStatus status,
                                FileStep step, int64_t offset, bool put_back,
@@ -188,6 +221,7 @@ class SectorFile {
   DirectoryHandle directory_ = 0;
   bool directory_open_ = false;
   std::string name_;  ///< the name found by the first open, once found
+  FileIdentity identity_;
   FileHandle handle_ = 0;
   /// What every open asks for first.
   FileAccess first_access_;

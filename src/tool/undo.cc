@@ -1,11 +1,43 @@
 #include "tool/undo.h"
 
+#include "tool/change_search.h"
 #include "tool/fail_places.h"
-#include "tool/report.h"
 
 namespace ramparo {
 
 namespace {
+
+/// How the record's three fields stand against a change's line: the line
+/// is a claim, the record the truth.
+EntryKind Judge(const FighterFields& found, const JournalEntry& change) {
+  if (found == change.after) return EntryKind::kUndone;
+  if (found == change.before) return EntryKind::kAlreadyAsBefore;
+  // A write that a power cut tore across a device sector leaves each
+  // field as before or as after.
+  const auto either = [](int16_t value, int16_t before, int16_t after) {
+    return value == before || value == after;
+  };
+  if (either(found.fighters, change.before.fighters, change.after.fighters) &&
+      either(found.owner, change.before.owner, change.after.owner) &&
+      either(found.mode, change.before.mode, change.after.mode))
+    return EntryKind::kUndoneTorn;
+  return EntryKind::kNotUndone;
+}
+
+Result ResultOf(EntryKind kind, bool rehearses) {
+  switch (kind) {
+    case EntryKind::kUndone:
+      return rehearses ? Result::kWouldUndo : Result::kUndone;
+    case EntryKind::kUndoneTorn:
+      return rehearses ? Result::kWouldUndoTorn : Result::kUndoneTorn;
+    case EntryKind::kAlreadyAsBefore:
+      return Result::kAlreadyAsBefore;
+    case EntryKind::kNotUndone:
+    case EntryKind::kChange:
+      break;
+  }
+  return Result::kNotUndone;
+}
 
 void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
   if (!file.OpenSectorFile()) {
@@ -13,50 +45,71 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
     outcome.file_found = false;
     return;
   }
-  const std::string path = file.FullPath();
+  const JournalledFile journalled{file.FullPath(), IdentityText(file.identity())};
+  outcome.undo_file = journalled.path;
   outcome.result = Result::kNothingToUndo;
   // A missing journal holds nothing to undo, and is not made. Held to the
   // end, so that two undos never take the same change.
-  if (!journal.Open(false)) return;
-  const JournalContents contents = journal.Read();
-  if (contents.damage) {
+  if (!journal.Open(false)) {
+    outcome.journal_found = false;
+    return;
+  }
+  const ChangeSearch search = FindChangeToUndo(journal, journalled);
+  outcome.passed_over = search.passed_over;
+  if (search.damage) {
     // Never guessed at: the sysop mends or moves the line.
-    outcome.journal_damage = contents.damage;
+    outcome.journal_damage = search.damage;
     FailureCause cause;
     cause.step = FileStep::kRead;
     cause.path = journal.full_path();
     RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
                       std::move(cause));
   }
-  const JournalEntry* change = NewestChangeNotUndone(contents, path);
-  if (change == nullptr) return;
+  if (!search.change) return;
+  const JournalEntry& change = *search.change;
 
-  outcome.sector = change->sector;
-  outcome.journal_line = change->line;
-  const int32_t position = RecordPosition(change->sector);
+  outcome.sector = change.sector;
+  outcome.journal_line = change.line;
+  const int32_t position = RecordPosition(change.sector);
   SectorRecord record;
   file.ClaimSectorRecord(position, record);
   outcome.port = record.PortNumber();
   outcome.before = FighterFields::Of(record);
-  if (!(outcome.before == change->after)) {
-    // The game or a player changed it since: their change stands.
-    outcome.result = Result::kNotUndone;
-    outcome.expected = change->after;
-    file.CloseSectorFile();
-    return;
-  }
-  record.SetField(kFighterCountOffset, change->before.fighters);
-  record.SetField(kFighterOwnerOffset, change->before.owner);
-  record.SetField(kFighterModeOffset, change->before.mode);
-  outcome.after = change->before;
+  outcome.expected = change.after;
+  const EntryKind kind = Judge(outcome.before, change);
   const bool rehearses = file.use() == FileUse::kRehearses;
-  file.WriteSectorRecord(position, record, [&] {
-    Outcome line = outcome;
-    line.result = Result::kUndone;
-    journal.Append(JournalLine(line, clock.NowUtc(), path));
-  });
-  outcome.close_failure = file.CloseSectorFile();
-  outcome.result = rehearses ? Result::kWouldUndo : Result::kUndone;
+  const bool writes =
+      kind == EntryKind::kUndone || kind == EntryKind::kUndoneTorn;
+  outcome.after = writes ? change.before : outcome.before;
+
+  // The line that settles the change, so that the next undo goes on to
+  // the one before it.
+  JournalEntry settles;
+  settles.kind = kind;
+  settles.time = JournalTime(clock.NowUtc());
+  settles.file = journalled.path;
+  settles.identity = journalled.identity;
+  settles.undoes = change.line;
+  settles.sector = change.sector;
+  settles.port = outcome.port;
+  settles.before = outcome.before;
+  settles.after = *outcome.after;
+  if (writes) {
+    record.SetField(kFighterCountOffset, change.before.fighters);
+    record.SetField(kFighterOwnerOffset, change.before.owner);
+    record.SetField(kFighterModeOffset, change.before.mode);
+    // Settled behind the put-back: a crash between the two leaves the
+    // record as before, which the next undo settles by itself.
+    JournalStep step{journal, std::move(settles), JournalStep::Order::kBehind};
+    file.WriteSectorRecord(position, record, &step);
+    outcome.close_failure = file.CloseSectorFile();
+  } else {
+    // Nothing to write: the file is let go first, so that a failed close
+    // leaves no line behind.
+    file.CloseSectorFile();
+    journal.Append(std::move(settles));
+  }
+  outcome.result = ResultOf(kind, rehearses);
 }
 
 }  // namespace
@@ -64,6 +117,7 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
 Outcome UndoNewestChange(SectorFile& file, Journal& journal, Clock& clock) {
   Outcome outcome;
   outcome.undo = true;
+  outcome.dry_run = file.use() == FileUse::kRehearses;
   outcome.journal_path = journal.full_path();
   RecordFailure(outcome, [&] { Undo(file, journal, clock, outcome); });
   return outcome;

@@ -1,9 +1,12 @@
 // The journal of the changes and --undo, on the real binary and real files:
-// runs undone in turn give the bytes back, a record changed meanwhile is
-// kept, a journal that cannot be had or written takes nothing with it, and
-// a line that is no entry is refused with its number.
+// runs undone in turn give the bytes back; an undo judges the record by
+// what it holds and settles each change it meets; a journal that cannot be
+// had or written takes nothing with it; damage is named, or passed over
+// where it cannot name a change; and a file is found by any of its names.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -34,6 +37,51 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+struct Fields {
+  int fighters;
+  int owner;
+  int mode;
+};
+
+std::string FieldsText(const Fields& f) {
+  return "{\"fighters\":" + std::to_string(f.fighters) +
+         ",\"owner\":" + std::to_string(f.owner) +
+         ",\"mode\":" + std::to_string(f.mode) + "}";
+}
+
+/// A run's line as the tool writes it, for the record `sector` of `file`.
+std::string ChangeLine(int line, const std::string& file, int sector, int port,
+                       const Fields& before, const Fields& after) {
+  return "{\"time\":\"2026-12-22T00:00:00.00Z\",\"file\":\"" + file +
+         "\",\"line\":" + std::to_string(line) +
+         ",\"result\":\"done\",\"sector\":" + std::to_string(sector) +
+         ",\"port\":" + std::to_string(port) +
+         ",\"fighters\":" + std::to_string(after.fighters) +
+         ",\"owner\":" + std::to_string(after.owner) +
+         ",\"before\":" + FieldsText(before) +
+         ",\"after\":" + FieldsText(after) + "}\n";
+}
+
+void SetFields(universe::Bytes& data, int sector, const Fields& f) {
+  universe::SetField(data, sector, kFighterCountOffset,
+                     static_cast<int16_t>(f.fighters));
+  universe::SetField(data, sector, kFighterOwnerOffset,
+                     static_cast<int16_t>(f.owner));
+  universe::SetField(data, sector, kFighterModeOffset,
+                     static_cast<int16_t>(f.mode));
+}
+
+Fields FieldsOf(const universe::Bytes& data, int sector) {
+  return {universe::GetField(data, sector, kFighterCountOffset),
+          universe::GetField(data, sector, kFighterOwnerOffset),
+          universe::GetField(data, sector, kFighterModeOffset)};
+}
+
+bool operator==(const Fields& a, const Fields& b) {
+  return a.fighters == b.fighters && a.owner == b.owner && a.mode == b.mode;
+}
+void PrintTo(const Fields& f, std::ostream* out) { *out << FieldsText(f); }
+
 class JournalE2eTest : public E2eTest {
  protected:
   fs::path DataPath() const { return scratch_.path() / "twdata.dat"; }
@@ -42,6 +90,9 @@ class JournalE2eTest : public E2eTest {
   /// twdata.dat's full path, as the journal names it.
   std::string FilePath() const {
     return (fs::canonical(scratch_.path()) / "twdata.dat").string();
+  }
+  std::string JournalFullPath() const {
+    return fs::canonical(JournalPath()).string();
   }
 
   /// A run at midnight with the journal, output redirected.
@@ -56,6 +107,12 @@ class JournalE2eTest : public E2eTest {
     return RunRedirected(command, output_.path());
   }
 
+  std::optional<JsonValue> LastLine() const {
+    const std::vector<std::string> lines = Lines(ReadText(JournalPath()));
+    if (lines.empty()) return std::nullopt;
+    return ParseJson(lines.back());
+  }
+
   ScratchDirectory journal_dir_;
   ScratchDirectory output_;
 };
@@ -63,6 +120,8 @@ class JournalE2eTest : public E2eTest {
 TEST_F(JournalE2eTest, RunsUndoneInTurnGiveTheBytesBack) {
   const universe::Bytes before = universe::MakeSampleUniverse(19);
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  struct stat data_status {};
+  ASSERT_EQ(stat(DataPath().c_str(), &data_status), 0);
 
   // Each run finds the sectors of the runs before it defended, and goes on
   // drawing.
@@ -76,6 +135,10 @@ TEST_F(JournalE2eTest, RunsUndoneInTurnGiveTheBytesBack) {
     ASSERT_TRUE(line) << lines.back();
     EXPECT_EQ((*line)["result"].text, "done");
     EXPECT_EQ((*line)["file"].text, FilePath());
+    EXPECT_EQ((*line)["identity"].text,
+              std::to_string(data_status.st_dev) + ":" +
+                  std::to_string(data_status.st_ino));
+    EXPECT_EQ((*line)["line"].number, run + 1);
     EXPECT_THAT((*line)["time"].text,
                 MatchesRegex("2026-12-22T00:00:00\\.00Z"));
     const int sector = static_cast<int>((*line)["sector"].number);
@@ -98,9 +161,8 @@ TEST_F(JournalE2eTest, RunsUndoneInTurnGiveTheBytesBack) {
               "Sector " + std::to_string(sectors[static_cast<std::size_t>(
                               undo)]) +
                   ": fighters, owner and mode put back to 0, 0, 0.\r\n");
-    const std::vector<std::string> lines = Lines(ReadText(JournalPath()));
-    const std::optional<JsonValue> line = ParseJson(lines.back());
-    ASSERT_TRUE(line) << lines.back();
+    const std::optional<JsonValue> line = LastLine();
+    ASSERT_TRUE(line);
     EXPECT_EQ((*line)["result"].text, "undone");
     EXPECT_EQ((*line)["undoes"].number, undo + 1);
   }
@@ -109,80 +171,119 @@ TEST_F(JournalE2eTest, RunsUndoneInTurnGiveTheBytesBack) {
   // Nothing is left to undo for this file.
   const ProcessResult nothing = Run({"--undo"});
   EXPECT_EQ(nothing.status, ExitStatus::Exited(1));
-  EXPECT_EQ(nothing.stdout_bytes, "Nothing to undo in " +
-                                      fs::canonical(JournalPath()).string() +
-                                      ".\r\n");
+  EXPECT_EQ(nothing.stdout_bytes, "Nothing to undo for " + FilePath() +
+                                      " in " + JournalFullPath() + ".\r\n");
   const ProcessResult json = Run({"--undo", "--json"});
   EXPECT_EQ(json.status, ExitStatus::Exited(1));
   const std::optional<JsonValue> object = ParseJson(json.stdout_bytes);
   ASSERT_TRUE(object) << json.stdout_bytes;
   EXPECT_EQ((*object)["result"].text, "nothing-to-undo");
+  EXPECT_EQ((*object)["file"].text, FilePath());
   EXPECT_EQ(Lines(ReadText(JournalPath())).size(), 6u);
   EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), before), "");
 }
 
-TEST_F(JournalE2eTest, ARecordChangedSinceTheRunIsKept) {
-  universe::Bytes data = universe::MakeSampleUniverse(19);
-  ASSERT_TRUE(universe::WriteFile(DataPath().string(), data));
-  ASSERT_EQ(Run({"/F250"}).status, ExitStatus::Exited(0));
-  const std::optional<JsonValue> line =
-      ParseJson(Lines(ReadText(JournalPath())).back());
-  ASSERT_TRUE(line);
-  const int sector = static_cast<int>((*line)["sector"].number);
-  // The game moves fighters in meanwhile.
-  data = universe::ReadFile(DataPath().string());
-  universe::SetField(data, sector, kFighterCountOffset, 7);
-  ASSERT_TRUE(universe::WriteFile(DataPath().string(), data));
-  const std::string journal = ReadText(JournalPath());
+/// One row of the undo's table: what the record holds when the undo comes.
+struct UndoRow {
+  const char* name;
+  int sector;
+  Fields found;
+  int status;
+  const char* result;  ///< the JSON's and the journal line's
+  const char* dry_result;
+  const char* message;  ///< "{s}" is the sector
+  /// Whether the record then holds what it held before the run.
+  bool put_back;
+};
 
-  for (const bool dry : {true, false}) {
-    const ProcessResult refused =
-        Run(dry ? std::vector<std::string>{"--undo", "--dry-run"}
-                : std::vector<std::string>{"--undo"});
-    EXPECT_EQ(refused.status, ExitStatus::Exited(1));
-    EXPECT_EQ(refused.stdout_bytes,
-              "Sector " + std::to_string(sector) +
-                  " has changed since that run; nothing was undone.\r\n");
-  }
-  const ProcessResult json = Run({"--undo", "--json"});
-  const std::optional<JsonValue> object = ParseJson(json.stdout_bytes);
-  ASSERT_TRUE(object) << json.stdout_bytes;
-  EXPECT_EQ((*object)["result"].text, "not-undone");
-  EXPECT_EQ((*object)["sector"].number, sector);
-  EXPECT_EQ((*object)["line"].number, 1);
-  EXPECT_EQ((*object)["found"]["fighters"].number, 7);
-  EXPECT_EQ((*object)["expected"]["fighters"].number,
-            (*line)["after"]["fighters"].number);
+void PrintTo(const UndoRow& c, std::ostream* out) { *out << c.name; }
+
+constexpr Fields kBefore{0, 0, 0};
+constexpr Fields kAfter{214, -32768, 1};
+/// Sector 7's change, on the journal's first line, still in the file.
+constexpr Fields kOlderAfter{9, 1158, 1};
+
+class UndoTableE2eTest : public JournalE2eTest,
+                         public ::testing::WithParamInterface<UndoRow> {};
+
+TEST_P(UndoTableE2eTest, TheRecordDecidesAndEveryOutcomeSettlesTheLine) {
+  const UndoRow& c = GetParam();
+  universe::Bytes data = universe::MakeBareUniverse(5);
+  universe::SetSector(data, c.sector, 31617, 0);
+  SetFields(data, c.sector, c.found);
+  universe::SetSector(data, 7, 7, 0);
+  SetFields(data, 7, kOlderAfter);
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), data));
+  const std::string journal =
+      ChangeLine(1, FilePath(), 7, 7, kBefore, kOlderAfter) +
+      ChangeLine(2, FilePath(), c.sector, 31617, kBefore, kAfter);
+  ASSERT_TRUE(universe::WriteFile(
+      JournalPath().string(), universe::Bytes(journal.begin(), journal.end())));
+  std::string message = c.message;
+  message.replace(message.find("{s}"), 3, std::to_string(c.sector));
+
+  // A dry run decides the same, and writes and appends nothing.
+  const ProcessResult dry = Run({"--undo", "--dry-run", "--json"});
+  EXPECT_EQ(dry.status, ExitStatus::Exited(c.status));
+  const std::optional<JsonValue> dry_object = ParseJson(dry.stdout_bytes);
+  ASSERT_TRUE(dry_object) << dry.stdout_bytes;
+  EXPECT_EQ((*dry_object)["result"].text, c.dry_result);
   EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), data), "");
   EXPECT_EQ(ReadText(JournalPath()), journal);
+
+  const ProcessResult result = Run({"--undo"});
+  EXPECT_EQ(result.status, ExitStatus::Exited(c.status)) << result.stderr_bytes;
+  EXPECT_EQ(result.stdout_bytes, message + "\r\n");
+  const universe::Bytes after = universe::ReadFile(DataPath().string());
+  EXPECT_EQ(FieldsOf(after, c.sector), c.put_back ? kBefore : c.found);
+  const std::vector<std::string> lines = Lines(ReadText(JournalPath()));
+  ASSERT_EQ(lines.size(), 3u);
+  const std::optional<JsonValue> settles = ParseJson(lines[2]);
+  ASSERT_TRUE(settles) << lines[2];
+  EXPECT_EQ((*settles)["result"].text, c.result);
+  EXPECT_EQ((*settles)["undoes"].number, 2);
+  EXPECT_EQ((*settles)["line"].number, 3);
+  EXPECT_EQ((*settles)["before"]["fighters"].number, c.found.fighters);
+
+  // Settled: the next undo goes on to the change before it.
+  const ProcessResult next = Run({"--undo"});
+  EXPECT_EQ(next.status, ExitStatus::Exited(0)) << next.stderr_bytes;
+  EXPECT_EQ(next.stdout_bytes,
+            "Sector 7: fighters, owner and mode put back to 0, 0, 0.\r\n");
 }
 
-TEST_F(JournalE2eTest, DryRunsSayWhatTheyWouldDoAndTouchNothing) {
-  const universe::Bytes before = universe::MakeSampleUniverse(19);
-  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-  // A dry run makes no journal, and appends to none.
-  EXPECT_EQ(Run({"--dry-run", "/F250"}).status, ExitStatus::Exited(0));
-  EXPECT_FALSE(fs::exists(JournalPath()));
-  ASSERT_EQ(Run({"/F250"}).status, ExitStatus::Exited(0));
-  EXPECT_EQ(Run({"--dry-run", "/F250"}).status, ExitStatus::Exited(0));
-  const std::string journal = ReadText(JournalPath());
-  EXPECT_EQ(Lines(journal).size(), 1u);
-  const universe::Bytes placed = universe::ReadFile(DataPath().string());
-
-  const ProcessResult dry = Run({"--undo", "--dry-run", "--json"});
-  EXPECT_EQ(dry.status, ExitStatus::Exited(0));
-  const std::optional<JsonValue> object = ParseJson(dry.stdout_bytes);
-  ASSERT_TRUE(object) << dry.stdout_bytes;
-  EXPECT_EQ((*object)["result"].text, "would-undo");
-  EXPECT_EQ((*object)["after"]["fighters"].number, 0);
-  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), placed), "");
-  EXPECT_EQ(ReadText(JournalPath()), journal);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UndoTableE2eTest,
+    ::testing::Values(
+        UndoRow{"AsTheRunLeftIt", 106, kAfter, 0, "undone", "would-undo",
+                "Sector {s}: fighters, owner and mode put back to 0, 0, 0.",
+                true},
+        UndoRow{"AsBeforeTheRun", 106, kBefore, 0, "already-as-before",
+                "already-as-before",
+                "Sector {s} already holds what it held before that run "
+                "(fighters 0, owner 0, mode 0); nothing was written.",
+                false},
+        // Sector 31's three fields straddle a 512-byte device sector: a
+        // power cut can keep the first and lose the rest.
+        UndoRow{"TornAcrossADeviceSector", 31, Fields{214, 0, 0}, 0,
+                "undone-torn", "would-undo-torn",
+                "Sector {s}'s record was found torn, some of its fields as "
+                "before that run and some as after it; fighters, owner and "
+                "mode put back to 0, 0, 0.",
+                true},
+        UndoRow{"ChangedSince", 106, Fields{7, -32768, 1}, 1, "not-undone",
+                "not-undone",
+                "Sector {s} has changed since that run; nothing was undone. "
+                "The next --undo goes on to the change before it.",
+                false}),
+    [](const ::testing::TestParamInfo<UndoRow>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 /// A journal that cannot be had or written, and what the run does then.
 struct JournalFault {
   const char* name;
-  /// strace's injections into the journal's calls; "{journal}" is its path.
+  /// strace's injections into the journal's calls.
   std::vector<std::string> inject;
   /// Whether the journal lies in a folder that is not there.
   bool missing_folder;
@@ -209,7 +310,7 @@ class JournalFaultE2eTest : public JournalE2eTest,
                             public ::testing::WithParamInterface<JournalFault> {
 };
 
-TEST_P(JournalFaultE2eTest, LeavesTwdataDatAsItWas) {
+TEST_P(JournalFaultE2eTest, LeavesTwdataDatAndTheJournalAsTheyWere) {
   const JournalFault& c = GetParam();
   if (!c.inject.empty() && !HaveStrace())
     GTEST_SKIP() << "strace is not installed";
@@ -217,17 +318,15 @@ TEST_P(JournalFaultE2eTest, LeavesTwdataDatAsItWas) {
       c.cut_short ? CutInsideSector106() : universe::MakeSampleUniverse(19);
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   std::vector<std::string> outer;
-  std::string journal_option = Journal();
   if (!c.inject.empty()) {
     // The journal exists, so that strace can follow its path.
     ASSERT_TRUE(universe::WriteFile(JournalPath().string(), {}));
-    std::vector<std::string> options = {
-        "-P", fs::canonical(JournalPath()).string()};
+    std::vector<std::string> options = {"-P", JournalFullPath()};
     for (const std::string& injection : c.inject)
       options.insert(options.end(), {"-e", "inject=" + injection});
     outer = Strace(options);
   }
-  std::vector<std::string> arguments = {"/F250", journal_option};
+  std::vector<std::string> arguments = {"/F250", Journal()};
   if (c.missing_folder)
     arguments[1] =
         "--journal=" + (journal_dir_.path() / "none" / "j.log").string();
@@ -257,73 +356,86 @@ INSTANTIATE_TEST_SUITE_P(
                      "such file or directory \\(ENOENT\\); nothing was "
                      "written\n",
                      false, true},
+        // The line goes in first: a journal that fails stops the run
+        // before the record is touched.
         JournalFault{"AppendFailsWithTheDiskFull", {"pwrite64:error=ENOSPC"},
                      false, 61,
                      "ramparo: cannot append to the journal /.*/changes\\.log: "
-                     "No space left on device \\(ENOSPC\\); sector [0-9]+'s "
-                     "record was put back as it was\n"},
+                     "No space left on device \\(ENOSPC\\); nothing was "
+                     "written\n"},
         JournalFault{"FlushFailsWithAnIoError", {"fdatasync:error=EIO"}, false,
                      57,
                      "ramparo: cannot flush the journal /.*/changes\\.log: "
-                     "Input/output error \\(EIO\\); sector [0-9]+'s record "
-                     "was put back as it was\n"},
-        // The system takes only part of the line.
+                     "Input/output error \\(EIO\\); nothing was written\n"},
+        // The system takes only part of the line, which is cut back out.
         JournalFault{"AppendTakesPartOfTheLine", {"pwrite64:retval=10"}, false,
                      61,
                      "ramparo: cannot append to the journal /.*/changes\\.log: "
-                     "the write came up short, as on a full medium; sector "
-                     "[0-9]+'s record was put back as it was\n"},
-        // The record that went past the end goes back, and the file is cut
-        // back to the length it had.
-        JournalFault{"AppendFailsAfterALengtheningWrite",
+                     "the write came up short, as on a full medium; nothing "
+                     "was written\n"},
+        JournalFault{"AppendFailsBeforeALengtheningWrite",
                      {"pwrite64:error=ENOSPC"}, false, 61,
                      "ramparo: cannot append to the journal /.*/changes\\.log: "
-                     "No space left on device \\(ENOSPC\\); sector 106's "
-                     "record was put back as it was\n",
+                     "No space left on device \\(ENOSPC\\); nothing was "
+                     "written\n",
                      true}),
     [](const ::testing::TestParamInfo<JournalFault>& param_info) {
       return std::string(param_info.param.name);
     });
 
-/// A line that a crash cut short stays as it was, and the next run's line
-/// stands on a line of its own after it.
-TEST_F(JournalE2eTest, ARunAfterALineCutShortStartsOnANewLine) {
+TEST_F(JournalE2eTest, ALineCutShortIsPassedOverAndTheNextRunStandsAlone) {
   ASSERT_TRUE(universe::WriteFile(DataPath().string(),
                                   universe::MakeSampleUniverse(19)));
   const std::string cut = "{\"time\":\"2026-12-21T00:00:00.00Z\",\"fi";
   ASSERT_TRUE(universe::WriteFile(JournalPath().string(),
                                   universe::Bytes(cut.begin(), cut.end())));
   ASSERT_EQ(Run({"/F250"}).status, ExitStatus::Exited(0));
-  const std::vector<std::string> lines = Lines(ReadText(JournalPath()));
+  std::vector<std::string> lines = Lines(ReadText(JournalPath()));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], cut);
-  const std::optional<JsonValue> line = ParseJson(lines[1]);
+  std::optional<JsonValue> line = ParseJson(lines[1]);
   ASSERT_TRUE(line) << lines[1];
   EXPECT_EQ((*line)["result"].text, "done");
+  EXPECT_EQ((*line)["line"].number, 2);
+
+  // The run's change is undone, the cut line passed over and told.
+  ASSERT_EQ(Run({"--undo"}).status, ExitStatus::Exited(0));
+  const ProcessResult nothing = Run({"--undo"});
+  EXPECT_EQ(nothing.status, ExitStatus::Exited(1));
+  EXPECT_EQ(nothing.stderr_bytes,
+            "ramparo: passed over line 1 of the journal " + JournalFullPath() +
+                ": a crash cut it short, before any change it could name was "
+                "made\n");
 }
 
-/// A journal that another program holds locked stops a run and an undo
-/// before either changes a byte.
+/// A journal that another program holds locked, for writing or only for
+/// reading, stops a run and an undo before either changes a byte.
 TEST_F(JournalE2eTest, AJournalHeldElsewhereStopsRunsAndUndosBeforeAnyChange) {
   ASSERT_TRUE(universe::WriteFile(DataPath().string(),
                                   universe::MakeSampleUniverse(19)));
   ASSERT_EQ(Run({"/F250"}).status, ExitStatus::Exited(0));
   const universe::Bytes placed = universe::ReadFile(DataPath().string());
   const std::string journal = ReadText(JournalPath());
-  FileLock lock(JournalPath(), 0, 0);
-  ASSERT_TRUE(lock.held());
-  for (const bool undo : {false, true}) {
-    SCOPED_TRACE(undo ? "undo" : "run");
-    const ProcessResult result = Run({undo ? "--undo" : "/F250", "--wait=0"});
-    EXPECT_EQ(result.status, ExitStatus::Exited(70));
-    EXPECT_EQ(result.stderr_bytes,
-              "ramparo: the journal " + fs::canonical(JournalPath()).string() +
-                  " is locked by another program; gave up after 0 s (see "
-                  "--wait); nothing was " +
-                  (undo ? "undone" : "written") + "\n");
-    EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), placed),
-              "");
-    EXPECT_EQ(ReadText(JournalPath()), journal);
+  for (const bool shared : {false, true}) {
+    FileLock lock(JournalPath(), 0, 0, shared);
+    ASSERT_TRUE(lock.held());
+    for (const bool undo : {false, true}) {
+      SCOPED_TRACE(std::string(undo ? "undo" : "run") +
+                   (shared ? ", a read lock" : ", a write lock"));
+      const ProcessResult result =
+          Run({undo ? "--undo" : "/F250", "--wait=0.05"});
+      EXPECT_EQ(result.status, ExitStatus::Exited(70));
+      EXPECT_EQ(result.stderr_bytes,
+                "ramparo: the journal " + JournalFullPath() +
+                    " is locked by another program; waiting up to 0.05 s\n"
+                    "ramparo: the journal " + JournalFullPath() +
+                    " is locked by another program; gave up after 0.05 s (see "
+                    "--wait); nothing was " +
+                    (undo ? "undone" : "written") + "\n");
+      EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), placed),
+                "");
+      EXPECT_EQ(ReadText(JournalPath()), journal);
+    }
   }
 }
 
@@ -362,11 +474,15 @@ TEST_P(DamagedJournalE2eTest, IsRefusedWithTheLineItsNumberAndNothingUndone) {
                                   universe::Bytes(text.begin(), text.end())));
   const ProcessResult result = Run({"--undo"});
   EXPECT_EQ(result.status, ExitStatus::Exited(75));
+  const std::string damage = "ine " + std::to_string(c.line) +
+                             " of the journal " + JournalFullPath() +
+                             " is not a journal entry: " + c.problem;
+  const std::string advice =
+      "mend or remove line " + std::to_string(c.line) + ", then undo again";
   EXPECT_EQ(result.stderr_bytes,
-            "ramparo: line " + std::to_string(c.line) + " of the journal " +
-                fs::canonical(JournalPath()).string() +
-                " is not a journal entry: " + c.problem +
-                "; nothing was undone\n");
+            "ramparo: l" + damage + "; nothing was undone; " + advice + "\n");
+  EXPECT_THAT(result.stdout_bytes,
+              ::testing::StartsWith("L" + damage + "; " + advice + ".\r\n"));
   const ProcessResult json = Run({"--undo", "--json"});
   const std::optional<JsonValue> object = ParseJson(json.stdout_bytes);
   ASSERT_TRUE(object) << json.stdout_bytes;
@@ -379,15 +495,13 @@ TEST_P(DamagedJournalE2eTest, IsRefusedWithTheLineItsNumberAndNothingUndone) {
 INSTANTIATE_TEST_SUITE_P(
     NotGuessedAt, DamagedJournalE2eTest,
     ::testing::Values(
-        DamagedLine{"CutShort", kEntry + "\n" + kEntry.substr(0, 80), 2,
-                    "it was cut short"},
-        DamagedLine{"NoJsonObject", "hello\n" + kEntry + "\n", 1,
+        DamagedLine{"NoJsonObject", kEntry + "\nhello\n", 2,
                     "it is not a JSON object"},
         DamagedLine{"WithoutItsFields",
                     kEntry.substr(0, kEntry.find(",\"after\"")) + "}\n", 1,
                     "it has no \"before\" and \"after\" with fighters, owner "
                     "and mode"},
-        DamagedLine{"UndoOfNothing",
+        DamagedLine{"UndoOfAnotherRecord",
                     kEntry + "\n" +
                         "{\"time\":\"x\",\"file\":\"{file}\",\"result\":"
                         "\"undone\",\"undoes\":1,\"sector\":107,\"port\":1,"
@@ -397,6 +511,148 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DamagedLine>& param_info) {
       return std::string(param_info.param.name);
     });
+
+/// What an editor, a crash or another file leaves in the journal never
+/// stops this file's undo.
+TEST_F(JournalE2eTest, BlankLinesCrashesAndOtherFilesDamageDoNotStopAnUndo) {
+  universe::Bytes data = universe::MakeBareUniverse(5);
+  universe::SetSector(data, 106, 31617, 0);
+  SetFields(data, 106, kAfter);
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), data));
+  const std::string journal =
+      ChangeLine(1, FilePath(), 106, 31617, kBefore, kAfter) +
+      "{\"time\":\"x\",\"file\":\"/srv/other/twdata.dat\",\"sector\":0}\r\n" +
+      "{\"time\":\"2026-12-22T0\n" + "\r\n\n";
+  ASSERT_TRUE(universe::WriteFile(
+      JournalPath().string(), universe::Bytes(journal.begin(), journal.end())));
+  const ProcessResult result = Run({"--undo"});
+  EXPECT_EQ(result.status, ExitStatus::Exited(0)) << result.stderr_bytes;
+  EXPECT_EQ(result.stderr_bytes,
+            "ramparo: passed over line 3 of the journal " + JournalFullPath() +
+                ": a crash cut it short, before any change it could name was "
+                "made\n");
+  EXPECT_EQ(FieldsOf(universe::ReadFile(DataPath().string()), 106), kBefore);
+}
+
+TEST_F(JournalE2eTest, AMissingJournalIsSaidAndNotMade) {
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(),
+                                  universe::MakeSampleUniverse(19)));
+  const ProcessResult result = Run({"--undo"});
+  EXPECT_EQ(result.status, ExitStatus::Exited(1));
+  EXPECT_EQ(result.stdout_bytes,
+            "The journal " + (fs::canonical(journal_dir_.path()) / "changes.log")
+                                 .string() +
+                " does not exist; nothing was undone.\r\n");
+  EXPECT_FALSE(fs::exists(JournalPath()));
+}
+
+/// The journal may not be twdata.dat, nor the file the output goes to:
+/// refused before anything is opened for writing, a dry run too.
+TEST_F(JournalE2eTest, AJournalThatIsTwdataDatOrTheLogIsRefused) {
+  const universe::Bytes before = universe::MakeSampleUniverse(19);
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  const fs::path log = output_.path() / "stdout";
+  ASSERT_TRUE(universe::WriteFile(log.string(), {}));
+  struct Refusal {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"--journal=twdata.dat", "/F250"},
+       "ramparo: the journal " + FilePath() +
+           " is twdata.dat itself; give the journal a file of its own\n"},
+      {{"--journal=twdata.dat", "--undo"},
+       "ramparo: the journal " + FilePath() +
+           " is twdata.dat itself; give the journal a file of its own\n"},
+      {{"--journal=" + log.string(), "/F250"},
+       "ramparo: the journal " + fs::canonical(log).string() +
+           " is the file that standard output goes to; keep the journal and "
+           "the log in different files\n"},
+  };
+  for (const Refusal& refusal : refusals) {
+    for (const bool dry : {false, true}) {
+      std::vector<std::string> arguments = refusal.arguments;
+      if (dry) arguments.push_back("--dry-run");
+      SCOPED_TRACE(arguments.front() + (dry ? " dry" : ""));
+      const ProcessResult result = RunRedirected(
+          RamparoAtFrozenTime(arguments, kMidnight), output_.path());
+      EXPECT_EQ(result.status, ExitStatus::Exited(2));
+      EXPECT_EQ(result.stderr_bytes,
+                refusal.message + "Try 'ramparo --help'.\n");
+      EXPECT_EQ(result.stdout_bytes, "");
+      EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), before),
+                "");
+    }
+  }
+  EXPECT_EQ(ReadText(log), "");
+}
+
+/// However twdata.dat is reached, its journal lines are found: the path is
+/// canonical, links resolved, and the file's identity goes with it.
+TEST_F(JournalE2eTest, AnUndoFindsItsChangeThroughAnyNameOfTheFile) {
+  const universe::Bytes before = universe::MakeSampleUniverse(19);
+  const fs::path real_folder = scratch_.path() / "game";
+  fs::create_directory(real_folder);
+  const fs::path real = real_folder / "data.bin";
+  ASSERT_TRUE(universe::WriteFile(real.string(), before));
+  // The run goes through a symbolic link in twdata.dat's own name.
+  fs::create_symlink(real, DataPath());
+  ASSERT_EQ(Run({"/F250"}).status, ExitStatus::Exited(0));
+  const std::optional<JsonValue> line = LastLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ((*line)["file"].text, fs::canonical(real).string());
+
+  // An undo through a hard link, and one through a linked folder.
+  const fs::path other = scratch_.path() / "other";
+  fs::create_directory(other);
+  fs::create_hard_link(real, other / "twdata.dat");
+  fs::create_directory_symlink(other, scratch_.path() / "linked");
+  for (const std::string& folder : {other.string(),
+                                    (scratch_.path() / "linked").string()}) {
+    SCOPED_TRACE(folder);
+    const ProcessResult probe = Run({"--undo", "--dry-run", "-C", folder});
+    EXPECT_EQ(probe.status, ExitStatus::Exited(0)) << probe.stdout_bytes;
+  }
+  ASSERT_EQ(Run({"--undo", "-C", other.string()}).status,
+            ExitStatus::Exited(0));
+  EXPECT_EQ(Differences(universe::ReadFile(real.string()), before), "");
+}
+
+/// The dry run meets what the real run meets in the journal's place.
+TEST_F(JournalE2eTest, ADryRunEndsAsTheRunWouldForTheJournal) {
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(),
+                                  universe::MakeSampleUniverse(19)));
+  const fs::path closed = scratch_.path() / "closed";
+  fs::create_directory(closed);
+  Command tool = RamparoAtFrozenTime({}, kMidnight);
+  if (geteuid() == 0) {
+    // Root writes any folder: its run becomes nobody's.
+    if (const std::optional<std::string> cannot =
+            ReadyForNobody(tool, scratch_.path(), {DataPath(), closed}))
+      GTEST_SKIP() << "cannot run as nobody: " << *cannot;
+    const std::vector<std::string> as_nobody = AsNobody();
+    tool.wrapper.insert(tool.wrapper.begin(), as_nobody.begin(),
+                        as_nobody.end());
+  }
+  // A folder that may be entered and read, but not written.
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec |
+                              fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  for (const bool dry : {true, false}) {
+    SCOPED_TRACE(dry ? "dry run" : "run");
+    Command command = tool;
+    command.argv.insert(command.argv.end(),
+                        {"/F250", "--journal=" + (closed / "j.log").string()});
+    if (dry) command.argv.push_back("--dry-run");
+    const ProcessResult result = RunRedirected(command, output_.path());
+    EXPECT_EQ(result.status, ExitStatus::Exited(75)) << result.stderr_bytes;
+    EXPECT_THAT(result.stderr_bytes,
+                MatchesRegex("ramparo: cannot create the journal .*/closed/"
+                             "j\\.log: Permission denied \\(EACCES\\); "
+                             "nothing was written\n"));
+  }
+  EXPECT_FALSE(fs::exists(closed / "j.log"));
+}
 
 }  // namespace
 }  // namespace ramparo::e2e

@@ -81,14 +81,16 @@ inline std::vector<std::string> WithSizeLimit(std::vector<std::string> inner) {
   return wrapper;
 }
 
-/// Holds an open-file-description write lock on `length` bytes of `path`
-/// from `start` (0: to whatever end the file has), as another program would.
+/// Holds an open-file-description lock on `length` bytes of `path` from
+/// `start` (0: to whatever end the file has), as another program would: a
+/// write lock, or a read lock when `shared`.
 class FileLock {
  public:
-  FileLock(const std::filesystem::path& path, off_t start, off_t length)
+  FileLock(const std::filesystem::path& path, off_t start, off_t length,
+           bool shared = false)
       : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = shared ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = start;
     lock.l_len = length;

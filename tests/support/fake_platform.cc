@@ -111,17 +111,59 @@ IoStatus FakeFileSystem::OpenFile(DirectoryHandle directory,
 }
 
 IoStatus FakeFileSystem::OpenForAppending(const std::string& path,
-                                          bool create, FileHandle* handle) {
-  if (IoStatus f = Hook("append", path); !f.ok()) return f;
+                                          bool create, FileHandle* handle,
+                                          bool* made) {
   auto it = files.find(path);
+  *made = it == files.end() && create;
+  if (IoStatus f = Hook("append", path); !f.ok()) return f;
   if (it == files.end()) {
     if (!create) return IoFault::kNotFound;
     it = files.emplace(path, File{}).first;
+    disk_events.push_back({DiskEvent::Kind::kCreate, path, 0, {}});
   }
   if (it->second.directory) return IoFault::kIsDirectory;
   *handle = next_handle_++;
   open_[*handle] = Open{path, FileAccess::kReadWrite};
   ++open_handles;
+  return IoFault::kNone;
+}
+
+std::string FakeFileSystem::FromCurrent(const std::string& path) const {
+  return !path.empty() && path[0] == '/' ? path : current_directory + "/" + path;
+}
+
+FileIdentity FakeFileSystem::IdentityOf(File& file) {
+  if (file.identity == 0) file.identity = next_identity_++;
+  return FileIdentity{1, file.identity};
+}
+
+IoStatus FakeFileSystem::GetPathStatus(const std::string& path,
+                                       FileStatus* status) {
+  const std::string full = FromCurrent(path);
+  if (IoStatus f = Hook("stat", full); !f.ok()) return f;
+  auto it = files.find(full);
+  if (it == files.end()) return IoFault::kNotFound;
+  status->size = static_cast<int64_t>(it->second.data.size());
+  status->regular = it->second.regular && !it->second.directory;
+  status->identity = IdentityOf(it->second);
+  return IoFault::kNone;
+}
+
+IoStatus FakeFileSystem::GetStreamStatus(Stream stream, FileStatus* status) {
+  const std::optional<std::string>& target =
+      stream == Stream::kOutput ? stdout_path : stderr_path;
+  if (!target) return IoFault::kNotRegularFile;
+  return GetPathStatus(*target, status);
+}
+
+IoStatus FakeFileSystem::CheckCreatable(const std::string& path) {
+  return Hook("creatable", FromCurrent(path));
+}
+
+IoStatus FakeFileSystem::SyncDirectory(const std::string& folder) {
+  const std::string full = folder.empty() ? current_directory : FromCurrent(folder);
+  if (IoStatus f = Hook("syncdir", full); !f.ok()) return f;
+  disk_events.push_back({DiskEvent::Kind::kSyncFolder, full, 0, {}});
   return IoFault::kNone;
 }
 
@@ -175,16 +217,19 @@ IoStatus FakeFileSystem::WriteAt(FileHandle handle, int64_t offset,
   if (data.size() < at + n) data.resize(at + n);
   std::memcpy(data.data() + at, buffer, n);
   *done = n;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  disk_events.push_back(
+      {DiskEvent::Kind::kWrite, o.path, offset, {bytes, bytes + n}});
   return IoFault::kNone;
 }
 
 IoStatus FakeFileSystem::GetFileStatus(FileHandle handle, FileStatus* status) {
   const Open& o = open_.at(handle);
   if (IoStatus f = Hook("status", o.path); !f.ok()) return f;
-  const File& file = files.at(o.path);
+  File& file = files.at(o.path);
   status->size = static_cast<int64_t>(file.data.size());
   status->regular = file.regular && !file.directory;
-  status->identity = FileIdentity{1, file.identity};
+  status->identity = IdentityOf(file);
   return IoFault::kNone;
 }
 
@@ -213,11 +258,15 @@ IoStatus FakeFileSystem::TruncateFile(FileHandle handle, int64_t size) {
       !f.ok())
     return f;
   files.at(o.path).data.resize(static_cast<std::size_t>(size));
+  disk_events.push_back({DiskEvent::Kind::kTruncate, o.path, size, {}});
   return IoFault::kNone;
 }
 
 IoStatus FakeFileSystem::SyncFile(FileHandle handle) {
-  return Hook("sync", open_.at(handle).path);
+  const std::string& path = open_.at(handle).path;
+  if (IoStatus f = Hook("sync", path); !f.ok()) return f;
+  disk_events.push_back({DiskEvent::Kind::kSync, path, 0, {}});
+  return IoFault::kNone;
 }
 
 IoStatus FakeFileSystem::LockCall(const std::string& call, FileHandle handle,

@@ -101,6 +101,22 @@ class FakeFileSystem : public FileSystem {
   /// A read brings at most this many bytes, as FUSE file systems may.
   std::optional<std::size_t> read_limit;
   bool reserve_supported = true;
+  /// The files that standard output and standard error go to, if any.
+  std::optional<std::string> stdout_path;
+  std::optional<std::string> stderr_path;
+
+  /// Every change that reaches a file and every flush, in order: what a
+  /// power cut may keep or lose, for the crash-state tests.
+  struct DiskEvent {
+    enum class Kind : uint8_t { kWrite, kTruncate, kCreate, kSync, kSyncFolder };
+    Kind kind;
+    /// The file, or the folder for kSyncFolder.
+    std::string path;
+    /// Where a write went, or the size a truncation left.
+    int64_t offset = 0;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<DiskEvent> disk_events;
   /// "open RW /game/twdata.dat", "read /game/twdata.dat 19152+126", ...;
   /// transfers and locks name their offset and byte count.
   std::vector<std::string> calls;
@@ -119,7 +135,15 @@ class FakeFileSystem : public FileSystem {
                    FileAccess access, FileHandle* handle) override;
   /// Files by the path given; "append" to the hook.
   IoStatus OpenForAppending(const std::string& path, bool create,
-                            FileHandle* handle) override;
+                            FileHandle* handle, bool* made) override;
+  /// "stat" to the hook, with the full path.
+  IoStatus GetPathStatus(const std::string& path, FileStatus* status) override;
+  /// The file named by `stdout_path` or `stderr_path`, if any.
+  IoStatus GetStreamStatus(Stream stream, FileStatus* status) override;
+  /// "creatable" to the hook, whose fault it gives.
+  IoStatus CheckCreatable(const std::string& path) override;
+  /// "syncdir" to the hook.
+  IoStatus SyncDirectory(const std::string& folder) override;
   IoStatus CloseFile(FileHandle handle) override;
   IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
                  std::size_t count, std::size_t* done) override;
@@ -149,6 +173,10 @@ class FakeFileSystem : public FileSystem {
     FileAccess access;
   };
   IoStatus Hook(const std::string& call, const std::string& path);
+  /// The path `path` names from the current directory.
+  std::string FromCurrent(const std::string& path) const;
+  /// The file's identity, given at its first look.
+  FileIdentity IdentityOf(File& file);
   /// A lock call with its range; the hook sees only the call and the path.
   IoStatus LockCall(const std::string& call, FileHandle handle, int64_t offset,
                     int64_t length);

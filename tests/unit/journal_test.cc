@@ -1,3 +1,6 @@
+// The journal's lines and the search of the undo: what a line says, what
+// the next undo takes, which lines are passed over and which stop it, and
+// the numbers the appended lines get.
 #include "tool/journal.h"
 
 #include <gtest/gtest.h>
@@ -5,125 +8,377 @@
 #include <ostream>
 #include <string>
 
+#include "support/fake_platform.h"
+#include "tool/change_search.h"
+#include "tool/journal_format.h"
+
 namespace ramparo {
 namespace {
 
-/// A run's line for sector `sector` of `file`, as the tool writes it.
-std::string Done(int sector, int fighters, const std::string& file = "/tw/d") {
-  return "{\"time\":\"2026-12-22T00:00:00.00Z\",\"file\":\"" + file +
-         "\",\"result\":\"done\",\"sector\":" + std::to_string(sector) +
-         ",\"port\":7,\"fighters\":" + std::to_string(fighters) +
-         ",\"owner\":1158,\"before\":{\"fighters\":0,\"owner\":0,\"mode\":0},"
-         "\"after\":{\"fighters\":" +
-         std::to_string(fighters) + ",\"owner\":1158,\"mode\":1}}\n";
+constexpr char kJournal[] = "/logs/changes.log";
+
+JournalEntry Change(int line, int sector, const std::string& file = "/tw/d") {
+  JournalEntry entry;
+  entry.kind = EntryKind::kChange;
+  entry.line = line;
+  entry.time = "2026-12-22T03:04:05.06Z";
+  entry.file = file;
+  entry.identity = file == "/tw/d" ? "7:42" : "7:43";
+  entry.sector = sector;
+  entry.port = 7;
+  entry.before = {0, 0, 0};
+  entry.after = {5, 1158, 1};
+  return entry;
 }
 
-/// An undo's line for the change at `line`.
-std::string Undone(int line, int sector, const std::string& file = "/tw/d") {
-  return "{\"time\":\"2026-12-22T00:00:01.00Z\",\"file\":\"" + file +
-         "\",\"result\":\"undone\",\"undoes\":" + std::to_string(line) +
-         ",\"sector\":" + std::to_string(sector) +
-         ",\"port\":7,\"before\":{\"fighters\":5,\"owner\":1158,\"mode\":1},"
-         "\"after\":{\"fighters\":0,\"owner\":0,\"mode\":0}}\n";
+JournalEntry Settles(int line, int undoes, int sector,
+                     const std::string& file = "/tw/d") {
+  JournalEntry entry = Change(line, sector, file);
+  entry.kind = EntryKind::kUndone;
+  entry.undoes = undoes;
+  entry.before = {5, 1158, 1};
+  entry.after = {0, 0, 0};
+  return entry;
 }
 
-struct TextCase {
+std::string Text(const JournalEntry& entry) {
+  return WriteJournalLine(entry) + "\n";
+}
+
+TEST(JournalFormatTest, ALineSaysWhatTheRunChangedAndReadsBackTheSame) {
+  JournalEntry change = Change(3, 500, "C:\\TW\xe9\\twdata.dat");
+  change.port = 31617;
+  change.after = {214, -32768, 1};
+  EXPECT_EQ(WriteJournalLine(change),
+            "{\"time\":\"2026-12-22T03:04:05.06Z\",\"file\":\"C:\\\\TW\\u00e9"
+            "\\\\twdata.dat\",\"identity\":\"7:43\",\"line\":3,\"result\":"
+            "\"done\",\"sector\":500,\"port\":31617,\"fighters\":214,"
+            "\"owner\":-32768,\"before\":{\"fighters\":0,\"owner\":0,\"mode\":"
+            "0},\"after\":{\"fighters\":214,\"owner\":-32768,\"mode\":1}}");
+  for (const EntryKind kind :
+       {EntryKind::kChange, EntryKind::kUndone, EntryKind::kUndoneTorn,
+        EntryKind::kAlreadyAsBefore, EntryKind::kNotUndone}) {
+    JournalEntry entry = kind == EntryKind::kChange ? change : Settles(9, 3, 500);
+    entry.kind = kind;
+    SCOPED_TRACE(EntryResultName(kind));
+    const JournalLineRead read = ReadJournalLine(WriteJournalLine(entry), true);
+    ASSERT_EQ(read.kind, JournalLineRead::Kind::kEntry) << read.problem;
+    EXPECT_EQ(read.entry.kind, kind);
+    EXPECT_EQ(read.entry.line, entry.line);
+    EXPECT_EQ(read.entry.time, entry.time);
+    EXPECT_EQ(read.entry.file, entry.file);
+    EXPECT_EQ(read.entry.identity, entry.identity);
+    EXPECT_EQ(read.entry.sector, entry.sector);
+    EXPECT_EQ(read.entry.port, entry.port);
+    EXPECT_EQ(read.entry.before, entry.before);
+    EXPECT_EQ(read.entry.after, entry.after);
+    EXPECT_EQ(read.entry.undoes, entry.undoes);
+  }
+}
+
+TEST(JournalFormatTest, TheFirstReleasesLinesReadWithoutANumber) {
+  const JournalLineRead read = ReadJournalLine(
+      "{\"time\":\"t\",\"file\":\"/tw/d\",\"result\":\"undone\",\"undoes\":1,"
+      "\"sector\":5,\"port\":7,\"before\":{\"fighters\":5,\"owner\":1158,"
+      "\"mode\":1},\"after\":{\"fighters\":0,\"owner\":0,\"mode\":0}}",
+      true);
+  ASSERT_EQ(read.kind, JournalLineRead::Kind::kEntry) << read.problem;
+  EXPECT_EQ(read.entry.line, 0);
+  EXPECT_EQ(read.entry.identity, "");
+  EXPECT_EQ(read.entry.undoes, 1);
+}
+
+struct LineCase {
   const char* name;
   std::string text;
-  /// The damaged line, or 0 for a journal read whole.
-  int damaged_line;
+  bool has_end;
+  JournalLineRead::Kind kind;
   std::string problem;
 };
 
-void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 
-const TextCase kTextCases[] = {
-    {"Empty", "", 0, ""},
-    {"RunsAndUndos", Done(5, 5) + Done(9, 5) + Undone(2, 9), 0, ""},
-    {"EscapedPath", Done(5, 5, "C:\\\\TW\\u00e9\\\\d"), 0, ""},
-    {"LineWithoutItsEnd", Done(5, 5) + Done(6, 5).substr(0, 30), 2,
-     "it was cut short"},
-    {"WholeLineWithoutItsEnd",
-     Done(5, 5).substr(0, Done(5, 5).size() - 1), 1, "it was cut short"},
-    {"EmptyLineBetween", Done(5, 5) + "\n" + Done(6, 5), 2,
+const std::string kWhole = WriteJournalLine(Change(4, 5));
+
+std::string With(std::string text, const std::string& from,
+                 const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+const LineCase kLineCases[] = {
+    {"Whole", kWhole, true, JournalLineRead::Kind::kEntry, ""},
+    {"WithACarriageReturn", kWhole + "\r", true, JournalLineRead::Kind::kEntry,
+     ""},
+    {"Empty", "", true, JournalLineRead::Kind::kBlank, ""},
+    {"BlanksOnly", " \t\r", true, JournalLineRead::Kind::kBlank, ""},
+    // Never a change that reached the file: a line goes in whole first.
+    {"WholeButWithoutItsEnd", kWhole, false, JournalLineRead::Kind::kCutShort,
+     ""},
+    {"StopsInsideItsObject", kWhole.substr(0, 60), true,
+     JournalLineRead::Kind::kCutShort, ""},
+    {"StopsInsideAWord", "{\"a\":tr", true, JournalLineRead::Kind::kCutShort,
+     ""},
+    {"ZerosACrashLeft", std::string(40, '\0'), true,
+     JournalLineRead::Kind::kCutShort, ""},
+    {"NoJsonObject", "hello", true, JournalLineRead::Kind::kDamaged,
      "it is not a JSON object"},
-    {"TwoObjectsOnALine", Done(5, 5).substr(0, Done(5, 5).size() - 1) +
-                              Done(6, 5), 1, "it is not a JSON object"},
-    {"FractionalNumber", "{\"sector\":1.5}\n", 1, "it is not a JSON object"},
-    {"UnknownResult",
-     "{\"result\":\"placed\",\"file\":\"/tw/d\"}\n", 1,
-     "it has no \"result\" of \"done\" or \"undone\""},
-    {"SectorOutOfRange",
-     "{\"result\":\"done\",\"file\":\"/tw/d\",\"time\":\"t\",\"sector\":"
-     "1001}\n",
-     1, "it has no \"sector\" from 1 to 1000"},
+    {"TwoObjectsOnALine", kWhole + kWhole, true,
+     JournalLineRead::Kind::kDamaged, "it is not a JSON object"},
+    {"UnknownResult", With(kWhole, "\"done\"", "\"placed\""), true,
+     JournalLineRead::Kind::kDamaged,
+     "it has no \"result\" of \"done\", \"undone\", \"undone-torn\", "
+     "\"already-as-before\" or \"not-undone\""},
+    {"SectorOutOfRange", With(kWhole, "\"sector\":5", "\"sector\":1001"), true,
+     JournalLineRead::Kind::kDamaged, "it has no \"sector\" from 1 to 1000"},
+    {"SectorWithAFraction", With(kWhole, "\"sector\":5", "\"sector\":5.0"),
+     true, JournalLineRead::Kind::kDamaged,
+     "it has no \"sector\" from 1 to 1000"},
+    // Never wrapped round to a sector that fits.
+    {"SectorPastSixtyFourBits",
+     With(kWhole, "\"sector\":5", "\"sector\":18446744073709551621"), true,
+     JournalLineRead::Kind::kDamaged, "it has no \"sector\" from 1 to 1000"},
     {"FieldBeyondSixteenBits",
-     Done(5, 5).replace(Done(5, 5).find("\"owner\":1158,\"mode\":1"), 12,
-                        "\"owner\":70000"),
-     1, "it has no \"before\" and \"after\" with fighters, owner and mode"},
-    {"UndoOfALaterLine", Done(5, 5) + Undone(3, 5), 2,
+     With(kWhole, "\"owner\":1158,\"mode\":1", "\"owner\":70000,\"mode\":1"),
+     true, JournalLineRead::Kind::kDamaged,
+     "it has no \"before\" and \"after\" with fighters, owner and mode"},
+    {"LineNumberNotANumber", With(kWhole, "\"line\":4", "\"line\":\"4\""), true,
+     JournalLineRead::Kind::kDamaged, "its \"line\" is not a line number"},
+    {"UndoOfALaterLine", WriteJournalLine(Settles(4, 4, 5)), true,
+     JournalLineRead::Kind::kDamaged,
      "it has no \"undoes\" of an earlier line"},
-    {"UndoOfAnotherSector", Done(5, 5) + Undone(1, 6), 2,
-     "its \"undoes\" names no change of the same record"},
-    {"UndoOfAnUndo", Done(5, 5) + Undone(1, 5) + Undone(2, 5), 3,
-     "its \"undoes\" names no change of the same record"},
 };
 
-class JournalTextTest : public ::testing::TestWithParam<TextCase> {};
+class JournalLineTest : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(JournalTextTest, EveryLineIsAnEntryOrTheFirstThatIsNotIsNamed) {
-  const TextCase& c = GetParam();
-  const JournalContents contents = ReadJournalText(c.text);
-  if (c.damaged_line == 0) {
-    EXPECT_FALSE(contents.damage) << contents.damage->problem;
-    return;
+TEST_P(JournalLineTest, IsAnEntryABlankALineCutShortOrDamage) {
+  const LineCase& c = GetParam();
+  const JournalLineRead read = ReadJournalLine(c.text, c.has_end);
+  EXPECT_EQ(read.kind, c.kind) << read.problem;
+  if (c.kind == JournalLineRead::Kind::kDamaged) {
+    EXPECT_EQ(read.problem, c.problem);
   }
-  ASSERT_TRUE(contents.damage);
-  EXPECT_EQ(contents.damage->line, c.damaged_line);
-  EXPECT_EQ(contents.damage->problem, c.problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, JournalTextTest, ::testing::ValuesIn(kTextCases),
-    [](const ::testing::TestParamInfo<TextCase>& param_info) {
+    Lines, JournalLineTest, ::testing::ValuesIn(kLineCases),
+    [](const ::testing::TestParamInfo<LineCase>& param_info) {
       return std::string(param_info.param.name);
     });
 
-TEST(JournalTextTest, EntriesKeepWhatTheLinesSay) {
-  const JournalContents contents =
-      ReadJournalText(Done(5, 5, "C:\\\\TW\\u00e9") + Undone(1, 5, "C:\\\\TW\\u00e9"));
-  ASSERT_EQ(contents.entries.size(), 2u);
-  const JournalEntry& run = contents.entries[0];
-  EXPECT_EQ(run.line, 1);
-  EXPECT_FALSE(run.undo);
-  EXPECT_EQ(run.file, "C:\\TW\xe9");
-  EXPECT_EQ(run.sector, 5);
-  EXPECT_EQ(run.port, 7);
-  EXPECT_EQ(run.before, (FighterFields{0, 0, 0}));
-  EXPECT_EQ(run.after, (FighterFields{5, 1158, 1}));
-  EXPECT_TRUE(contents.entries[1].undo);
-  EXPECT_EQ(contents.entries[1].undoes, 1);
+/// A journal in the fake file system, opened as an undo opens it.
+class JournalFileTest : public ::testing::Test {
+ protected:
+  void Write(const std::string& text) {
+    files_.files[kJournal].data.assign(text.begin(), text.end());
+  }
+  std::string Read() {
+    const auto& data = files_.files[kJournal].data;
+    return std::string(data.begin(), data.end());
+  }
+  ChangeSearch Search(const JournalledFile& file = {"/tw/d", "7:42"}) {
+    Journal journal(files_, timer_, kJournal, {}, false);
+    EXPECT_TRUE(journal.Open(false));
+    return FindChangeToUndo(journal, file);
+  }
+
+  FakeFileSystem files_;
+  FakeTimer timer_;
+};
+
+struct SearchCase {
+  const char* name;
+  std::string text;
+  /// The line of the change the undo takes; 0 for none.
+  int change;
+  /// The damaged line and why; 0 for none.
+  int damaged;
+  std::string problem;
+  std::vector<int> passed_over;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
+
+// Lines: 1 change of d, 2 of e, 3 of d, 4 settles 3, 5 of d.
+const std::string kFive = Text(Change(1, 1)) + Text(Change(2, 2, "/tw/e")) +
+                          Text(Change(3, 3)) + Text(Settles(4, 3, 3)) +
+                          Text(Change(5, 4));
+
+const SearchCase kSearchCases[] = {
+    {"Empty", "", 0, 0, "", {}},
+    {"TheNewestChangeOfTheFile", kFive, 5, 0, "", {}},
+    {"ASettledChangeIsPassed", kFive + Text(Settles(6, 5, 4)), 1, 0, "", {}},
+    {"EveryChangeSettled",
+     kFive + Text(Settles(6, 5, 4)) + Text(Settles(7, 1, 1)), 0, 0, "", {}},
+    {"AnotherFilesChangesAreNotThisOnes", Text(Change(1, 1, "/tw/e")), 0, 0,
+     "", {}},
+    {"BlankLinesAndCarriageReturns",
+     "\n" + WriteJournalLine(Change(2, 1)) + "\r\n\n\n", 2, 0, "", {}},
+    {"ALastLineCutShortIsPassedOver", kFive + kWhole.substr(0, 40), 5, 0, "",
+     {6}},
+    {"ALineCutShortThatALaterRunContinuedIsPassedOver",
+     Text(Change(1, 1)) + kWhole.substr(0, 40) + "\n" + Text(Change(3, 2)) +
+         Text(Settles(4, 3, 2)),
+     1, 0, "", {2}},
+    {"AnotherFilesDamageDoesNotBlock",
+     Text(Change(1, 1)) +
+         With(WriteJournalLine(Change(2, 2, "/tw/e")), "\"sector\":2",
+              "\"sector\":0") +
+         "\n",
+     1, 0, "", {}},
+    {"DamageWithoutAFileBlocks", Text(Change(1, 1)) + "hello\n", 0, 2,
+     "it is not a JSON object", {}},
+    {"ThisFilesDamageBlocks",
+     Text(Change(1, 1)) +
+         With(WriteJournalLine(Change(2, 2)), "\"port\":7", "\"port\":null") +
+         "\n",
+     0, 2, "it has no \"port\"", {}},
+    {"DamageAboveTheChangeIsNotRead", "hello\n" + Text(Change(2, 1)), 2, 0, "",
+     {}},
+    {"ASettlementOfAnotherSector", Text(Change(1, 1)) + Text(Settles(2, 1, 9)),
+     0, 2, "its \"undoes\" names no change of the same record", {}},
+    {"ASettlementOfAnotherLine",
+     Text(Change(1, 1)) + Text(Change(2, 1)) + Text(Settles(3, 1, 1)), 0, 3,
+     "its \"undoes\" names no change of the same record", {}},
+    {"ALineTooLongToHold",
+     Text(Change(1, 1)) + "{\"x\":\"" + std::string(kLongestLine, 'x') +
+         "\"}\n",
+     0, 2, "it is longer than 16 KB, which no journal line is", {}},
+};
+
+class ChangeSearchTest : public JournalFileTest,
+                         public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(ChangeSearchTest, FindsTheNewestChangeNotSettled) {
+  const SearchCase& c = GetParam();
+  Write(c.text);
+  const ChangeSearch search = Search();
+  EXPECT_EQ(search.change ? search.change->line : 0, c.change);
+  EXPECT_EQ(search.damage ? search.damage->line : 0, c.damaged);
+  if (search.damage) {
+    EXPECT_EQ(search.damage->problem, c.problem);
+  }
+  EXPECT_EQ(search.passed_over, c.passed_over);
 }
 
-TEST(JournalTextTest, TheNextUndoTakesTheNewestChangeOfThisFileNotUndone) {
-  // Lines: 1 run of d, 2 run of e, 3 run of d, 4 undo of 3, 5 run of d.
-  const std::string text = Done(1, 5) + Done(2, 5, "/tw/e") + Done(3, 5) +
-                           Undone(3, 3) + Done(4, 5);
-  const JournalContents contents = ReadJournalText(text);
-  ASSERT_FALSE(contents.damage);
-  const JournalEntry* next = NewestChangeNotUndone(contents, "/tw/d");
-  ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->line, 5);
-  // With 5 undone too, line 3 is done with, so line 1 is next.
-  const JournalContents later = ReadJournalText(text + Undone(5, 4));
-  next = NewestChangeNotUndone(later, "/tw/d");
-  ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->line, 1);
-  const JournalContents last = ReadJournalText(text + Undone(5, 4) + Undone(1, 1));
-  EXPECT_EQ(NewestChangeNotUndone(last, "/tw/d"), nullptr);
-  EXPECT_EQ(NewestChangeNotUndone(last, "/tw/e")->line, 2);
-  EXPECT_EQ(NewestChangeNotUndone(last, "/tw/f"), nullptr);
+INSTANTIATE_TEST_SUITE_P(
+    Journals, ChangeSearchTest, ::testing::ValuesIn(kSearchCases),
+    [](const ::testing::TestParamInfo<SearchCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST_F(JournalFileTest, AChangeIsFoundByItsFilesPathOrItsIdentity) {
+  // The same file reached through a link: another path, the same identity.
+  Write(Text(Change(1, 1)) + Text(Change(2, 2, "/tw/e")));
+  EXPECT_EQ(Search({"/srv/link/d", "7:42"}).change->line, 1);
+  EXPECT_EQ(Search({"/tw/e", "9:9"}).change->line, 2);
+  EXPECT_FALSE(Search({"/tw/f", "9:9"}).change);
 }
+
+TEST_F(JournalFileTest, TheFirstReleasesLinesAreNumberedByCounting) {
+  JournalEntry legacy = Change(0, 1);
+  legacy.identity = "";
+  Write(Text(Change(0, 1, "/tw/e")) + "\n" + Text(legacy));
+  const ChangeSearch search = Search({"/tw/d", ""});
+  ASSERT_TRUE(search.change);
+  EXPECT_EQ(search.change->line, 3);
+}
+
+struct NumberCase {
+  const char* name;
+  std::string text;
+  int next;
+  /// Whether the new line must first end a line cut short.
+  bool after_a_cut_line;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.name; }
+
+const NumberCase kNumberCases[] = {
+    {"AnEmptyJournal", "", 1, false},
+    {"AfterANumberedLine", Text(Change(41, 1)), 42, false},
+    // A line removed by hand leaves the numbers as they were written.
+    {"TheNumberWrittenCountsNotThePlace",
+     Text(Change(41, 1)) + Text(Change(43, 1)), 44, false},
+    {"BlankLinesCount", Text(Change(41, 1)) + "\n\n", 44, false},
+    {"ALineCutShortCounts", Text(Change(41, 1)) + kWhole.substr(0, 9), 43, true},
+    {"TheFirstReleasesLinesAreCounted",
+     Text(Change(0, 1)) + Text(Change(0, 1)) + "\n", 4, false},
+};
+
+class NextLineTest : public JournalFileTest,
+                     public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(NextLineTest, TheAppendedLineCarriesItsNumber) {
+  const NumberCase& c = GetParam();
+  Write(c.text);
+  Journal journal(files_, timer_, kJournal, {}, false);
+  ASSERT_TRUE(journal.Open(true));
+  journal.Append(Change(0, 9));
+  EXPECT_EQ(journal.appended_line(), c.next);
+  const std::string added = Read().substr(c.text.size());
+  EXPECT_EQ(added.substr(0, 1) == "\n", c.after_a_cut_line);
+  const JournalLineRead read = ReadJournalLine(
+      added.substr(c.after_a_cut_line ? 1 : 0,
+                   added.size() - (c.after_a_cut_line ? 2 : 1)),
+      true);
+  ASSERT_EQ(read.kind, JournalLineRead::Kind::kEntry) << added;
+  EXPECT_EQ(read.entry.line, c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, NextLineTest, ::testing::ValuesIn(kNumberCases),
+    [](const ::testing::TestParamInfo<NumberCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+/// An append whose flush fails, and a cut-back that fails or works.
+struct AppendFault {
+  const char* name;
+  std::string failing;  ///< the call that fails
+  bool cut_back_fails;
+  int error;
+  bool line_left;
+};
+
+void PrintTo(const AppendFault& c, std::ostream* out) { *out << c.name; }
+
+class AppendFaultTest : public JournalFileTest,
+                        public ::testing::WithParamInterface<AppendFault> {};
+
+TEST_P(AppendFaultTest, LeavesTheJournalAsItWasOrNamesTheLineLeft) {
+  const AppendFault& c = GetParam();
+  const std::string before = Text(Change(1, 1));
+  Write(before);
+  Journal journal(files_, timer_, kJournal, {}, false);
+  ASSERT_TRUE(journal.Open(true));
+  files_.fault_hook = [&](const std::string& call, const std::string&) {
+    if (call == c.failing) return IoStatus(IoFault::kDeviceError, 5);
+    if (call == "truncate" && c.cut_back_fails)
+      return IoStatus(IoFault::kDeviceError, 5);
+    return IoStatus();
+  };
+  try {
+    journal.Append(Change(0, 2));
+    FAIL() << "the append succeeded";
+  } catch (const RunTimeError& failure) {
+    EXPECT_EQ(failure.error_number() & 0xFF, c.error);
+    ASSERT_TRUE(failure.cause());
+    EXPECT_EQ(failure.cause()->journal_line, c.line_left ? 2 : 0);
+    EXPECT_EQ(failure.cause()->journal_line_error.has_value(), c.line_left);
+  }
+  if (!c.line_left) {
+    EXPECT_EQ(Read(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AppendFaultTest,
+    ::testing::Values(AppendFault{"WriteFails", "write", false, 57, false},
+                      AppendFault{"FlushFails", "sync", false, 57, false},
+                      AppendFault{"FlushAndCutBackFail", "sync", true, 57, true}),
+    [](const ::testing::TestParamInfo<AppendFault>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace ramparo

@@ -23,7 +23,7 @@ constexpr std::size_t kSector1Offset = RecordOffset(1);
 
 SectorFileOptions Patience(milliseconds patience) {
   SectorFileOptions options;
-  options.lock_patience = patience;
+  options.waiting.patience = patience;
   return options;
 }
 
@@ -598,8 +598,8 @@ TEST_F(FakeSectorFileTest, ClaimLooksAgainUnderTheLock) {
 TEST_F(FakeSectorFileTest, LockHeldElsewhereIsWaitedForWithinPatience) {
   int flushes = 0;
   SectorFileOptions options = Patience(milliseconds(30));
-  options.before_waiting = [&flushes](int sector) {
-    EXPECT_EQ(sector, 1);
+  options.waiting.announce = [&flushes](const LockSubject& subject) {
+    EXPECT_EQ(subject.sector, 1);
     ++flushes;
   };
   SectorFile file(files_, timer_, options);

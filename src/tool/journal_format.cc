@@ -1,0 +1,471 @@
+#include "tool/journal_format.h"
+
+#include <cstdio>
+
+#include "tool/json_text.h"
+
+namespace ramparo {
+
+namespace keys = journal_keys;
+
+namespace {
+
+/// The longest line the tool writes is about 300 bytes; a deeper object
+/// than this is nothing it wrote.
+constexpr int kDeepest = 16;
+
+struct KindName {
+  EntryKind kind;
+  const char* name;
+};
+constexpr KindName kKindNames[] = {
+    {EntryKind::kChange, "done"},
+    {EntryKind::kUndone, "undone"},
+    {EntryKind::kUndoneTorn, "undone-torn"},
+    {EntryKind::kAlreadyAsBefore, "already-as-before"},
+    {EntryKind::kNotUndone, "not-undone"},
+};
+
+JsonObject FieldsJson(const FighterFields& fields) {
+  JsonObject json;
+  json.AddNumber(keys::kFighters, fields.fighters)
+      .AddNumber(keys::kOwner, fields.owner)
+      .AddNumber(keys::kMode, fields.mode);
+  return json;
+}
+
+/// The three fields of "before" or "after", each a whole number or none.
+struct FieldsRead {
+  std::optional<int64_t> fighters, owner, mode;
+};
+
+/// The members of a line that its reading needs; the rest are skipped.
+struct Members {
+  std::optional<std::string> time, file, identity, result;
+  std::optional<int64_t> line, sector, port, undoes;
+  bool has_line = false;
+  bool has_identity = false;
+  std::optional<FieldsRead> before, after;
+};
+
+/// A strict reader of one JSON object: a line is an object, or the start
+/// of one that ran out (cut short), or neither.
+class LineParser {
+ public:
+  explicit LineParser(std::string_view text) : text_(text) {}
+
+  /// Whether the text is one object and nothing more; `ran_out()` tells an
+  /// object cut short from any other failure.
+  bool Read(Members* members) {
+    if (!Take('{')) return false;
+    if (Take('}')) return AtEnd();
+    do {
+      std::string key;
+      if (!Peek('"') || !String(&key) || !Take(':')) return false;
+      if (!Member(key, members)) return false;
+    } while (Take(','));
+    return Take('}') && AtEnd();
+  }
+  bool ran_out() const { return ran_out_; }
+
+ private:
+  bool Member(const std::string& key, Members* members) {
+    Blanks();
+    if (key == keys::kTime) return TextValue(&members->time);
+    if (key == keys::kFile) return TextValue(&members->file);
+    if (key == keys::kResult) return TextValue(&members->result);
+    if (key == keys::kIdentity) {
+      members->has_identity = true;
+      return TextValue(&members->identity);
+    }
+    if (key == keys::kLine) {
+      members->has_line = true;
+      return WholeValue(&members->line);
+    }
+    if (key == keys::kSector) return WholeValue(&members->sector);
+    if (key == keys::kPort) return WholeValue(&members->port);
+    if (key == keys::kUndoes) return WholeValue(&members->undoes);
+    if (key == keys::kBefore) return FieldsValue(&members->before);
+    if (key == keys::kAfter) return FieldsValue(&members->after);
+    return Value(1);
+  }
+
+  /// A string for `out`; any other value leaves it empty.
+  bool TextValue(std::optional<std::string>* out) {
+    out->reset();
+    if (!Peek('"')) return Value(1);
+    std::string text;
+    if (!String(&text)) return false;
+    *out = std::move(text);
+    return true;
+  }
+
+  /// A whole number for `out`; any other value leaves it empty.
+  bool WholeValue(std::optional<int64_t>* out) {
+    out->reset();
+    if (at_ < text_.size() &&
+        (text_[at_] == '-' || (text_[at_] >= '0' && text_[at_] <= '9')))
+      return Number(out);
+    return Value(1);
+  }
+
+  bool FieldsValue(std::optional<FieldsRead>* out) {
+    out->reset();
+    if (!Peek('{')) return Value(1);
+    ++at_;
+    FieldsRead fields;
+    if (!Take('}')) {
+      do {
+        std::string key;
+        if (!Peek('"') || !String(&key) || !Take(':')) return false;
+        Blanks();
+        bool read;
+        if (key == keys::kFighters)
+          read = WholeValue(&fields.fighters);
+        else if (key == keys::kOwner)
+          read = WholeValue(&fields.owner);
+        else if (key == keys::kMode)
+          read = WholeValue(&fields.mode);
+        else
+          read = Value(2);
+        if (!read) return false;
+      } while (Take(','));
+      if (!Take('}')) return false;
+    }
+    *out = fields;
+    return true;
+  }
+
+  /// Any value, checked and passed over.
+  bool Value(int depth) {
+    if (depth > kDeepest) return false;
+    Blanks();
+    if (!More()) return false;
+    const char c = text_[at_];
+    if (c == '"') return String(nullptr);
+    if (c == '{' || c == '[') {
+      const char close = c == '{' ? '}' : ']';
+      ++at_;
+      if (Take(close)) return true;
+      do {
+        if (c == '{') {
+          if (!Peek('"') || !String(nullptr) || !Take(':')) return false;
+        }
+        if (!Value(depth + 1)) return false;
+      } while (Take(','));
+      return Take(close);
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      std::optional<int64_t> ignored;
+      return Number(&ignored);
+    }
+    return Word("true") || Word("false") || Word("null");
+  }
+
+  /// A JSON number; `whole` gets it when it is a whole number that a
+  /// 64-bit integer holds, and stays empty otherwise.
+  bool Number(std::optional<int64_t>* whole) {
+    const bool negative = text_[at_] == '-';
+    if (negative) ++at_;
+    const std::size_t digits = at_;
+    uint64_t magnitude = 0;
+    bool fits = true;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+      const auto digit = static_cast<uint64_t>(text_[at_] - '0');
+      // Checked before it is taken: a number too large is never wrapped.
+      if (magnitude > (uint64_t{1} << 62) / 10) fits = false;
+      if (fits) magnitude = magnitude * 10 + digit;
+      ++at_;
+    }
+    const std::size_t count = at_ - digits;
+    if (count == 0) {
+      if (at_ == text_.size()) ran_out_ = true;
+      return false;
+    }
+    if (count > 1 && text_[digits] == '0') return false;
+    bool is_whole = true;
+    if (at_ < text_.size() && text_[at_] == '.') {
+      is_whole = false;
+      ++at_;
+      if (!Digits()) return false;
+    }
+    if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+      is_whole = false;
+      ++at_;
+      if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-'))
+        ++at_;
+      if (!Digits()) return false;
+    }
+    if (is_whole && fits)
+      *whole = negative ? -static_cast<int64_t>(magnitude)
+                        : static_cast<int64_t>(magnitude);
+    return true;
+  }
+
+  bool Digits() {
+    const std::size_t from = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    if (at_ > from) return true;
+    if (at_ == text_.size()) ran_out_ = true;
+    return false;
+  }
+
+  static int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  /// The string at '"', its escapes decoded into `out` (none: only
+  /// checked). \u00XX is the one byte XX, as the tool writes a byte
+  /// outside printable ASCII; a higher code point is written out in UTF-8.
+  bool String(std::string* out) {
+    ++at_;  // "
+    for (;;) {
+      if (!More()) return false;
+      const char c = text_[at_++];
+      if (c == '"') return true;
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c != '\\') {
+        if (out != nullptr) *out += c;
+        continue;
+      }
+      if (!More()) return false;
+      const char e = text_[at_++];
+      char plain = 0;
+      switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+          plain = e;
+          break;
+        case 'n':
+          plain = '\n';
+          break;
+        case 'r':
+          plain = '\r';
+          break;
+        case 't':
+          plain = '\t';
+          break;
+        case 'b':
+          plain = '\b';
+          break;
+        case 'f':
+          plain = '\f';
+          break;
+        case 'u': {
+          unsigned value = 0;
+          for (int i = 0; i < 4; ++i) {
+            if (!More()) return false;
+            const int digit = HexDigit(text_[at_++]);
+            if (digit < 0) return false;
+            value = value * 16 + static_cast<unsigned>(digit);
+          }
+          if (out != nullptr) AppendCodePoint(value, out);
+          continue;
+        }
+        default:
+          return false;
+      }
+      if (out != nullptr) *out += plain;
+    }
+  }
+
+  static void AppendCodePoint(unsigned value, std::string* out) {
+    if (value <= 0xFF) {
+      *out += static_cast<char>(value);
+    } else if (value <= 0x7FF) {
+      *out += static_cast<char>(0xC0 | (value >> 6));
+      *out += static_cast<char>(0x80 | (value & 0x3F));
+    } else {
+      *out += static_cast<char>(0xE0 | (value >> 12));
+      *out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (value & 0x3F));
+    }
+  }
+
+  void Blanks() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
+                                  text_[at_] == '\r' || text_[at_] == '\n'))
+      ++at_;
+  }
+  bool More() {
+    if (at_ < text_.size()) return true;
+    ran_out_ = true;
+    return false;
+  }
+  bool Peek(char c) {
+    Blanks();
+    return More() && text_[at_] == c;
+  }
+  bool Take(char c) {
+    if (!Peek(c)) return false;
+    ++at_;
+    return true;
+  }
+  bool Word(std::string_view word) {
+    const std::string_view here = text_.substr(at_, word.size());
+    if (here == word) {
+      at_ += word.size();
+      return true;
+    }
+    // A word that the end of the line cut short.
+    if (here.size() < word.size() && word.starts_with(here)) ran_out_ = true;
+    return false;
+  }
+  bool AtEnd() {
+    Blanks();
+    return at_ == text_.size();
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  bool ran_out_ = false;
+};
+
+std::optional<FighterFields> FieldsOf(const std::optional<FieldsRead>& read) {
+  if (!read) return std::nullopt;
+  const auto in_range = [](const std::optional<int64_t>& value) {
+    return value && *value >= -32768 && *value <= 32767;
+  };
+  if (!in_range(read->fighters) || !in_range(read->owner) ||
+      !in_range(read->mode))
+    return std::nullopt;
+  return FighterFields{static_cast<int16_t>(*read->fighters),
+                       static_cast<int16_t>(*read->owner),
+                       static_cast<int16_t>(*read->mode)};
+}
+
+bool InRange(const std::optional<int64_t>& value, int64_t low, int64_t high) {
+  return value && *value >= low && *value <= high;
+}
+
+/// The entry that `members` make, or why they make none.
+std::optional<std::string> EntryOf(const Members& members,
+                                   JournalEntry* entry) {
+  const EntryKind* kind = nullptr;
+  if (members.result)
+    for (const KindName& named : kKindNames)
+      if (*members.result == named.name) kind = &named.kind;
+  if (kind == nullptr)
+    return "it has no \"result\" of \"done\", \"undone\", \"undone-torn\", "
+           "\"already-as-before\" or \"not-undone\"";
+  entry->kind = *kind;
+  if (!members.file || members.file->empty()) return "it has no \"file\"";
+  entry->file = *members.file;
+  if (members.has_identity) {
+    if (!members.identity) return "its \"identity\" is not a text";
+    entry->identity = *members.identity;
+  }
+  if (!members.time) return "it has no \"time\"";
+  entry->time = *members.time;
+  if (members.has_line) {
+    if (!InRange(members.line, 1, INT32_MAX))
+      return "its \"line\" is not a line number";
+    entry->line = static_cast<int>(*members.line);
+  }
+  if (!InRange(members.sector, 1, kSectorCount))
+    return "it has no \"sector\" from 1 to 1000";
+  entry->sector = static_cast<int>(*members.sector);
+  if (!InRange(members.port, -32768, 32767)) return "it has no \"port\"";
+  entry->port = static_cast<int16_t>(*members.port);
+  const std::optional<FighterFields> before = FieldsOf(members.before);
+  const std::optional<FighterFields> after = FieldsOf(members.after);
+  if (!before || !after)
+    return "it has no \"before\" and \"after\" with fighters, owner and mode";
+  entry->before = *before;
+  entry->after = *after;
+  if (entry->settles()) {
+    // It names a line above it: before its own number, where it has one.
+    const int64_t highest = entry->line > 0 ? entry->line - 1 : INT32_MAX;
+    if (!InRange(members.undoes, 1, highest))
+      return "it has no \"undoes\" of an earlier line";
+    entry->undoes = static_cast<int>(*members.undoes);
+  }
+  return std::nullopt;
+}
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+}  // namespace
+
+const char* EntryResultName(EntryKind kind) {
+  for (const KindName& named : kKindNames)
+    if (named.kind == kind) return named.name;
+  return "done";
+}
+
+std::string JournalTime(const UtcTime& time) {
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%02dZ",
+                time.year, time.month, time.day, time.hour, time.minute,
+                time.second, time.hundredth);
+  return stamp;
+}
+
+std::string IdentityText(const FileIdentity& identity) {
+  return std::to_string(identity.volume) + ":" + std::to_string(identity.file);
+}
+
+std::string WriteJournalLine(const JournalEntry& entry) {
+  JsonObject json;
+  json.AddText(keys::kTime, entry.time).AddText(keys::kFile, entry.file);
+  if (!entry.identity.empty()) json.AddText(keys::kIdentity, entry.identity);
+  if (entry.line > 0) json.AddNumber(keys::kLine, entry.line);
+  json.AddText(keys::kResult, EntryResultName(entry.kind));
+  if (entry.settles()) json.AddNumber(keys::kUndoes, entry.undoes);
+  json.AddNumber(keys::kSector, entry.sector).AddNumber(keys::kPort, entry.port);
+  if (!entry.settles()) {
+    // The keys of --json's object for the change.
+    json.AddNumber(keys::kFighters, entry.after.fighters)
+        .AddNumber(keys::kOwner, entry.after.owner);
+  }
+  json.AddObject(keys::kBefore, FieldsJson(entry.before))
+      .AddObject(keys::kAfter, FieldsJson(entry.after));
+  return json.Text();
+}
+
+JournalLineRead ReadJournalLine(std::string_view text, bool has_end) {
+  JournalLineRead read;
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  if (IsBlank(text)) {
+    // An empty last line is only the end of the file.
+    read.kind = JournalLineRead::Kind::kBlank;
+    return read;
+  }
+  // A line is written whole, with its end, before any change it names:
+  // one that lacks its end never reached the file's record.
+  if (!has_end) {
+    read.kind = JournalLineRead::Kind::kCutShort;
+    return read;
+  }
+  std::string_view written = text;
+  while (!written.empty() && written.back() == '\0') written.remove_suffix(1);
+  Members members;
+  LineParser parser(written);
+  if (!parser.Read(&members)) {
+    const bool object_started =
+        written.find_first_not_of(" \t") != std::string_view::npos &&
+        written[written.find_first_not_of(" \t")] == '{';
+    read.kind = written.empty() || (parser.ran_out() && object_started)
+                    ? JournalLineRead::Kind::kCutShort
+                    : JournalLineRead::Kind::kDamaged;
+    read.problem = "it is not a JSON object";
+    return read;
+  }
+  if (std::optional<std::string> problem = EntryOf(members, &read.entry)) {
+    read.kind = JournalLineRead::Kind::kDamaged;
+    read.problem = std::move(*problem);
+    read.file = members.file;
+    read.identity = members.identity.value_or("");
+    return read;
+  }
+  read.kind = JournalLineRead::Kind::kEntry;
+  return read;
+}
+
+}  // namespace ramparo

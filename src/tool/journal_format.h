@@ -1,0 +1,133 @@
+// The journal's lines: one JSON object a line, written and read here only.
+// A run's line says what it changes in a record; an undo's line settles
+// the run's line it names. Every key and result name of a line lives here,
+// and --json uses the same ones.
+#ifndef RAMPARO_TOOL_JOURNAL_FORMAT_H_
+#define RAMPARO_TOOL_JOURNAL_FORMAT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "tool/sector_record.h"
+
+namespace ramparo {
+
+/// The keys and result names that a journal line shares with --json.
+namespace journal_keys {
+inline constexpr char kTime[] = "time";
+inline constexpr char kFile[] = "file";
+inline constexpr char kIdentity[] = "identity";
+inline constexpr char kLine[] = "line";
+inline constexpr char kResult[] = "result";
+inline constexpr char kSector[] = "sector";
+inline constexpr char kPort[] = "port";
+inline constexpr char kFighters[] = "fighters";
+inline constexpr char kOwner[] = "owner";
+inline constexpr char kMode[] = "mode";
+inline constexpr char kBefore[] = "before";
+inline constexpr char kAfter[] = "after";
+inline constexpr char kUndoes[] = "undoes";
+}  // namespace journal_keys
+
+/// The three fields a run changes.
+struct FighterFields {
+  int16_t fighters = 0;
+  int16_t owner = 0;
+  int16_t mode = 0;
+  static FighterFields Of(const SectorRecord& record) {
+    return {record.FighterCount(), record.FighterOwner(), record.FighterMode()};
+  }
+  friend bool operator==(const FighterFields&, const FighterFields&) = default;
+};
+
+/// What a line says: a run's change, or how an undo settled one.
+enum class EntryKind : uint8_t {
+  kChange,
+  /// The record held what the change wrote, and was put back.
+  kUndone,
+  /// The record held some fields as before the change and some as after
+  /// it (a write cut short by a power cut), and was put back.
+  kUndoneTorn,
+  /// The record held what it held before the change: the change never
+  /// reached it, or was put back already.
+  kAlreadyAsBefore,
+  /// The record held something else (the game changed it since), and was
+  /// left as it is.
+  kNotUndone,
+};
+
+/// The result name of `kind`, in the journal and in --json.
+const char* EntryResultName(EntryKind kind);
+
+/// One line of the journal.
+struct JournalEntry {
+  EntryKind kind = EntryKind::kChange;
+  /// The line's own number, as it was written (from 1); 0 for a line
+  /// that carries none (the tool's first release wrote none).
+  int line = 0;
+  std::string time;
+  /// twdata.dat's full path, every link resolved.
+  std::string file;
+  /// twdata.dat's identity (IdentityText), "" for a line that has none.
+  std::string identity;
+  int sector = 0;
+  int16_t port = 0;
+  /// The three fields as the change or the undo found them under the
+  /// lock, and as it left them.
+  FighterFields before;
+  FighterFields after;
+  /// An undo's line: the number of the line it settles.
+  int undoes = 0;
+
+  bool settles() const { return kind != EntryKind::kChange; }
+};
+
+/// The line for `entry`, without its line end.
+std::string WriteJournalLine(const JournalEntry& entry);
+
+/// "2026-12-22T03:00:00.00Z".
+std::string JournalTime(const UtcTime& time);
+
+/// A file's identity as a line carries it: "device:inode" on POSIX, the
+/// volume serial number and the file index on Windows, in decimal.
+std::string IdentityText(const FileIdentity& identity);
+
+/// A line of the journal that is no entry: which, and why.
+struct JournalDamage {
+  int line = 0;
+  std::string problem;
+};
+
+/// What one line of the journal holds.
+struct JournalLineRead {
+  enum class Kind : uint8_t {
+    kEntry,
+    /// Empty, or white space only: what an editor leaves.
+    kBlank,
+    /// The start of a line that a crash cut short: it ends the file
+    /// without its line end, or it is an object that stops before its
+    /// end, or it holds only the zeros a crash can leave.
+    kCutShort,
+    kDamaged,
+  };
+  Kind kind = Kind::kDamaged;
+  JournalEntry entry;
+  /// For kDamaged: why it is no entry.
+  std::string problem;
+  /// For kDamaged: the "file" and "identity" that the line's object names,
+  /// when it is an object that names them.
+  std::optional<std::string> file;
+  std::string identity;
+};
+
+/// Reads one line, its line end (LF, or CR LF) taken off; `has_end` is
+/// false for the last line of a file that does not end with one.
+JournalLineRead ReadJournalLine(std::string_view text, bool has_end);
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_TOOL_JOURNAL_FORMAT_H_
