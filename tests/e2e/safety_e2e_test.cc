@@ -476,10 +476,15 @@ TEST_F(SignalE2eTest, IgnoredHangUpDuringTheLockWaitIsIgnored) {
 /// machine.
 class HeldRun {
  public:
+  /// `traced` names the file whose calls are counted: twdata.dat's by
+  /// default.
   HeldRun(const ScratchRunE2eTest& test, const std::string& call, int when,
-          const std::string& error, const fs::path& folder)
+          const std::string& error, const fs::path& folder,
+          std::vector<std::string> arguments = {"/F250"},
+          const std::string& traced = kFileMarker)
       : log_(folder / "held.strace"),
-        run_(test.Wrapped(Wrapper(call, when, error), {"/F250"}),
+        run_(test.Wrapped(Wrapper(call, when, error, traced),
+                          std::move(arguments)),
              folder / "stdout") {}
 
   /// The tool's process once strace has it stopped; -1 if it never was.
@@ -497,7 +502,8 @@ class HeldRun {
 
  private:
   std::vector<std::string> Wrapper(const std::string& call, int when,
-                                   const std::string& error) const {
+                                   const std::string& error,
+                                   const std::string& traced) const {
     std::string inject = "inject=" + call + ":signal=SIGSTOP";
     if (!error.empty()) inject += ":error=" + error;
     inject += ":when=" + std::to_string(when);
@@ -505,7 +511,7 @@ class HeldRun {
     std::vector<std::string> wrapper = {"/bin/sh", "-c",
                                         "ulimit -c 0 && exec \"$@\"", "sh"};
     const std::vector<std::string> strace =
-        Strace({"-e", "trace=" + call, "-P", kFileMarker, "-e", inject},
+        Strace({"-e", "trace=" + call, "-P", traced, "-e", inject},
                log_.string());
     wrapper.insert(wrapper.end(), strace.begin(), strace.end());
     return wrapper;
@@ -612,6 +618,45 @@ TEST_F(SignalE2eTest, FileCutShortDuringTheWriteBackGetsNothingWritten) {
   const universe::Bytes shorter(before.begin(),
                                 before.begin() + static_cast<std::ptrdiff_t>(cut));
   EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), shorter), "");
+}
+
+TEST_F(SignalE2eTest, ADryRunMeetsAFileCutShortAsTheRunWould) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const universe::Bytes before = Whole();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  // Held after the read again, before the write-back is rehearsed.
+  HeldRun held(*this, "pread64", 2, "", output_.path(), {"/F250", "--dry-run"});
+  const pid_t ramparo = held.WaitUntilHeld();
+  ASSERT_GT(ramparo, 0);
+  const std::size_t cut = RecordOffset(kSector) + 50;
+  ASSERT_EQ(truncate(DataPath().c_str(), static_cast<off_t>(cut)), 0);
+  ASSERT_EQ(kill(ramparo, SIGCONT), 0);
+  EXPECT_EQ(held.run().Wait(), ExitStatus::Exited(75));
+  EXPECT_THAT(held.run().Output(),
+              HasSubstr("Path/File access error in module RAMPARO  at address "
+                        "0011:0014\r\n"));
+}
+
+TEST_F(SignalE2eTest, ASignalWhileTheJournalFailsEndsTheRunByThatSignal) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const universe::Bytes before = Whole();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  const fs::path journal = output_.path() / "changes.log";
+  ASSERT_TRUE(universe::WriteFile(journal.string(), {}));
+  // Held as the journal's flush fails, before the run knows it did.
+  HeldRun held(*this, "fdatasync", 1, "EIO", output_.path(),
+               {"/F250", "--journal=" + journal.string()},
+               fs::canonical(journal).string());
+  const pid_t ramparo = held.WaitUntilHeld();
+  ASSERT_GT(ramparo, 0);
+  ASSERT_EQ(kill(ramparo, SIGTERM), 0);
+  ASSERT_EQ(kill(ramparo, SIGCONT), 0);
+  // The line is taken back out, nothing was written, and then the signal
+  // has its way.
+  EXPECT_EQ(held.run().Wait(),
+            (ExitStatus{ExitStatus::Kind::kSignalled, SIGTERM}));
+  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), before), "");
+  EXPECT_EQ(ReadText(journal), "");
 }
 
 TEST_F(SignalE2eTest, WriterWithoutALockKeepsItsChangeInTheChosenRecord) {

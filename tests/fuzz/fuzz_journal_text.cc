@@ -1,64 +1,225 @@
-// Feeds arbitrary journals to the journal's reader: a line is an entry or
-// the damage it names, and what an undo would take is never a change that
-// was undone already or one of another file.
+// Feeds arbitrary journals to the journal's reader and to the undo's
+// search: a line read back from its end is the line read from the start; an
+// entry written out reads back the same; and what an undo would take is a
+// change of this file with every newer change of it settled, with no line
+// below it that stops the undo.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tool/change_search.h"
 #include "tool/journal.h"
-#include "tool/sector_record.h"
+#include "tool/journal_format.h"
+#include "tool/lines_from_the_end.h"
+
+namespace ramparo {
+namespace {
+
+/// One journal held in memory; every other call is refused.
+class OneFile final : public FileSystem {
+ public:
+  explicit OneFile(std::string_view text) : text_(text) {}
+
+  IoStatus OpenDirectory(const std::string&, DirectoryHandle*) override {
+    return IoFault::kNotSupported;
+  }
+  void CloseDirectory(DirectoryHandle) override {}
+  std::string FullPath(const std::string&, const std::string& name) override {
+    return "/" + name;
+  }
+  IoStatus FindNameIgnoringCase(DirectoryHandle, const std::string&,
+                                std::string* found) override {
+    found->clear();
+    return IoFault::kNone;
+  }
+  IoStatus OpenFile(DirectoryHandle, const std::string&, FileAccess,
+                    FileHandle*) override {
+    return IoFault::kNotSupported;
+  }
+  IoStatus OpenForAppending(const std::string&, bool, FileHandle* handle,
+                            bool* made) override {
+    *handle = 1;
+    *made = false;
+    return IoFault::kNone;
+  }
+  IoStatus CloseFile(FileHandle) override { return IoFault::kNone; }
+  IoStatus GetPathStatus(const std::string&, FileStatus*) override {
+    return IoFault::kNotFound;
+  }
+  IoStatus GetStreamStatus(Stream, FileStatus*) override {
+    return IoFault::kNotRegularFile;
+  }
+  IoStatus CheckCreatable(const std::string&) override {
+    return IoFault::kNone;
+  }
+  IoStatus SyncDirectory(const std::string&) override {
+    return IoFault::kNotSupported;
+  }
+  IoStatus ReadAt(FileHandle, int64_t offset, void* buffer, std::size_t count,
+                  std::size_t* done) override {
+    const auto at = static_cast<std::size_t>(offset);
+    *done = at < text_.size() ? std::min(count, text_.size() - at) : 0;
+    if (*done > 0) std::memcpy(buffer, text_.data() + at, *done);
+    return IoFault::kNone;
+  }
+  IoStatus WriteAt(FileHandle, int64_t, const void*, std::size_t,
+                   std::size_t*) override {
+    return IoFault::kNotSupported;
+  }
+  IoStatus GetFileStatus(FileHandle, FileStatus* status) override {
+    status->size = static_cast<int64_t>(text_.size());
+    status->regular = true;
+    return IoFault::kNone;
+  }
+  IoStatus ReserveRange(FileHandle, int64_t, int64_t) override {
+    return IoFault::kNotSupported;
+  }
+  IoStatus TruncateFile(FileHandle, int64_t) override {
+    return IoFault::kNotSupported;
+  }
+  IoStatus SyncFile(FileHandle) override { return IoFault::kNotSupported; }
+  IoStatus TryLockRange(FileHandle, int64_t, int64_t, bool) override {
+    return IoFault::kNone;
+  }
+  IoStatus TestLockRange(FileHandle, int64_t, int64_t, bool) override {
+    return IoFault::kNone;
+  }
+
+ private:
+  std::string_view text_;
+};
+
+class StillTimer final : public Timer {
+ public:
+  std::chrono::milliseconds Elapsed() override { return {}; }
+  void Sleep(std::chrono::milliseconds) override {}
+};
+
+struct Line {
+  std::string_view text;
+  bool has_end;
+};
+
+std::vector<Line> SplitFromTheStart(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.push_back({text.substr(start), false});
+      break;
+    }
+    lines.push_back({text.substr(start, end - start), true});
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool Same(const JournalEntry& a, const JournalEntry& b) {
+  return a.kind == b.kind && a.line == b.line && a.time == b.time &&
+         a.file == b.file && a.identity == b.identity && a.sector == b.sector &&
+         a.port == b.port && a.before == b.before && a.after == b.after &&
+         a.undoes == b.undoes;
+}
+
+}  // namespace
+}  // namespace ramparo
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ramparo;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const JournalContents contents = ReadJournalText(text);
-
-  std::size_t lines = 0;
-  for (char c : text) lines += c == '\n';
-  if (!text.empty() && text.back() != '\n') ++lines;
-  if (contents.damage) {
-    // The damage is the line after the last entry.
-    if (contents.damage->line !=
-        static_cast<int>(contents.entries.size()) + 1)
+  const std::vector<Line> lines = SplitFromTheStart(text);
+  std::vector<JournalLineRead> reads;
+  for (const Line& line : lines) {
+    const bool too_long = line.text.size() > kLongestLine;
+    reads.push_back(too_long ? JournalLineRead{}
+                             : ReadJournalLine(line.text, line.has_end));
+    const JournalLineRead& read = reads.back();
+    if (read.kind == JournalLineRead::Kind::kDamaged && read.problem.empty() &&
+        !too_long)
       std::abort();
-    if (contents.damage->problem.empty()) std::abort();
-  } else if (contents.entries.size() != lines) {
-    std::abort();
+    if (read.kind != JournalLineRead::Kind::kEntry) continue;
+    // What a line says, written out again, says the same.
+    const JournalLineRead again =
+        ReadJournalLine(WriteJournalLine(read.entry), true);
+    if (again.kind != JournalLineRead::Kind::kEntry ||
+        !Same(again.entry, read.entry))
+      std::abort();
   }
 
-  std::vector<bool> undone(contents.entries.size() + 1, false);
-  for (std::size_t i = 0; i < contents.entries.size(); ++i) {
-    const JournalEntry& entry = contents.entries[i];
-    if (entry.line != static_cast<int>(i) + 1) std::abort();
-    if (entry.sector < 1 || entry.sector > kSectorCount) std::abort();
-    if (entry.file.empty()) std::abort();
-    if (!entry.undo) continue;
-    if (entry.undoes < 1 || entry.undoes >= entry.line) std::abort();
-    const JournalEntry& target =
-        contents.entries[static_cast<std::size_t>(entry.undoes) - 1];
-    if (target.undo || target.file != entry.file ||
-        target.sector != entry.sector)
-      std::abort();
-    undone[static_cast<std::size_t>(entry.undoes)] = true;
-  }
-
-  for (const JournalEntry& entry : contents.entries) {
-    const JournalEntry* next = NewestChangeNotUndone(contents, entry.file);
-    if (next == nullptr) continue;
-    if (next->undo || next->file != entry.file ||
-        undone[static_cast<std::size_t>(next->line)])
-      std::abort();
-    // Nothing newer of that file is left to undo.
-    for (std::size_t i = static_cast<std::size_t>(next->line);
-         i < contents.entries.size(); ++i) {
-      const JournalEntry& later = contents.entries[i];
-      if (!later.undo && later.file == entry.file &&
-          !undone[static_cast<std::size_t>(later.line)])
+  // The lines from the end are the lines from the start, turned round.
+  OneFile files(text);
+  {
+    LinesFromTheEnd from_the_end(files, 1, static_cast<int64_t>(text.size()));
+    std::size_t index = lines.size();
+    for (;;) {
+      FileLine line;
+      bool more = false;
+      if (!from_the_end.Next(&line, &more).ok()) std::abort();
+      if (!more) break;
+      if (index == 0) std::abort();
+      const Line& expected = lines[--index];
+      if (line.has_end != expected.has_end ||
+          line.too_long != (expected.text.size() > kLongestLine) ||
+          (!line.too_long && line.text != expected.text) ||
+          line.offset != expected.text.data() - text.data())
         std::abort();
     }
+    if (index != 0) std::abort();
+  }
+
+  // The file the first entry names, by path alone.
+  std::string file = "/tw/d";
+  for (const JournalLineRead& read : reads)
+    if (read.kind == JournalLineRead::Kind::kEntry) {
+      file = read.entry.file;
+      break;
+    }
+  const JournalledFile journalled{file, ""};
+  const auto ours = [&](const JournalLineRead& read) {
+    return read.kind == JournalLineRead::Kind::kEntry &&
+           journalled.IsNamedBy(read.entry.file, read.entry.identity);
+  };
+  StillTimer timer;
+  Journal journal(files, timer, "j", {}, false);
+  if (!journal.Open(false)) std::abort();
+  const ChangeSearch search = FindChangeToUndo(journal, journalled);
+  // Below what the undo takes (or in the whole journal, when it takes
+  // nothing and met no damage), each change of the file has a settling
+  // line below it, and none stops the undo.
+  std::size_t from = 0;
+  if (search.change) {
+    const std::size_t at = static_cast<std::size_t>(search.change->line) - 1;
+    if (search.change->line < 1 || search.damage) std::abort();
+    // A line with a number of its own may stand elsewhere after a hand
+    // edit; one that the count numbered stands where it says.
+    if (at < reads.size() && reads[at].entry.line == 0) {
+      if (!ours(reads[at]) || reads[at].entry.settles()) std::abort();
+    }
+    if (search.change->settles() || search.change->file != file) std::abort();
+    from = at + 1;
+  }
+  if (!search.damage) {
+    int unsettled = 0;
+    for (std::size_t i = reads.size(); i-- > from;) {
+      const JournalLineRead& read = reads[i];
+      if (read.kind == JournalLineRead::Kind::kDamaged &&
+          !(read.file && !journalled.IsNamedBy(*read.file, read.identity)))
+        std::abort();
+      if (!ours(read)) continue;
+      unsettled += read.entry.settles() ? -1 : 1;
+      if (unsettled > 0) std::abort();
+    }
+  }
+  for (const int passed : search.passed_over) {
+    const std::size_t at = static_cast<std::size_t>(passed) - 1;
+    if (at >= reads.size() ||
+        reads[at].kind != JournalLineRead::Kind::kCutShort)
+      std::abort();
   }
   return 0;
 }

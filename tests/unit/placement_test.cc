@@ -355,6 +355,7 @@ TEST_F(PlacementTest, SurveyTellsPickableSectorsApartFromTiedOnes) {
            Sector{30, 500, 7, OwnerForPort(500), 2},  // not in toll mode
            Sector{40, 500, 7, OwnerForPort(499), 1},  // another owner
            Sector{50, 0, 7, OwnerForPort(0), 1},      // no port
+           Sector{60, -3, 0, 0, 0},  // a negative PortNumber is a port
        }) {
     universe::SetSector(data(), s.number, s.port, s.fighters);
     universe::SetField(data(), s.number, kFighterOwnerOffset, s.owner);
@@ -362,8 +363,8 @@ TEST_F(PlacementTest, SurveyTellsPickableSectorsApartFromTiedOnes) {
   }
   EXPECT_EQ(Run({"--survey", "--json"}), 0);
   EXPECT_EQ(console_.stdout_bytes,
-            "{\"result\":\"survey\",\"file_found\":true,\"ports\":4,"
-            "\"qualifying\":1,\"tied_to_port\":1}\n");
+            "{\"result\":\"survey\",\"file_found\":true,\"ports\":5,"
+            "\"qualifying\":2,\"tied_to_port\":1}\n");
 }
 
 TEST_F(PlacementTest, No87ValueComesFirst) {

@@ -1,0 +1,311 @@
+// The way back after a crash and after two faults in a row, on the real
+// binary: a journalled run, and then an undo, killed at every one of its
+// system calls in turn leave no changed record without its line, and the
+// next undo brings the record back; a cut-back of the journal that fails
+// is told, with the line it left.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/expected_output.h"
+#include "e2e/json_value.h"
+#include "e2e/real_faults.h"
+#include "e2e/run_process.h"
+#include "universe.h"
+
+namespace ramparo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+/// At midnight the first draw, sector 764, is the only sector that
+/// qualifies in this universe: every run changes it.
+constexpr int kSector = 764;
+
+universe::Bytes OneCandidate() {
+  universe::Bytes data = universe::MakeBareUniverse(9);
+  universe::SetSector(data, kSector, 31617, 0);
+  universe::SetSector(data, 358, 12, 0);
+  return data;
+}
+
+struct Fields {
+  int16_t fighters, owner, mode;
+  friend bool operator==(const Fields&, const Fields&) = default;
+};
+
+Fields FieldsOf(const fs::path& path) {
+  const universe::Bytes data = universe::ReadFile(path.string());
+  return {universe::GetField(data, kSector, kFighterCountOffset),
+          universe::GetField(data, kSector, kFighterOwnerOffset),
+          universe::GetField(data, kSector, kFighterModeOffset)};
+}
+
+std::ostream& operator<<(std::ostream& out, const Fields& f) {
+  return out << f.fighters << ", " << f.owner << ", " << f.mode;
+}
+
+/// One system call of a run, as the kill of a sweep names it: its name,
+/// and which of the calls of that name it is, from 1.
+struct KillPoint {
+  std::string call;
+  int nth;
+};
+
+class CrashE2eTest : public E2eTest {
+ protected:
+  fs::path DataPath() const { return scratch_.path() / "twdata.dat"; }
+  fs::path JournalPath() const { return journal_dir_.path() / "changes.log"; }
+
+  /// The tool at midnight with the journal and `arguments`, straced with
+  /// `options` (its log to `log`): strace runs the tool itself, so that its
+  /// counts of calls are the tool's alone.
+  Command Traced(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& options,
+                 const std::string& log = "/dev/null") const {
+    Command frozen = RamparoAtFrozenTime(arguments, kMidnight);
+    frozen.argv.push_back("--journal=" + JournalPath().string());
+    std::vector<std::string> strace_options;
+    for (const std::string& entry : frozen.wrapper)
+      if (entry.find('=') != std::string::npos)
+        strace_options.insert(strace_options.end(), {"-E", entry});
+    strace_options.insert(strace_options.end(), options.begin(), options.end());
+    Command command = frozen;
+    command.wrapper = Strace(strace_options, log);
+    return command;
+  }
+
+  ProcessResult Plain(std::vector<std::string> arguments) {
+    arguments.push_back("--journal=" + JournalPath().string());
+    return RunRedirected(RamparoAtFrozenTime(arguments, kMidnight),
+                         output_.path());
+  }
+
+  /// The tool's calls, from its start to its end, as strace logs them.
+  std::vector<KillPoint> CallsOf(const std::vector<std::string>& arguments) {
+    const std::string log = (output_.path() / "calls.strace").string();
+    const ProcessResult result =
+        RunRedirected(Traced(arguments, {}, log), output_.path());
+    EXPECT_EQ(result.status, ExitStatus::Exited(0)) << result.stderr_bytes;
+    std::vector<KillPoint> points;
+    std::map<std::string, int> seen;
+    std::ifstream in(log);
+    const std::regex call("^(?:[0-9]+ +)?([a-z0-9_]+)\\(");
+    for (std::string line; std::getline(in, line);) {
+      std::smatch match;
+      if (!std::regex_search(line, match, call)) continue;
+      const std::string name = match[1];
+      points.push_back({name, ++seen[name]});
+    }
+    // The exec that starts the tool is no place to stop it in.
+    if (!points.empty() && points.front().call == "execve")
+      points.erase(points.begin());
+    return points;
+  }
+
+  ScratchDirectory journal_dir_;
+  ScratchDirectory output_;
+};
+
+/// A run killed at each of its calls, then an undo killed at each of its.
+TEST_F(CrashE2eTest, AKillAtAnyCallLeavesWhatTheNextUndoTakesBack) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const universe::Bytes before = OneCandidate();
+  const Fields as_before = {0, 0, 0};
+  for (const bool journal_exists : {true, false}) {
+    SCOPED_TRACE(journal_exists ? "the journal exists" : "the run makes it");
+    const auto reset = [&] {
+      ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+      fs::remove(JournalPath());
+      if (journal_exists) {
+        ASSERT_TRUE(universe::WriteFile(JournalPath().string(), {}));
+      }
+    };
+    reset();
+    const std::vector<KillPoint> points = CallsOf({"/F250"});
+    ASSERT_GT(points.size(), 20u);
+    for (const KillPoint& point : points) {
+      SCOPED_TRACE("run killed at " + point.call + " #" +
+                   std::to_string(point.nth));
+      reset();
+      const ProcessResult killed = RunRedirected(
+          Traced({"/F250"}, {"-e", "inject=" + point.call + ":signal=SIGKILL:when=" +
+                                      std::to_string(point.nth)}),
+          output_.path());
+      EXPECT_EQ(killed.status.kind, ExitStatus::Kind::kSignalled)
+          << killed.stderr_bytes;
+      // Whatever reached the record, the undo finds its line.
+      const ProcessResult undo = Plain({"--undo"});
+      ASSERT_TRUE(undo.status == ExitStatus::Exited(0) ||
+                  undo.status == ExitStatus::Exited(1))
+          << undo.stdout_bytes << undo.stderr_bytes;
+      EXPECT_EQ(FieldsOf(DataPath()), as_before) << undo.stdout_bytes;
+      // And a run after it works.
+      const ProcessResult next = Plain({"/F250"});
+      EXPECT_EQ(next.status, ExitStatus::Exited(0)) << next.stderr_bytes;
+    }
+  }
+
+  // The undo of a whole run, killed in turn.
+  const auto placed = [&] {
+    ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+    fs::remove(JournalPath());
+    ASSERT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
+  };
+  placed();
+  const std::vector<KillPoint> points = CallsOf({"--undo"});
+  ASSERT_GT(points.size(), 20u);
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE("undo killed at " + point.call + " #" +
+                 std::to_string(point.nth));
+    placed();
+    const ProcessResult killed = RunRedirected(
+        Traced({"--undo"}, {"-e", "inject=" + point.call +
+                                      ":signal=SIGKILL:when=" +
+                                      std::to_string(point.nth)}),
+        output_.path());
+    EXPECT_EQ(killed.status.kind, ExitStatus::Kind::kSignalled);
+    // The killed undo may have settled the change already.
+    const ProcessResult undo = Plain({"--undo"});
+    EXPECT_TRUE(undo.status == ExitStatus::Exited(0) ||
+                undo.status == ExitStatus::Exited(1))
+        << undo.stdout_bytes << undo.stderr_bytes;
+    EXPECT_EQ(FieldsOf(DataPath()), as_before) << undo.stdout_bytes;
+    // Settled: nothing is left, and a run works.
+    EXPECT_EQ(Plain({"--undo"}).status, ExitStatus::Exited(1));
+    EXPECT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
+  }
+}
+
+/// Two faults in a row: the change fails, and cutting its line back out of
+/// the journal fails too. The journal then tells the truth about the file,
+/// and the failure says which line stays.
+struct DoubleFault {
+  const char* name;
+  bool undo;
+  /// strace's injections, into twdata.dat's and the journal's calls.
+  std::vector<std::string> inject;
+  int status;
+  const char* cause;  ///< standard error, as a pattern
+  const char* json_key;
+  int json_line;
+  /// The record afterwards: as before the run, or as after it.
+  bool record_as_before;
+};
+
+void PrintTo(const DoubleFault& c, std::ostream* out) { *out << c.name; }
+
+class DoubleFaultE2eTest : public CrashE2eTest,
+                           public ::testing::WithParamInterface<DoubleFault> {};
+
+TEST_P(DoubleFaultE2eTest, TheLineLeftIsNamedAndTellsTheTruth) {
+  const DoubleFault& c = GetParam();
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const universe::Bytes before = OneCandidate();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  ASSERT_TRUE(universe::WriteFile(JournalPath().string(), {}));
+  if (c.undo) {
+    ASSERT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
+  }
+  const Fields as_before{0, 0, 0};
+  std::vector<std::string> options = {
+      "-P", (fs::canonical(scratch_.path()) / "twdata.dat").string(), "-P",
+      fs::canonical(JournalPath()).string()};
+  for (const std::string& injection : c.inject)
+    options.insert(options.end(), {"-e", "inject=" + injection});
+  std::vector<std::string> arguments = {c.undo ? "--undo" : "/F250", "--json"};
+  const ProcessResult result =
+      RunRedirected(Traced(arguments, options), output_.path());
+  EXPECT_EQ(result.status, ExitStatus::Exited(c.status));
+  const std::optional<JsonValue> json = ParseJson(result.stdout_bytes);
+  ASSERT_TRUE(json) << result.stdout_bytes;
+  EXPECT_EQ((*json)[c.json_key].number, c.json_line) << result.stdout_bytes;
+  // The text of the cause goes to standard error without --json.
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  ASSERT_TRUE(universe::WriteFile(JournalPath().string(), {}));
+  if (c.undo) {
+    ASSERT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
+  }
+  const ProcessResult told =
+      RunRedirected(Traced({c.undo ? "--undo" : "/F250"}, options),
+                    output_.path());
+  EXPECT_THAT(told.stderr_bytes, MatchesRegex(c.cause));
+  // Otherwise the change stays, as the JSON's "now" says.
+  const Fields now{static_cast<int16_t>((*json)["now"]["fighters"].number),
+                   static_cast<int16_t>((*json)["now"]["owner"].number),
+                   static_cast<int16_t>((*json)["now"]["mode"].number)};
+  EXPECT_EQ(FieldsOf(DataPath()), c.record_as_before ? as_before : now);
+  if (!c.record_as_before) {
+    EXPECT_EQ(now.mode, 1);
+  }
+  // What the journal holds agrees with the file: the next undo ends with
+  // the record as before the run.
+  const ProcessResult undo = Plain({"--undo"});
+  EXPECT_TRUE(undo.status == ExitStatus::Exited(0) ||
+              undo.status == ExitStatus::Exited(1))
+      << undo.stderr_bytes;
+  EXPECT_EQ(FieldsOf(DataPath()), as_before) << undo.stdout_bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CutBackFails, DoubleFaultE2eTest,
+    ::testing::Values(
+        // The record's flush fails and it goes back; the line cannot be cut,
+        // and names a change that is not in the file.
+        DoubleFault{"RunsRecordFlush", false,
+                    {"fdatasync:error=EIO:when=2", "ftruncate:error=EIO"}, 57,
+                    "ramparo: cannot flush /.*/twdata\\.dat: Input/output "
+                    "error \\(EIO\\); sector 764's record was put back as it "
+                    "was; but line 1 could not be taken back out of the "
+                    "journal /.*/changes\\.log: Input/output error \\(EIO\\); "
+                    "it names a change that is not in the file, which --undo "
+                    "will find as it was\n",
+                    "journal_line_left", 1, true},
+        // The journal's own flush fails, and so does its cut.
+        DoubleFault{"RunsLineFlush", false,
+                    {"fdatasync:error=EIO:when=1", "ftruncate:error=EIO"}, 57,
+                    "ramparo: cannot flush the journal /.*/changes\\.log: "
+                    "Input/output error \\(EIO\\); nothing was written; but "
+                    "line 1 could not be taken back out of the journal "
+                    "/.*/changes\\.log: Input/output error \\(EIO\\); it names "
+                    "a change that is not in the file, which --undo will find "
+                    "as it was\n",
+                    "journal_line_left", 1, true},
+        // The record cannot be put back either: the line stays, true.
+        DoubleFault{"RunsRecordAndItsPutBack", false,
+                    {"fdatasync:error=EIO:when=2", "pwrite64:error=EIO:when=3"},
+                    57,
+                    "ramparo: cannot flush /.*/twdata\\.dat: Input/output "
+                    "error \\(EIO\\); and sector 764's record could not be put "
+                    "back: it now holds fighters [0-9]+, owner -32768, mode "
+                    "1, where it held fighters 0, owner 0, mode 0; its line 1 "
+                    "stays in the journal /.*/changes\\.log, so that --undo "
+                    "can put it back\n",
+                    "journal_line_kept", 1, false},
+        // The undo's line fails after its put-back, and cannot be cut: the
+        // put-back stays, as the line says.
+        DoubleFault{"UndosLine", true,
+                    {"fdatasync:error=EIO:when=2", "ftruncate:error=EIO"}, 57,
+                    "ramparo: cannot flush the journal /.*/changes\\.log: "
+                    "Input/output error \\(EIO\\); and line 2 could not be "
+                    "taken back out of the journal /.*/changes\\.log: "
+                    "Input/output error \\(EIO\\); so sector 764's record "
+                    "stays as that line says, with fighters 0, owner 0, mode "
+                    "0\n",
+                    "journal_line_left", 2, true}),
+    [](const ::testing::TestParamInfo<DoubleFault>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+}  // namespace
+}  // namespace ramparo::e2e
