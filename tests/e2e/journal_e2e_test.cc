@@ -618,41 +618,95 @@ TEST_F(JournalE2eTest, AnUndoFindsItsChangeThroughAnyNameOfTheFile) {
   EXPECT_EQ(Differences(universe::ReadFile(real.string()), before), "");
 }
 
-/// The dry run meets what the real run meets in the journal's place.
-TEST_F(JournalE2eTest, ADryRunEndsAsTheRunWouldForTheJournal) {
-  ASSERT_TRUE(universe::WriteFile(DataPath().string(),
-                                  universe::MakeSampleUniverse(19)));
-  const fs::path closed = scratch_.path() / "closed";
-  fs::create_directory(closed);
-  Command tool = RamparoAtFrozenTime({}, kMidnight);
-  if (geteuid() == 0) {
-    // Root writes any folder: its run becomes nobody's.
-    if (const std::optional<std::string> cannot =
-            ReadyForNobody(tool, scratch_.path(), {DataPath(), closed}))
-      GTEST_SKIP() << "cannot run as nobody: " << *cannot;
-    const std::vector<std::string> as_nobody = AsNobody();
-    tool.wrapper.insert(tool.wrapper.begin(), as_nobody.begin(),
-                        as_nobody.end());
+/// A journal the run cannot have, and what both the run and its dry run
+/// meet then.
+struct JournalPlace {
+  const char* name;
+  enum class Setup { kClosedFolder, kReadOnlyMount, kReadOnlyJournal } setup;
+  int status;
+  const char* cause;  ///< standard error, as a pattern
+};
+
+void PrintTo(const JournalPlace& c, std::ostream* out) { *out << c.name; }
+
+class JournalPlaceE2eTest : public JournalE2eTest,
+                            public ::testing::WithParamInterface<JournalPlace> {
+};
+
+TEST_P(JournalPlaceE2eTest, ADryRunEndsAsTheRunWould) {
+  const JournalPlace& c = GetParam();
+  const universe::Bytes before = universe::MakeSampleUniverse(19);
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  const fs::path folder = scratch_.path() / "logs";
+  fs::create_directory(folder);
+  const fs::path journal = folder / "j.log";
+  if (c.setup == JournalPlace::Setup::kReadOnlyJournal) {
+    ASSERT_TRUE(universe::WriteFile(journal.string(), {}));
   }
-  // A folder that may be entered and read, but not written.
-  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec |
-                              fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+  Command tool = RamparoAtFrozenTime({}, kMidnight);
+  std::vector<std::string> outer;
+  if (c.setup == JournalPlace::Setup::kReadOnlyMount) {
+    // The folder mounted read-only in a namespace of the run's own.
+    if (system("unshare -rm true >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "unshare cannot make a mount namespace here";
+    outer = {"unshare", "-rm", "sh", "-c",
+             "mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind "
+             "\"$1\" && shift && exec \"$@\"",
+             "sh", folder.string()};
+  } else if (geteuid() == 0) {
+    // Root writes any file: its run becomes nobody's.
+    if (const std::optional<std::string> cannot =
+            ReadyForNobody(tool, scratch_.path(), {DataPath(), folder}))
+      GTEST_SKIP() << "cannot run as nobody: " << *cannot;
+    outer = AsNobody();
+  }
+  tool.wrapper.insert(tool.wrapper.begin(), outer.begin(), outer.end());
+  // Entered and read by anyone, written by none.
+  constexpr fs::perms kReadOnly =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  constexpr fs::perms kExec =
+      fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  if (c.setup == JournalPlace::Setup::kClosedFolder)
+    fs::permissions(folder, kReadOnly | kExec);
+  if (c.setup == JournalPlace::Setup::kReadOnlyJournal)
+    fs::permissions(journal, kReadOnly);
   for (const bool dry : {true, false}) {
     SCOPED_TRACE(dry ? "dry run" : "run");
     Command command = tool;
     command.argv.insert(command.argv.end(),
-                        {"/F250", "--journal=" + (closed / "j.log").string()});
+                        {"/F250", "--journal=" + journal.string()});
     if (dry) command.argv.push_back("--dry-run");
     const ProcessResult result = RunRedirected(command, output_.path());
-    EXPECT_EQ(result.status, ExitStatus::Exited(75)) << result.stderr_bytes;
-    EXPECT_THAT(result.stderr_bytes,
-                MatchesRegex("ramparo: cannot create the journal .*/closed/"
-                             "j\\.log: Permission denied \\(EACCES\\); "
-                             "nothing was written\n"));
+    EXPECT_EQ(result.status, ExitStatus::Exited(c.status))
+        << result.stderr_bytes;
+    EXPECT_THAT(result.stderr_bytes, MatchesRegex(c.cause));
+    EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), before),
+              "");
   }
-  EXPECT_FALSE(fs::exists(closed / "j.log"));
+  if (c.setup != JournalPlace::Setup::kReadOnlyJournal) {
+    EXPECT_FALSE(fs::exists(journal));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, JournalPlaceE2eTest,
+    ::testing::Values(
+        JournalPlace{"AFolderThatMayNotBeWritten",
+                     JournalPlace::Setup::kClosedFolder, 75,
+                     "ramparo: cannot create the journal .*/logs/j\\.log: "
+                     "Permission denied \\(EACCES\\); nothing was written\n"},
+        JournalPlace{"AFolderOnAReadOnlyMount",
+                     JournalPlace::Setup::kReadOnlyMount, 70,
+                     "ramparo: cannot create the journal .*/logs/j\\.log: "
+                     "Read-only file system \\(EROFS\\); nothing was "
+                     "written\n"},
+        JournalPlace{"AJournalThatMayNotBeWritten",
+                     JournalPlace::Setup::kReadOnlyJournal, 75,
+                     "ramparo: cannot open the journal .*/logs/j\\.log: "
+                     "Permission denied \\(EACCES\\); nothing was written\n"}),
+    [](const ::testing::TestParamInfo<JournalPlace>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace ramparo::e2e
