@@ -38,7 +38,7 @@ write-back-regular-unchecked          src/tool/sector_file.cc                if 
 lock-one-byte-late                    src/tool/sector_file.cc                file_system_.TryLockRange(handle_, position - 1, ==> file_system_.TryLockRange(handle_, position,
 lock-test-one-byte-late               src/tool/sector_file.cc                file_system_.TestLockRange(handle_, position - 1, ==> file_system_.TestLockRange(handle_, position,
 lock-one-byte-long                    src/tool/sector_file.cc                const auto length = static_cast<int64_t>(kRecordSize); ==> const auto length = static_cast<int64_t>(1);
-put-back-after-flush-unflushed        src/tool/sector_file.cc                kFighterFieldsBegin, kFighterFieldsSize);⏎    FlushPutBack(); ==> kFighterFieldsBegin, kFighterFieldsSize);
+put-back-after-flush-unflushed        src/tool/sector_file.cc                const bool put_back =⏎        PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize);⏎    FlushPutBack(); ==> const bool put_back =⏎        PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize);
 put-back-after-short-write-unflushed  src/tool/sector_file.cc                if (written > 0) FlushPutBack(); ==> if (written > 0) {}
 undo-unflushed                        src/tool/sector_file.cc                FlushPutBack();⏎  return undo; ==> return undo;
 record-ending-the-file-written-whole  src/tool/sector_file.cc                const bool within = offset + static_cast<int64_t>(kRecordSize) <= status.size; ==> const bool within = offset + static_cast<int64_t>(kRecordSize) < status.size;
@@ -59,12 +59,12 @@ lock-not-taken                        src/tool/sector_file.cc                : f
 dry-run-takes-the-lock                src/tool/sector_file.cc                rehearses ? file_system_.TestLockRange( ==> rehearses ? file_system_.TryLockRange(
 claim-not-read-again                  src/tool/sector_file.cc                in_file = ReadAt(position - 1, record.bytes.data(), kRecordSize); ==> in_file = kRecordSize;
 claim-refusal-ignored                 src/tool/placement.cc                  file.ClaimSectorRecord(position, record)) break; ==> (file.ClaimSectorRecord(position, record) || true)) break;
-lock-wait-not-waited                  src/tool/sector_file.cc                options_.lock_patience <= std::chrono::milliseconds::zero()) ==> true)
-lock-wait-not-told                    src/tool/run.cc                        AnnounceWait(device, sector, wait); ==> if (sector < 0) AnnounceWait(device, sector, wait);
+lock-wait-not-waited                  src/tool/lock_wait.cc                  waiting.patience <= std::chrono::milliseconds::zero()) ==> true)
+lock-wait-not-told                    src/tool/run.cc                        AnnounceWait(device, subject, wait); ==> if (!subject.sector) AnnounceWait(device, subject, wait);
 lock-wait-screen-not-shown            src/tool/run.cc                        console.Flush(); ==>
 reservation-skipped                   src/tool/sector_file.cc                IoStatus status = file_system_.ReserveRange(⏎      handle_, offset, static_cast<int64_t>(kRecordSize)); ==> IoStatus status(IoFault::kNotSupported);
 reservation-grows-the-file            src/platform/file_system-posix.cc      fallocate(Fd(handle), FALLOC_FL_KEEP_SIZE, ==> fallocate(Fd(handle), 0,
-put-back-skipped                      src/tool/sector_file.cc                PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize); ==> true;
+put-back-skipped                      src/tool/sector_file.cc                const bool put_back =⏎        PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize); ==> const bool put_back = true;
 put-back-after-short-write-skipped    src/tool/sector_file.cc                written == 0 || PutBack(offset, as_read, kFighterFieldsBegin, written); ==> true || PutBack(offset, as_read, kFighterFieldsBegin, written);
 undo-put-back-skipped                 src/tool/sector_file.cc                inside == 0 || ==> inside >= 0 ||
 undo-not-cut-back                     src/tool/sector_file.cc                file_system_.TruncateFile(handle_, old_size).ok())⏎      now.size = old_size; ==> true)⏎      now.size = old_size;
@@ -90,26 +90,42 @@ cut-short-unchecked                   src/tool/sector_file.cc                if 
 over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
 missing-file-created                  src/platform/file_system-posix.cc      do fd = openat(Fd(directory), name.c_str(), flags); ==> do fd = openat(Fd(directory), name.c_str(), flags | O_CREAT, 0644);
 # README, "Undoing a run".
-journal-change-kept-on-failure        src/tool/sector_file.cc                undo.whole = PutBack(offset, claim.as_read, kFighterFieldsBegin,⏎                             kFighterFieldsSize); ==> undo.whole = true;
-journal-lengthening-kept-on-failure   src/tool/sector_file.cc                undo = UndoLengthening(offset, claim.as_read, status.size,⏎                               kRecordSize); ==> undo.whole = true;
-journal-line-unflushed                src/tool/journal.cc                    status = file_system_.SyncFile(handle_);⏎    if (status.fault ==  ==> status = IoStatus();⏎    if (status.fault ==
+journal-written-behind-a-run          src/tool/sector_file.cc                const bool ahead =⏎      journal != nullptr && journal->order == JournalStep::Order::kAhead; ==> const bool ahead = false;
+undo-line-ahead-of-its-put-back       src/tool/undo.cc                       JournalStep::Order::kBehind}; ==> JournalStep::Order::kAhead};
+journal-line-unflushed                src/tool/journal.cc                    status = file_system_.SyncFile(handle_);⏎    if (status.fault == IoFault::kNotSupported) status = IoStatus();⏎    place = places::kJournalSync; ==> status = IoStatus();⏎    place = places::kJournalSync;
+journal-folder-unflushed              src/tool/journal.cc                    status = file_system_.SyncDirectory(SplitPath(path_).folder); ==> status = IoStatus();
 journal-short-write-taken             src/tool/journal.cc                    status = IoStatus(IoFault::kNoSpace);  // fewer ==> status = IoStatus();  // fewer
-journal-not-cut-back                  src/tool/journal.cc                    file_system_.TruncateFile(handle_, file.size);⏎    Fail( ==> {}⏎    Fail(
+journal-not-cut-back                  src/tool/journal.cc                    status = file_system_.TruncateFile(handle_, size_before_); ==> status = IoStatus();
+journal-cuts-another-writers-line     src/tool/journal.cc                    if (status.ok() && now.size > size_after_) ==> if (false)
+journal-line-kept-after-put-back      src/tool/sector_file.cc                } else if (IoStatus why; !journal.journal.TakeBack(&why)) { ==> } else if (IoStatus why; false) {
+journal-line-cut-though-change-stays  src/tool/sector_file.cc                if (cause.change == FailureCause::Change::kNotPutBack) { ==> if (false) {
+undo-put-back-reverted-though-told    src/tool/sector_file.cc                if (cause.journal_line != 0) { ==> if (false) {
+undo-put-back-kept-when-line-fails    src/tool/sector_file.cc                undo.whole =⏎        PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize);⏎    FlushPutBack();⏎  } else {⏎    undo = UndoLengthening(offset, as_read, old_size, kRecordSize); ==> undo.whole = true;⏎  } else {⏎    undo = UndoLengthening(offset, as_read, old_size, kRecordSize);
+journal-identity-dropped              src/tool/sector_file.cc                if (journal != nullptr) journal->entry.identity = IdentityText(status.identity); ==>
 journal-not-locked                    src/tool/journal.cc                    : file_system_.TryLockRange(handle_, 0, 0, true); ==> : IoStatus();
-journal-cut-line-joined               src/tool/journal.cc                    std::string text(after_a_cut_line ? 1 : 0, '\n'); ==> std::string text(after_a_cut_line ? 0 : 0, '\n');
-journal-made-by-dry-run               src/tool/journal.cc                    path_, create && !rehearses_, &handle_); ==> path_, create, &handle_);
-journal-folder-unchecked-dry          src/tool/journal.cc                    if (!found.ok())⏎        Fail(found, ==> if (false)⏎        Fail(found,
-journal-cut-line-read                 src/tool/journal.cc                    contents.damage = JournalDamage{line, "it was cut short"};⏎      return contents; ==> break;
-journal-undoes-unchecked              src/tool/journal.cc                    if (undone.undo || undone.file != read.file ||⏎          undone.sector != read.sector) { ==> if (undone.undo || undone.file.empty() ||⏎          undone.sector == 0) {
-journal-root-folder-lost              src/platform/file_system-posix.cc      return {end == 0 ? "/" : path.substr(0, end), ==> return {end == 0 ? "" : path.substr(0, end),
 journal-not-locked-at-open            src/tool/journal.cc                    Lock();⏎  return true; ==> return true;
-journal-missing-folder-found-as-file  src/tool/journal.cc                    if (found.fault == IoFault::kNotFound) found.fault = IoFault::kPathNotFound; ==> 
-undo-changed-record-overwritten       src/tool/undo.cc                       if (!(outcome.before == change->after)) { ==> if (false) {
-undo-takes-the-oldest                 src/tool/journal.cc                    for (auto it = contents.entries.rbegin(); it != contents.entries.rend(); ==> for (auto it = contents.entries.begin(); it != contents.entries.end();
-undo-takes-an-undone-change           src/tool/journal.cc                    !undone[static_cast<std::size_t>(it->line)]) ==> true)
-undo-takes-another-files-change       src/tool/journal.cc                    if (!it->undo && it->file == file && ==> if (!it->undo && !file.empty() &&
-undo-line-not-appended                src/tool/undo.cc                       journal.Append(JournalLine(line, clock.NowUtc(), path)); ==> static_cast<void>(JournalLine(line, clock.NowUtc(), path));
-undo-damage-guessed-at                src/tool/undo.cc                       if (contents.damage) { ==> if (false) {
+journal-wait-not-told                 src/tool/lock_wait.cc                  if (waiting.announce) waiting.announce(subject); ==>
+journal-cut-line-joined               src/tool/journal.cc                    std::string text(after_a_cut_line ? 1 : 0, '\n'); ==> std::string text(after_a_cut_line ? 0 : 0, '\n');
+journal-made-by-dry-run               src/tool/journal.cc                    path_, create && !rehearses_, &handle_, &made); ==> path_, create, &handle_, &made);
+journal-folder-unchecked-dry          src/tool/journal.cc                    if (!creatable.ok())⏎      Fail(creatable, ==> if (false)⏎      Fail(creatable,
+journal-open-told-as-create           src/tool/journal.cc                    Fail(status, made ? FileStep::kCreate : FileStep::kOpen, ==> Fail(status, FileStep::kCreate,
+journal-number-not-carried-on         src/tool/journal.cc                    return read.entry.line + after + 1; ==> return after + 1;
+journal-root-folder-lost              src/platform/file_system-posix.cc      return {end == 0 ? "/" : path.substr(0, end), ==> return {end == 0 ? "" : path.substr(0, end),
+journal-path-not-canonical            src/platform/file_system-posix.cc      realpath(joined.c_str(), nullptr), &free); ==> nullptr, &free);
+journal-of-twdata-not-refused         src/tool/journal.cc                    if (data && journal.identity == *data) ==> if (false)
+journal-of-the-log-not-refused        src/tool/journal.cc                    target.identity == journal.identity) ==> false)
+undo-changed-record-overwritten       src/tool/undo.cc                       return EntryKind::kNotUndone;⏎} ==> return EntryKind::kUndone;⏎}
+undo-as-before-written-again          src/tool/undo.cc                       if (found == change.before) return EntryKind::kAlreadyAsBefore; ==>
+undo-torn-record-left                 src/tool/undo.cc                       return EntryKind::kUndoneTorn; ==> return EntryKind::kNotUndone;
+undo-unchanged-not-settled            src/tool/undo.cc                       journal.Append(std::move(settles)); ==> static_cast<void>(settles);
+undo-takes-a-settled-change           src/tool/change_search.cc              if (settlements.empty()) { ==> if (true) {
+undo-takes-another-files-change       src/tool/change_search.cc              if (!file.IsNamedBy(entry.file, entry.identity)) continue; ==>
+undo-ignores-identity                 src/tool/change_search.h               return file == path || (!identity.empty() && id == identity); ==> return file == path;
+undo-stopped-by-another-files-damage  src/tool/change_search.cc              if (read.file && !file.IsNamedBy(*read.file, read.identity)) continue; ==>
+undo-stopped-by-a-line-cut-short      src/tool/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> damaged_at = line.offset;⏎      break;
+undo-settlement-unchecked             src/tool/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.line > 0 && settled.undoes != entry.line)) { ==> if (false) {
+undo-long-line-read                   src/tool/change_search.cc              if (line.too_long) { ==> if (false) {
+undo-damage-guessed-at                src/tool/undo.cc                       if (search.damage) { ==> if (false) {
 TABLE
 }
 

@@ -197,6 +197,8 @@ struct DoubleFault {
   std::vector<std::string> inject;
   int status;
   const char* cause;  ///< standard error, as a pattern
+  /// The key that names the line that stays, or "" when the journal is as
+  /// it was.
   const char* json_key;
   int json_line;
   /// The record afterwards: as before the run, or as after it.
@@ -224,26 +226,39 @@ TEST_P(DoubleFaultE2eTest, TheLineLeftIsNamedAndTellsTheTruth) {
   for (const std::string& injection : c.inject)
     options.insert(options.end(), {"-e", "inject=" + injection});
   std::vector<std::string> arguments = {c.undo ? "--undo" : "/F250", "--json"};
+  const std::string journal = ReadText(JournalPath());
   const ProcessResult result =
       RunRedirected(Traced(arguments, options), output_.path());
   EXPECT_EQ(result.status, ExitStatus::Exited(c.status));
   const std::optional<JsonValue> json = ParseJson(result.stdout_bytes);
   ASSERT_TRUE(json) << result.stdout_bytes;
-  EXPECT_EQ((*json)[c.json_key].number, c.json_line) << result.stdout_bytes;
+  if (*c.json_key != '\0') {
+    EXPECT_EQ((*json)[c.json_key].number, c.json_line) << result.stdout_bytes;
+  } else {
+    EXPECT_FALSE(json->Has("journal_line_left") ||
+                 json->Has("journal_line_kept"))
+        << result.stdout_bytes;
+    EXPECT_EQ(ReadText(JournalPath()), journal);
+  }
   // The text of the cause goes to standard error without --json.
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   ASSERT_TRUE(universe::WriteFile(JournalPath().string(), {}));
   if (c.undo) {
     ASSERT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
   }
+  const Fields start = FieldsOf(DataPath());
   const ProcessResult told =
       RunRedirected(Traced({c.undo ? "--undo" : "/F250"}, options),
                     output_.path());
   EXPECT_THAT(told.stderr_bytes, MatchesRegex(c.cause));
-  // Otherwise the change stays, as the JSON's "now" says.
-  const Fields now{static_cast<int16_t>((*json)["now"]["fighters"].number),
+  // Otherwise the record holds the run's change: kept, as the JSON's "now"
+  // says, or put back as it was before the undo.
+  const Fields now =
+      json->Has("now")
+          ? Fields{static_cast<int16_t>((*json)["now"]["fighters"].number),
                    static_cast<int16_t>((*json)["now"]["owner"].number),
-                   static_cast<int16_t>((*json)["now"]["mode"].number)};
+                   static_cast<int16_t>((*json)["now"]["mode"].number)}
+          : start;
   EXPECT_EQ(FieldsOf(DataPath()), c.record_as_before ? as_before : now);
   if (!c.record_as_before) {
     EXPECT_EQ(now.mode, 1);
@@ -260,6 +275,20 @@ TEST_P(DoubleFaultE2eTest, TheLineLeftIsNamedAndTellsTheTruth) {
 INSTANTIATE_TEST_SUITE_P(
     CutBackFails, DoubleFaultE2eTest,
     ::testing::Values(
+        // One fault alone: the record goes back, and so does its line.
+        DoubleFault{"RunsRecordFlushAlone", false, {"fdatasync:error=EIO:when=2"},
+                    57,
+                    "ramparo: cannot flush /.*/twdata\\.dat: Input/output "
+                    "error \\(EIO\\); sector 764's record was put back as it "
+                    "was\n",
+                    "", 0, true},
+        // The undo's line fails: the put-back is put back, the line cut.
+        DoubleFault{"UndosLineFlushAlone", true, {"fdatasync:error=EIO:when=2"},
+                    57,
+                    "ramparo: cannot flush the journal /.*/changes\\.log: "
+                    "Input/output error \\(EIO\\); sector 764's record was put "
+                    "back as it was\n",
+                    "", 0, false},
         // The record's flush fails and it goes back; the line cannot be cut,
         // and names a change that is not in the file.
         DoubleFault{"RunsRecordFlush", false,

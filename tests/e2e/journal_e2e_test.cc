@@ -534,6 +534,17 @@ TEST_F(JournalE2eTest, BlankLinesCrashesAndOtherFilesDamageDoNotStopAnUndo) {
   EXPECT_EQ(FieldsOf(universe::ReadFile(DataPath().string()), 106), kBefore);
 }
 
+TEST_F(JournalE2eTest, ADryRunMakesNoJournalAndAppendsToNone) {
+  const universe::Bytes before = universe::MakeSampleUniverse(19);
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  EXPECT_EQ(Run({"--dry-run", "/F250"}).status, ExitStatus::Exited(0));
+  EXPECT_FALSE(fs::exists(JournalPath()));
+  ASSERT_EQ(Run({"/F250"}).status, ExitStatus::Exited(0));
+  const std::string journal = ReadText(JournalPath());
+  EXPECT_EQ(Run({"--dry-run", "/F250"}).status, ExitStatus::Exited(0));
+  EXPECT_EQ(ReadText(JournalPath()), journal);
+}
+
 TEST_F(JournalE2eTest, AMissingJournalIsSaidAndNotMade) {
   ASSERT_TRUE(universe::WriteFile(DataPath().string(),
                                   universe::MakeSampleUniverse(19)));
