@@ -147,7 +147,7 @@ bool SectorFile::Found(const std::string& name) {
 
 std::optional<FileIdentity> SectorFile::LookUpIdentity() {
   // A directory that cannot be entered fails the run at its first open,
-  // with its report, as before.
+  // with its report.
   if (!directory_open_) {
     if (!file_system_.OpenDirectory(options_.directory, &directory_).ok())
       return std::nullopt;
