@@ -63,12 +63,14 @@ journal_size=$(stat -c %s "$journal")
 sync "$journal"
 cat "$journal" >/dev/null
 
-# Puts both files and the journal back as they were made: each run only
-# appends to the journal.
+# Puts both files and the journal back as they were made (each run only
+# appends to the journal), on the disk: a run's flush carries its own
+# bytes alone.
 reset() {
   cp "$work/a.dat" "$work/a/twdata.dat"
   cp "$work/b.dat" "$work/b/twdata.dat"
   truncate -s "$journal_size" "$journal"
+  sync "$work/a/twdata.dat" "$work/b/twdata.dat" "$journal"
 }
 
 # The journal's last line, which the run appended.
