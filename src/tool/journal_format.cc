@@ -1,5 +1,6 @@
 #include "tool/journal_format.h"
 
+#include <array>
 #include <cstdio>
 
 #include "tool/json_text.h"
@@ -13,6 +14,23 @@ namespace {
 /// The longest line the tool writes is about 300 bytes; a deeper object
 /// than this is nothing it wrote.
 constexpr int kDeepest = 16;
+
+/// What a byte is to the reader, looked up once a byte: a line is read
+/// for every undo, a long journal's million lines with it.
+enum ByteKind : uint8_t {
+  /// Stands for itself inside a string: no quote, backslash or control.
+  kPlainByte = 1,
+  /// White space between the parts of an object.
+  kBlankByte = 2,
+};
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (std::size_t c = 0x20; c < kinds.size(); ++c)
+    if (c != '"' && c != '\\') kinds[c] = kPlainByte;
+  for (const char c : {' ', '\t', '\r', '\n'})
+    kinds[static_cast<unsigned char>(c)] |= kBlankByte;
+  return kinds;
+}();
 
 struct KindName {
   EntryKind kind;
@@ -60,8 +78,8 @@ class LineParser {
     if (!Take('{')) return false;
     if (Take('}')) return AtEnd();
     do {
-      std::string key;
-      if (!Peek('"') || !String(&key) || !Take(':')) return false;
+      std::string_view key;
+      if (!Peek('"') || !Key(&key) || !Take(':')) return false;
       if (!Member(key, members)) return false;
     } while (Take(','));
     return Take('}') && AtEnd();
@@ -69,7 +87,7 @@ class LineParser {
   bool ran_out() const { return ran_out_; }
 
  private:
-  bool Member(const std::string& key, Members* members) {
+  bool Member(std::string_view key, Members* members) {
     Blanks();
     if (key == keys::kTime) return TextValue(&members->time);
     if (key == keys::kFile) return TextValue(&members->file);
@@ -116,8 +134,8 @@ class LineParser {
     FieldsRead fields;
     if (!Take('}')) {
       do {
-        std::string key;
-        if (!Peek('"') || !String(&key) || !Take(':')) return false;
+        std::string_view key;
+        if (!Peek('"') || !Key(&key) || !Take(':')) return false;
         Blanks();
         bool read;
         if (key == keys::kFighters)
@@ -217,20 +235,40 @@ class LineParser {
     return -1;
   }
 
+  static bool Is(ByteKind kind, char c) {
+    return (kByteKinds[static_cast<unsigned char>(c)] & kind) != 0;
+  }
+
+  /// The key at '"': a view of the line itself, or of its decoded copy
+  /// when it holds an escape; valid until the next key.
+  bool Key(std::string_view* key) {
+    std::size_t end = at_ + 1;
+    while (end < text_.size() && Is(kPlainByte, text_[end])) ++end;
+    if (end < text_.size() && text_[end] == '"') {
+      *key = text_.substr(at_ + 1, end - at_ - 1);
+      at_ = end + 1;
+      return true;
+    }
+    key_.clear();
+    if (!String(&key_)) return false;
+    *key = key_;
+    return true;
+  }
+
   /// The string at '"', its escapes decoded into `out` (none: only
   /// checked). \u00XX is the one byte XX, as the tool writes a byte
   /// outside printable ASCII; a higher code point is written out in UTF-8.
   bool String(std::string* out) {
     ++at_;  // "
     for (;;) {
+      // The bytes up to the next quote, escape or control byte, in one.
+      const std::size_t from = at_;
+      while (at_ < text_.size() && Is(kPlainByte, text_[at_])) ++at_;
+      if (out != nullptr) out->append(text_.data() + from, at_ - from);
       if (!More()) return false;
       const char c = text_[at_++];
       if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-      if (c != '\\') {
-        if (out != nullptr) *out += c;
-        continue;
-      }
+      if (c != '\\') return false;  // a control byte
       if (!More()) return false;
       const char e = text_[at_++];
       char plain = 0;
@@ -287,9 +325,7 @@ class LineParser {
   }
 
   void Blanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
-                                  text_[at_] == '\r' || text_[at_] == '\n'))
-      ++at_;
+    while (at_ < text_.size() && Is(kBlankByte, text_[at_])) ++at_;
   }
   bool More() {
     if (at_ < text_.size()) return true;
@@ -323,6 +359,7 @@ class LineParser {
   std::string_view text_;
   std::size_t at_ = 0;
   bool ran_out_ = false;
+  std::string key_;
 };
 
 std::optional<FighterFields> FieldsOf(const std::optional<FieldsRead>& read) {
@@ -342,25 +379,21 @@ bool InRange(const std::optional<int64_t>& value, int64_t low, int64_t high) {
   return value && *value >= low && *value <= high;
 }
 
-/// The entry that `members` make, or why they make none.
-std::optional<std::string> EntryOf(const Members& members,
-                                   JournalEntry* entry) {
+/// The entry that `members` make, its texts moved out of them once it is
+/// whole, or why they make none.
+std::optional<std::string> EntryOf(Members& members, JournalEntry* entry) {
   const EntryKind* kind = nullptr;
   if (members.result)
     for (const KindName& named : kKindNames)
-      if (*members.result == named.name) kind = &named.kind;
+      if (std::string_view(*members.result) == named.name) kind = &named.kind;
   if (kind == nullptr)
     return "it has no \"result\" of \"done\", \"undone\", \"undone-torn\", "
            "\"already-as-before\" or \"not-undone\"";
   entry->kind = *kind;
   if (!members.file || members.file->empty()) return "it has no \"file\"";
-  entry->file = *members.file;
-  if (members.has_identity) {
-    if (!members.identity) return "its \"identity\" is not a text";
-    entry->identity = *members.identity;
-  }
+  if (members.has_identity && !members.identity)
+    return "its \"identity\" is not a text";
   if (!members.time) return "it has no \"time\"";
-  entry->time = *members.time;
   if (members.has_line) {
     if (!InRange(members.line, 1, INT32_MAX))
       return "its \"line\" is not a line number";
@@ -384,6 +417,9 @@ std::optional<std::string> EntryOf(const Members& members,
       return "it has no \"undoes\" of an earlier line";
     entry->undoes = static_cast<int>(*members.undoes);
   }
+  entry->file = std::move(*members.file);
+  if (members.has_identity) entry->identity = std::move(*members.identity);
+  entry->time = std::move(*members.time);
   return std::nullopt;
 }
 

@@ -29,6 +29,23 @@ IoStatus ReadWhole(FileSystem& file_system, FileHandle handle, int64_t offset,
   return IoFault::kNone;
 }
 
+/// Just past the last line end in [from, at), or `from` when there is
+/// none. Eight bytes are looked at a time: a line is a few hundred.
+const char* AfterLastLineEnd(const char* from, const char* at) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kLineEnds = kOnes * '\n';
+  while (at - from >= 8) {
+    uint64_t word;
+    std::memcpy(&word, at - 8, sizeof word);
+    // A byte of `word` is '\n' exactly when this has a high bit set.
+    const uint64_t zero_where_end = word ^ kLineEnds;
+    if (((zero_where_end - kOnes) & ~zero_where_end & (kOnes << 7)) != 0) break;
+    at -= 8;
+  }
+  while (at > from && at[-1] != '\n') --at;
+  return at;
+}
+
 }  // namespace
 
 LinesFromTheEnd::LinesFromTheEnd(FileSystem& file_system, FileHandle handle,
@@ -69,8 +86,7 @@ IoStatus LinesFromTheEnd::Next(FileLine* line, bool* more) {
   while (start > 0) {
     if (IoStatus status = Load(start - 1); !status.ok()) return status;
     const char* from = piece_.data();
-    const char* at = from + (start - piece_start_);
-    while (at > from && at[-1] != '\n') --at;
+    const char* at = AfterLastLineEnd(from, from + (start - piece_start_));
     start = piece_start_ + (at - from);
     if (at > from) break;
   }
