@@ -7,8 +7,11 @@ namespace ramparo {
 
 namespace {
 
-/// What one read brings: enough for a few thousand lines of the tool's.
+/// What one read brings at most: enough for a thousand lines of the
+/// tool's. The first brings a few lines only, and each after it twice as
+/// many, so that a run, which needs the last line, reads little more.
 constexpr std::size_t kPiece = 256 * 1024;
+constexpr std::size_t kFirstPiece = 4 * 1024;
 
 /// Reads `count` bytes at `offset` whole, as a file system may bring them
 /// in parts.
@@ -50,13 +53,18 @@ const char* AfterLastLineEnd(const char* from, const char* at) {
 
 LinesFromTheEnd::LinesFromTheEnd(FileSystem& file_system, FileHandle handle,
                                  int64_t size)
-    : file_system_(file_system), handle_(handle), end_(size) {}
+    : file_system_(file_system),
+      handle_(handle),
+      end_(size),
+      next_piece_(kFirstPiece) {}
 
 IoStatus LinesFromTheEnd::Load(int64_t at) {
   if (at >= piece_start_ && at < piece_end_) return IoFault::kNone;
   // The piece ends just past `at`: reading goes on towards the start.
   piece_end_ = at + 1;
-  piece_start_ = std::max<int64_t>(0, piece_end_ - static_cast<int64_t>(kPiece));
+  piece_start_ =
+      std::max<int64_t>(0, piece_end_ - static_cast<int64_t>(next_piece_));
+  next_piece_ = std::min(next_piece_ * 2, kPiece);
   piece_.resize(static_cast<std::size_t>(piece_end_ - piece_start_));
   const IoStatus status = ReadWhole(file_system_, handle_, piece_start_,
                                     piece_.data(), piece_.size());

@@ -46,6 +46,7 @@ class LinesFromTheEnd {
   int64_t end_;
   bool first_ = true;
   std::vector<char> piece_;
+  std::size_t next_piece_;
   int64_t piece_start_ = 0;
   int64_t piece_end_ = 0;
   std::string joined_;
