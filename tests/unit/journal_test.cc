@@ -386,5 +386,27 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+TEST_F(JournalFileTest, ACutBackNeverTakesWhatAnotherWriterAddedAfterTheLine) {
+  const std::string before = Text(Change(1, 1));
+  Write(before);
+  Journal journal(files_, timer_, kJournal, {}, false);
+  ASSERT_TRUE(journal.Open(true));
+  const std::string theirs = "written by a program that takes no lock\n";
+  files_.fault_hook = [&](const std::string& call, const std::string&) {
+    if (call != "sync") return IoStatus();
+    auto& data = files_.files[kJournal].data;
+    data.insert(data.end(), theirs.begin(), theirs.end());
+    return IoStatus(IoFault::kDeviceError, 5);
+  };
+  try {
+    journal.Append(Change(0, 2));
+    FAIL() << "the append succeeded";
+  } catch (const RunTimeError& failure) {
+    ASSERT_TRUE(failure.cause());
+    EXPECT_EQ(failure.cause()->journal_line, 2);
+  }
+  EXPECT_TRUE(Read().ends_with(theirs)) << Read();
+}
+
 }  // namespace
 }  // namespace ramparo
