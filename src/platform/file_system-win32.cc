@@ -79,7 +79,10 @@ IoStatus OpenFault(const std::wstring& path) {
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
       return IoStatus(IoFault::kIsDirectory, static_cast<int32_t>(error));
   }
-  if (error == ERROR_PATH_NOT_FOUND && DriveIsMissing(path))
+  // Below a missing drive, Wine tells a missing file, Windows a missing
+  // path: either way, no drive.
+  if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) &&
+      DriveIsMissing(path))
     return IoStatus(IoFault::kNoDevice, static_cast<int32_t>(error));
   return OsErrorStatus(static_cast<long>(error));
 }
@@ -306,8 +309,13 @@ class RealFileSystem : public FileSystem {
         *handle = reinterpret_cast<FileHandle>(file);
         return IoFault::kNone;
       }
-      if (GetLastError() != ERROR_FILE_NOT_FOUND || !create)
-        return OpenFault(wide);
+      const IoStatus fault = OpenFault(wide);
+      // A folder that is not there holds no journal either, as on POSIX;
+      // its creation then tells which is missing.
+      const bool missing = fault == IoFault::kNotFound ||
+                           fault == IoFault::kPathNotFound;
+      if (!missing) return fault;
+      if (!create) return IoStatus(IoFault::kNotFound, fault.os_error);
       *made = true;
       file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -341,9 +349,12 @@ class RealFileSystem : public FileSystem {
         stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
       return IoStatus(IoFault::kNotFound, ERROR_INVALID_HANDLE);
-    // A console or a pipe is no file that a journal could be.
-    if (GetFileType(handle) != FILE_TYPE_DISK)
-      return IoStatus(IoFault::kNotRegularFile, ERROR_INVALID_HANDLE);
+    // A console or a pipe is no file that a journal could be; it has no
+    // file information to give.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      *status = FileStatus{};
+      return IoFault::kNone;
+    }
     return StatusOf(handle, status);
   }
 
@@ -351,6 +362,11 @@ class RealFileSystem : public FileSystem {
     const PathParts parts = SplitPath(path);
     std::wstring folder;
     if (!FullWidePath(parts.folder, &folder)) return IoFault::kOther;
+    // A file in the folder's place is a path that is not there.
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return IoStatus(IoFault::kPathNotFound, ERROR_PATH_NOT_FOUND);
     // Asking the folder for the right to add a file answers as its access
     // list would answer the creation, and adds nothing.
     const HANDLE held = CreateFileW(
@@ -359,12 +375,13 @@ class RealFileSystem : public FileSystem {
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (held == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
+      if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+          DriveIsMissing(folder))
+        return IoStatus(IoFault::kNoDevice, static_cast<int32_t>(error));
       // A folder that is not there is what the creation would meet.
       if (error == ERROR_FILE_NOT_FOUND)
         return IoStatus(IoFault::kPathNotFound,
                         static_cast<int32_t>(ERROR_PATH_NOT_FOUND));
-      if (error == ERROR_PATH_NOT_FOUND && DriveIsMissing(folder))
-        return IoStatus(IoFault::kNoDevice, static_cast<int32_t>(error));
       return OsErrorStatus(static_cast<long>(error), OsCall::kCreate);
     }
     DWORD flags = 0;

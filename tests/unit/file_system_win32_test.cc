@@ -404,6 +404,171 @@ TEST_F(Win32FileSystemTest, FileInADeepDirectoryBeyondMaxPath) {
   Close(handle);
 }
 
+TEST_F(Win32FileSystemTest, PathStatusIsTheStatusOfTheFileOpen) {
+  ASSERT_TRUE(CreateDirectoryW(dir_.Join(L"game").c_str(), nullptr));
+  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"game\\twdata.dat"), {1, 2, 3}));
+  const DirectoryHandle game = OpenDirectoryOrFail(dir_.Utf8(L"game"));
+  FileHandle handle = 0;
+  ASSERT_EQ(Open(game, "twdata.dat", FileAccess::kReadWrite, &handle),
+            IoFault::kNone);
+  const FileStatus open = StatusOf(handle);
+  Close(handle);
+  // Another program that holds the file unshared does not hide it.
+  UniqueHandle holder(OpenShared(dir_.Join(L"game\\twdata.dat"), 0));
+  ASSERT_TRUE(holder.valid()) << GetLastError();
+  struct Case {
+    std::string path;
+    IoFault fault;
+    bool same_file;
+  };
+  const Case cases[] = {
+      {"game\\twdata.dat", IoFault::kNone, true},
+      {dir_.Utf8(L"GAME\\TWDATA.DAT"), IoFault::kNone, true},
+      {"game/./twdata.dat", IoFault::kNone, true},
+      {"game", IoFault::kNone, false},
+      {"game\\missing.log", IoFault::kNotFound, false},
+      {"none\\missing.log", IoFault::kPathNotFound, false},
+  };
+  for (const Case& c : cases) {
+    FileStatus status;
+    const IoStatus got = files_->GetPathStatus(c.path, &status);
+    EXPECT_EQ(got, c.fault) << c.path;
+    if (!got.ok()) continue;
+    EXPECT_EQ(status.identity == open.identity, c.same_file) << c.path;
+    EXPECT_EQ(status.regular, c.same_file) << c.path;
+    if (c.same_file) {
+      EXPECT_EQ(status.size, 3) << c.path;
+    }
+  }
+}
+
+TEST_F(Win32FileSystemTest, StreamStatusSeesTheFileTheStreamGoesTo) {
+  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"log.txt"), {}));
+  UniqueHandle log(
+      OpenShared(dir_.Join(L"log.txt"), FILE_SHARE_READ | FILE_SHARE_WRITE));
+  ASSERT_TRUE(log.valid());
+  HANDLE pipe_read = nullptr;
+  HANDLE pipe_write = nullptr;
+  ASSERT_TRUE(CreatePipe(&pipe_read, &pipe_write, nullptr, 0));
+  UniqueHandle reader(pipe_read);
+  UniqueHandle writer(pipe_write);
+  FileStatus expected;
+  ASSERT_EQ(files_->GetPathStatus("log.txt", &expected), IoFault::kNone);
+
+  struct Case {
+    FileSystem::Stream stream;
+    DWORD which;
+    HANDLE target;
+    bool regular;
+  };
+  const Case cases[] = {
+      {FileSystem::Stream::kOutput, STD_OUTPUT_HANDLE, log.get(), true},
+      {FileSystem::Stream::kError, STD_ERROR_HANDLE, log.get(), true},
+      {FileSystem::Stream::kOutput, STD_OUTPUT_HANDLE, writer.get(), false},
+  };
+  for (const Case& c : cases) {
+    const HANDLE saved = GetStdHandle(c.which);
+    ASSERT_TRUE(SetStdHandle(c.which, c.target));
+    FileStatus status;
+    const IoStatus result = files_->GetStreamStatus(c.stream, &status);
+    SetStdHandle(c.which, saved);
+    const int stream = static_cast<int>(c.stream);
+    EXPECT_EQ(result, IoFault::kNone) << stream;
+    EXPECT_EQ(status.regular, c.regular) << stream;
+    if (c.regular) {
+      EXPECT_EQ(status.identity, expected.identity) << stream;
+    }
+  }
+}
+
+TEST_F(Win32FileSystemTest, CheckCreatableMeetsWhatTheCreationMeets) {
+  ASSERT_TRUE(CreateDirectoryW(dir_.Join(L"logs").c_str(), nullptr));
+  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"plain.dat"), {1}));
+  struct Case {
+    std::string path;
+    IoFault fault;
+  };
+  std::vector<Case> cases = {
+      {"changes.log", IoFault::kNone},
+      {"logs\\changes.log", IoFault::kNone},
+      {dir_.Utf8(L"LOGS\\changes.log"), IoFault::kNone},
+      {"none\\changes.log", IoFault::kPathNotFound},
+      {"none\\deeper\\changes.log", IoFault::kPathNotFound},
+      {"plain.dat\\changes.log", IoFault::kPathNotFound},
+  };
+  if (const char drive = win32_test::MissingDrive())
+    cases.push_back(
+        {std::string(1, drive) + ":\\changes.log", IoFault::kNoDevice});
+  for (const Case& c : cases) {
+    EXPECT_EQ(files_->CheckCreatable(c.path), c.fault) << c.path;
+    // The real creation meets the same.
+    FileHandle handle = 0;
+    bool made = false;
+    const IoStatus status =
+        files_->OpenForAppending(c.path + ".made", true, &handle, &made);
+    EXPECT_EQ(status, c.fault) << c.path;
+    if (status.ok()) files_->CloseFile(handle);
+  }
+  EXPECT_EQ(GetFileAttributesW(dir_.Join(L"changes.log").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(dir_.Join(L"logs\\changes.log").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Win32FileSystemTest, OpenForAppendingTellsWhetherItMadeTheFile) {
+  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"there.log"), {'x', '\n'}));
+  struct Case {
+    std::string path;
+    bool create;
+    IoFault fault;
+    bool made;
+  };
+  const Case cases[] = {
+      {"there.log", false, IoFault::kNone, false},
+      {"there.log", true, IoFault::kNone, false},
+      {"missing.log", false, IoFault::kNotFound, false},
+      // A missing folder is as missing a journal as a missing file.
+      {"none\\missing.log", false, IoFault::kNotFound, false},
+      {"new.log", true, IoFault::kNone, true},
+      {"none\\new.log", true, IoFault::kPathNotFound, true},
+  };
+  for (const Case& c : cases) {
+    FileHandle handle = 0;
+    bool made = !c.made;
+    const IoStatus status =
+        files_->OpenForAppending(c.path, c.create, &handle, &made);
+    EXPECT_EQ(status, c.fault) << c.path << " create " << c.create;
+    EXPECT_EQ(made, c.made) << c.path << " create " << c.create;
+    if (status.ok()) files_->CloseFile(handle);
+  }
+  EXPECT_EQ(GetFileAttributesW(dir_.Join(L"missing.log").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(ReadWholeFile(dir_.Join(L"there.log")),
+            (std::vector<uint8_t>{'x', '\n'}));
+}
+
+TEST_F(Win32FileSystemTest, FullPathNamesTheFileAsTheFileSystemKeepsIt) {
+  ASSERT_TRUE(CreateDirectoryW(dir_.Join(L"Game").c_str(), nullptr));
+  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"Game\\TwData.dat"), {1}));
+  const std::string folder = dir_.Utf8(L"Game");
+  struct Case {
+    std::string directory;
+    std::string name;
+    std::string full;
+  };
+  const Case cases[] = {
+      {"game", "twdata.DAT", dir_.Utf8(L"Game\\TwData.dat")},
+      {"", "GAME\\twdata.dat", dir_.Utf8(L"Game\\TwData.dat")},
+      {"game", "", folder},
+      // Where only the folder is there, the name stays as given.
+      {"GAME", "changes.log", folder + "\\changes.log"},
+      {"none", "changes.log", dir_.Utf8(L"none\\changes.log")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(files_->FullPath(c.directory, c.name), c.full)
+        << c.directory << " " << c.name;
+}
+
 TEST(Win32SplitPathTest, CutsBeforeTheLastNameByEitherSeparator) {
   struct Case {
     const char* path;

@@ -51,6 +51,25 @@ line_number() {
   printf '%s\n' "$1" | grep -o "\"$2\":-\\{0,1\\}[0-9]*" | head -n 1 | cut -d: -f2
 }
 
+# The text at "KEY" $2 in the journal line $1: the first one.
+line_text() {
+  printf '%s\n' "$1" | grep -o "\"$2\":\"[^\"]*\"" | head -n 1 | cut -d'"' -f4
+}
+
+# Writes sector $2's fighter fields in the file $1: fighters $3, owner $4
+# and mode $5, as the game would.
+put_fields() {
+  local file=$1 record offset value
+  record=$(record_offset "$2")
+  shift 2
+  for offset in $fighters_offset $owner_offset $mode_offset; do
+    value=$(( ($1 + 65536) % 65536 ))
+    shift
+    printf "\\$(printf %03o $((value & 255)))\\$(printf %03o $((value >> 8)))" |
+      dd of="$file" bs=1 seek=$((record + offset)) conv=notrunc status=none
+  done
+}
+
 # The fields of "before" in the journal line $1, as an undo tells them.
 line_before() {
   local n='\(-\{0,1\}[0-9]*\)'
@@ -365,7 +384,9 @@ test_limit_typed_for_cmd() {
 # three undos: each puts back the newest change left, as its line tells,
 # and the bytes are the first ones again. A fourth finds nothing to undo
 # and appends nothing: the journal holds the three changes and the three
-# undos, newest first, each a whole line.
+# undos, each a whole line with its own number and the file's identity
+# (the volume's serial and the file's index, which Wine takes from the
+# inode).
 test_journal_runs_undone_in_turn() {
   local dir=$work/journal_turns what="journal: three runs undone in turn"
   make_universe "$dir" 100 31001 200 31002 300 31003 ||
@@ -399,10 +420,16 @@ test_journal_runs_undone_in_turn() {
     return
   fi
   run_ramparo "$dir" --undo --journal=changes.log
-  want="Nothing to undo in $(windows_path "$dir")\\changes.log."
-  local results
+  local win
+  win=$(windows_path "$dir")
+  want="Nothing to undo for $win\\twdata.dat in $win\\changes.log."
+  local results numbers identities
   results=$(sed 's/.*"result":"\([a-z]*\)"\(,"undoes":\([0-9]*\)\)\{0,1\},.*/\1\3/' \
               "$dir/changes.log" | tr '\n' ' ')
+  numbers=$(while read -r line; do printf '%s ' "$(line_number "$line" line)"
+            done <"$dir/changes.log")
+  identities=$(while read -r line; do line_text "$line" identity; done \
+                 <"$dir/changes.log" | sort -u)
   if [ "$status" != 1 ]; then
     fail "$what" "fourth undo: exit status $status, expected 1" "$(cat "$dir/out")"
   elif ! printf '%s\r\n' "$want" | cmp -s - "$dir/out"; then
@@ -411,73 +438,228 @@ test_journal_runs_undone_in_turn() {
        [ "$results" != "done done done undone3 undone2 undone1 " ]; then
     fail "$what" "the journal holds $(wc -l <"$dir/changes.log") line ends," \
       "results: $results"
+  elif [ "$numbers" != "1 2 3 4 5 6 " ]; then
+    fail "$what" "the lines' numbers: $numbers"
+  elif ! [[ $identities =~ ^[0-9]+:$(stat -c %i "$dir/twdata.dat")$ ]]; then
+    fail "$what" "the lines' identities: $identities," \
+      "twdata.dat's inode $(stat -c %i "$dir/twdata.dat")"
   elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
     fail "$what" "the fourth undo changed twdata.dat"
   else
-    pass "$what: the first bytes back, then nothing to undo (exit 1), 6 lines"
+    pass "$what: the first bytes back, then nothing to undo (exit 1); 6 lines numbered 1 to 6, one identity"
   fi
 }
 
-# A record that the game changed between the run and the undo is kept, and
-# the journal is left as it was.
-test_journal_record_changed_since() {
-  local dir=$work/journal_changed what="journal: a record changed since the run"
-  make_universe "$dir" 700 31617 ||
-    { fail "$what" "the fixture could not write the universe"; return; }
-  run_ramparo "$dir" /F250 --journal=changes.log
-  if [ "$status" != 0 ]; then
-    fail "$what" "the run: exit status $status, expected 0" "$(cat "$dir/err")"
-    return
-  fi
+# The undo judges the record by what it holds when it comes, on two runs'
+# changes: each row is the newest change's record as found (as the run left
+# it, as before the run, torn between the two, changed since by the game),
+# the exit status, what the undo says and the result its settling line and
+# its dry run's JSON give. A dry run writes and appends nothing; the undo
+# appends line 3, which settles line 2, and the next undo goes on to line 1.
+test_undo_table() {
+  local what="undo table" failed=0
+  local row_number=0
+  row() {  # NAME FIELDS STATUS RESULT DRY-RESULT MESSAGE PUT-BACK
+    local name=$1 fields=$2 want=$3 result=$4 dry_result=$5 message=$6
+    local put_back=$7 dir
+    row_number=$((row_number + 1))
+    dir=$work/undo_table/$row_number
+    if ! make_universe "$dir" 100 31001 200 31002; then
+      fail "$what: $name" "the fixture could not write the universe"
+      failed=1
+      return
+    fi
+    run_ramparo "$dir" /F250 --journal=changes.log &&
+      [ "$status" = 0 ] && run_ramparo "$dir" /F250 --journal=changes.log
+    if [ "$status" != 0 ]; then
+      fail "$what: $name" "a run: exit status $status" "$(cat "$dir/err")"
+      failed=1
+      return
+    fi
+    local first second sector fighters
+    first=$(line_number "$(sed -n 1p "$dir/changes.log")" sector)
+    second=$(sed -n 2p "$dir/changes.log")
+    sector=$(line_number "$second" sector)
+    fighters=$(line_number "$second" fighters)
+    case $fields in
+      after) ;;
+      torn) put_fields "$dir/twdata.dat" "$sector" "$fighters" 0 0 ;;
+      *) put_fields "$dir/twdata.dat" "$sector" $fields ;;
+    esac
+    cp "$dir/twdata.dat" "$dir/found.dat"
+    cp "$dir/changes.log" "$dir/journal.found"
+    message=${message//\{s\}/$sector}
+    local record
+    record=$(record_offset "$sector")
+
+    run_ramparo "$dir" --undo --dry-run --json --journal=changes.log
+    local dry_status=$status dry_out
+    dry_out=$(cat "$dir/out")
+    run_ramparo "$dir" --undo --journal=changes.log
+    local undo_status=$status settles
+    settles=$(sed -n 3p "$dir/changes.log")
+    if [ "$dry_status" != "$want" ] ||
+       [[ $dry_out != *"\"result\":\"$dry_result\""* ]]; then
+      fail "$what: $name" "dry run: exit status $dry_status (expected $want)," \
+        "output: $dry_out" "wanted \"result\":\"$dry_result\""
+    elif [ "$undo_status" != "$want" ]; then
+      fail "$what: $name" "exit status $undo_status, expected $want" \
+        "$(cat "$dir/out")" "$(cat "$dir/err")"
+    elif ! printf '%s\r\n' "$message" | cmp -s - "$dir/out"; then
+      fail "$what: $name" "output: $(cat "$dir/out")" "wanted: $message"
+    elif [ "$(line_text "$settles" result)" != "$result" ] ||
+         [ "$(line_number "$settles" undoes)" != 2 ] ||
+         [ "$(line_number "$settles" line)" != 3 ] ||
+         [ "$(wc -l <"$dir/changes.log")" != 3 ]; then
+      fail "$what: $name" "the journal:" "$(cat "$dir/changes.log")"
+    elif [ "$put_back" = yes ] &&
+         [ "$(field "$dir/twdata.dat" $((record + fighters_offset)))
+$(field "$dir/twdata.dat" $((record + owner_offset)))
+$(field "$dir/twdata.dat" $((record + mode_offset)))" != "0
+0
+0" ]; then
+      fail "$what: $name" "sector $sector was not put back"
+    elif [ "$put_back" = no ] && ! cmp -s "$dir/found.dat" "$dir/twdata.dat"; then
+      fail "$what: $name" "twdata.dat changed"
+    else
+      run_ramparo "$dir" --undo --journal=changes.log
+      want="Sector $first: fighters, owner and mode put back to 0, 0, 0."
+      if [ "$status" != 0 ] || ! printf '%s\r\n' "$want" | cmp -s - "$dir/out"; then
+        fail "$what: $name" "the next undo: exit status $status, output:" \
+          "$(cat "$dir/out")" "wanted: $want"
+      else
+        return 0
+      fi
+    fi
+    failed=1
+  }
+  row "as the run left it" after 0 undone would-undo \
+    'Sector {s}: fighters, owner and mode put back to 0, 0, 0.' yes
+  row "as before the run" "0 0 0" 0 already-as-before already-as-before \
+    'Sector {s} already holds what it held before that run (fighters 0, owner 0, mode 0); nothing was written.' no
+  row "torn" torn 0 undone-torn would-undo-torn \
+    "Sector {s}'s record was found torn, some of its fields as before that run and some as after it; fighters, owner and mode put back to 0, 0, 0." yes
   # The game moves in 1000 fighters, a count that no run with /F250 draws.
-  printf '\350\003' | dd of="$dir/twdata.dat" conv=notrunc status=none bs=1 \
-    seek=$(( $(record_offset 700) + fighters_offset ))
-  cp "$dir/twdata.dat" "$dir/changed.dat"
-  cp "$dir/changes.log" "$dir/journal.before"
-  run_ramparo "$dir" --undo --journal=changes.log
-  if [ "$status" != 1 ]; then
-    fail "$what" "exit status $status, expected 1" "$(cat "$dir/out")"
-  elif ! printf 'Sector 700 has changed since that run; nothing was undone.\r\n' |
-       cmp -s - "$dir/out"; then
-    fail "$what" "output: $(od -c "$dir/out" | head -5)"
-  elif [ -s "$dir/err" ]; then
-    fail "$what" "standard error: $(cat "$dir/err")"
-  elif ! cmp -s "$dir/changed.dat" "$dir/twdata.dat"; then
-    fail "$what" "twdata.dat changed"
-  elif ! cmp -s "$dir/journal.before" "$dir/changes.log"; then
-    fail "$what" "the journal changed:" "$(tail -n 1 "$dir/changes.log")"
-  else
-    pass "$what: kept, exit status 1, no line appended"
-  fi
+  row "changed since" "1000 -32768 1" 1 not-undone not-undone \
+    'Sector {s} has changed since that run; nothing was undone. The next --undo goes on to the change before it.' no
+  [ "$failed" = 0 ] &&
+    pass "$what: as after undone, as before already-as-before, torn undone-torn (exit 0), changed since not-undone (exit 1); each settles line 2, and the next undo puts back line 1"
 }
 
 # A journal in a folder that is not there fails the run before twdata.dat
-# is written, and the cause names the journal.
+# is written, and the cause names the journal; a dry run asks whether the
+# journal could be made, and fails as the run does.
 test_journal_in_missing_folder() {
   local dir=$work/journal_missing what="journal in a missing folder"
   make_universe "$dir" 700 31617 ||
     { fail "$what" "the fixture could not write the universe"; return; }
-  run_ramparo "$dir" /F250 '--journal=none\changes.log'
-  local want
+  local want dry
   want="ramparo: cannot create the journal $(windows_path "$dir")\\none"
   want+="\\changes.log: Path not found (ERROR_PATH_NOT_FOUND); nothing was written"
-  if [ "$status" != 76 ]; then
-    fail "$what" "exit status $status, expected 76" "$(cat "$dir/out")"
-  elif ! tail -n 1 "$dir/out" | LC_ALL=C grep -Eq "$(report_pattern 'Path not found')"; then
-    fail "$what" "report: $(tail -n 1 "$dir/out")"
-  elif ! printf '%s\n' "$want" | cmp -s - "$dir/err"; then
-    fail "$what" "standard error: $(cat "$dir/err")" "wanted: $want"
-  elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-    fail "$what" "twdata.dat changed"
-  elif [ -e "$dir/none" ]; then
-    fail "$what" "the folder was made"
-  else
-    pass "$what: 76 Path not found, twdata.dat unchanged, the journal named"
-  fi
+  for dry in "" --dry-run; do
+    run_ramparo "$dir" /F250 '--journal=none\changes.log' $dry
+    if [ "$status" != 76 ]; then
+      fail "$what" "${dry:-run}: exit status $status, expected 76" "$(cat "$dir/out")"
+    elif ! tail -n 1 "$dir/out" | LC_ALL=C grep -Eq "$(report_pattern 'Path not found')"; then
+      fail "$what" "${dry:-run}: report: $(tail -n 1 "$dir/out")"
+    elif ! printf '%s\n' "$want" | cmp -s - "$dir/err"; then
+      fail "$what" "${dry:-run}: standard error: $(cat "$dir/err")" "wanted: $want"
+    elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+      fail "$what" "${dry:-run}: twdata.dat changed"
+    elif [ -e "$dir/none" ]; then
+      fail "$what" "${dry:-run}: the folder was made"
+    else
+      continue
+    fi
+    return
+  done
+  pass "$what: 76 Path not found, the run and the dry run alike; twdata.dat unchanged, the journal named"
 }
 
-# A journal whose last line was cut short, as a crash in its write leaves
-# it, is refused with that line's number and nothing is undone.
+# An undo whose journal is not there, or whose folder is not, says so and
+# makes nothing.
+test_missing_journal_for_undo() {
+  local dir=$work/journal_none what="undo with no journal"
+  make_universe "$dir" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  local journal want
+  for journal in changes.log 'none\changes.log'; do
+    run_ramparo "$dir" --undo "--journal=$journal"
+    want="The journal $(windows_path "$dir")\\$journal does not exist;"
+    want+=" nothing was undone."
+    if [ "$status" != 1 ]; then
+      fail "$what" "$journal: exit status $status, expected 1" "$(cat "$dir/out")"
+    elif ! printf '%s\r\n' "$want" | cmp -s - "$dir/out"; then
+      fail "$what" "$journal: output $(cat "$dir/out")" "wanted: $want"
+    elif [ -e "$dir/changes.log" ] || [ -e "$dir/none" ]; then
+      fail "$what" "$journal: a journal or a folder was made"
+    elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+      fail "$what" "$journal: twdata.dat changed"
+    else
+      continue
+    fi
+    return
+  done
+  pass "$what: exit status 1, \"does not exist\", for a missing file and a missing folder; nothing made"
+}
+
+# A journal that is twdata.dat, under any letter case, or the file that
+# standard output or standard error goes to, is refused before anything is
+# opened for writing: exit status 2, the run and its dry run alike, and
+# nothing written to twdata.dat or to the output. The output goes where
+# cmd.exe sends it: a file that a Unix shell opened has no name that Wine
+# could give the tool.
+test_journal_refused() {
+  local dir=$work/journal_refused what="journal refused"
+  make_universe "$dir" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  cp "$ramparo" "$dir/ramparo.exe"
+  local win failed=0
+  win=$(windows_path "$dir")
+  refused() {  # NAME WORDS ARGUMENTS...
+    local name=$1 words=$2 dry
+    shift 2
+    for dry in "" --dry-run; do
+      rm -f "$dir/out" "$dir/err"
+      (cd "$dir" && "$wine" cmd /c ramparo.exe "$@" $dry '>out' '2>err' </dev/null)
+      status=$?
+      if [ "$status" != 2 ]; then
+        fail "$what: $name $dry" "exit status $status, expected 2" \
+          "$(cat "$dir/out")" "$(cat "$dir/err")"
+      elif [ "$(cat "$dir/err")" != "ramparo: $words
+Try 'ramparo --help'." ]; then
+        fail "$what: $name $dry" "standard error: $(cat "$dir/err")" \
+          "wanted: ramparo: $words"
+      elif [ -s "$dir/out" ]; then
+        fail "$what: $name $dry" "output: $(cat "$dir/out")"
+      elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+        fail "$what: $name $dry" "twdata.dat changed"
+      else
+        continue
+      fi
+      failed=1
+      return
+    done
+  }
+  local itself="the journal $win\\twdata.dat is twdata.dat itself; give the"
+  itself+=" journal a file of its own"
+  local log="; keep the journal and the log in different files"
+  refused "twdata.dat for a run" "$itself" /F250 --journal=twdata.dat
+  refused "twdata.dat for an undo" "$itself" --undo --journal=twdata.dat
+  refused "TWDATA.DAT" "$itself" /F250 "--journal=$win\\TWDATA.DAT"
+  refused "standard output" \
+    "the journal $win\\out is the file that standard output goes to$log" \
+    /F250 --journal=out
+  refused "standard error" \
+    "the journal $win\\err is the file that standard error goes to$log" \
+    --undo --journal=err
+  [ "$failed" = 0 ] &&
+    pass "$what: twdata.dat (any case, run and undo), standard output, standard error: exit status 2 before anything is written, dry runs too"
+}
+
+# A line cut short by a crash in its write, before any change it could
+# name, is passed over and told; the undo puts back the change above it and
+# its own line stands alone after the cut one.
 test_journal_cut_short() {
   local dir=$work/journal_cut what="journal cut short"
   make_universe "$dir" 700 31617 ||
@@ -487,28 +669,69 @@ test_journal_cut_short() {
     fail "$what" "the run: exit status $status, expected 0" "$(cat "$dir/err")"
     return
   fi
-  local line
+  local line cut settles
   line=$(head -n 1 "$dir/changes.log")
-  printf '%s' "${line:0:80}" >>"$dir/changes.log"
-  cp "$dir/twdata.dat" "$dir/placed.dat"
-  cp "$dir/changes.log" "$dir/journal.before"
+  cut=${line:0:80}
+  printf '%s' "$cut" >>"$dir/changes.log"
   run_ramparo "$dir" --undo --journal=changes.log
+  settles=$(sed -n 3p "$dir/changes.log")
   local want
-  want="ramparo: line 2 of the journal $(windows_path "$dir")\\changes.log"
-  want+=" is not a journal entry: it was cut short; nothing was undone"
-  if [ "$status" != 75 ]; then
-    fail "$what" "exit status $status, expected 75" "$(cat "$dir/out")"
-  elif ! tail -n 1 "$dir/out" |
-       LC_ALL=C grep -Eq "$(report_pattern 'Path/File access error')"; then
-    fail "$what" "report: $(tail -n 1 "$dir/out")"
+  want="ramparo: passed over line 2 of the journal $(windows_path "$dir")"
+  want+="\\changes.log: a crash cut it short, before any change it could name"
+  want+=" was made"
+  if [ "$status" != 0 ]; then
+    fail "$what" "exit status $status, expected 0" "$(cat "$dir/out")" "$(cat "$dir/err")"
+  elif ! printf 'Sector 700: fighters, owner and mode put back to 0, 0, 0.\r\n' |
+       cmp -s - "$dir/out"; then
+    fail "$what" "output: $(cat "$dir/out")"
   elif ! printf '%s\n' "$want" | cmp -s - "$dir/err"; then
     fail "$what" "standard error: $(cat "$dir/err")" "wanted: $want"
-  elif ! cmp -s "$dir/placed.dat" "$dir/twdata.dat"; then
-    fail "$what" "twdata.dat changed"
-  elif ! cmp -s "$dir/journal.before" "$dir/changes.log"; then
-    fail "$what" "the journal changed"
+  elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+    fail "$what" "twdata.dat is not as it was"
+  elif [ "$(sed -n 2p "$dir/changes.log")" != "$cut" ] ||
+       [ "$(line_text "$settles" result)" != undone ] ||
+       [ "$(line_number "$settles" line)" != 3 ] ||
+       [ "$(line_number "$settles" undoes)" != 1 ]; then
+    fail "$what" "the journal:" "$(cat "$dir/changes.log")"
   else
-    pass "$what: line 2 named, exit status 75, nothing changed"
+    pass "$what: line 2 passed over and told, line 1 undone, the undo's line 3 on its own"
+  fi
+}
+
+# The journal names twdata.dat by its final path, a link in its own name
+# followed, and an undo through another name of the file (a hard link in
+# another folder) finds the change by the file's identity.
+test_journal_through_links() {
+  local dir=$work/journal_links what="journal through links"
+  make_universe "$dir/game" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  mv "$dir/game/twdata.dat" "$dir/game/data.bin"
+  ln -s game/data.bin "$dir/twdata.dat"
+  mkdir -p "$dir/other"
+  ln "$dir/game/data.bin" "$dir/other/twdata.dat"
+  run_ramparo "$dir" /F250 --journal=changes.log
+  local file
+  file=$(line_text "$(head -n 1 "$dir/changes.log")" file)
+  local want
+  want=$(windows_path "$dir/game")'\data.bin'
+  want=${want//\\/\\\\}
+  if [ "$status" != 0 ]; then
+    fail "$what" "the run: exit status $status, expected 0" "$(cat "$dir/err")"
+    return
+  elif [ "$file" != "$want" ]; then
+    fail "$what" "the journal names $file, wanted $want"
+    return
+  fi
+  run_ramparo "$dir" -Cother --undo --journal=changes.log
+  if [ "$status" != 0 ]; then
+    fail "$what" "the undo: exit status $status, expected 0" "$(cat "$dir/out")"
+  elif ! printf 'Sector 700: fighters, owner and mode put back to 0, 0, 0.\r\n' |
+       cmp -s - "$dir/out"; then
+    fail "$what" "the undo: output $(cat "$dir/out")"
+  elif ! cmp -s "$dir/game/before.dat" "$dir/game/data.bin"; then
+    fail "$what" "the file is not as it was"
+  else
+    pass "$what: the file's final path in the journal, undone through a hard link"
   fi
 }
 
@@ -576,17 +799,19 @@ test_journal_format() {
   local file
   file=$(windows_path "$dir")'\twdata.dat'
   file=${file//\\/\\\\}
-  local head='{"time":"T","file":"'$file'","result":'
+  local head='{"time":"T","file":"'$file'","identity":"I","line":'
   local record='"sector":700,"port":31617'
   local zero='{"fighters":0,"owner":0,"mode":0}'
   local placed='{"fighters":'$fighters',"owner":-32768,"mode":1}'
   local stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}Z'
-  local made=$head'"done",'$record',"fighters":'$fighters',"owner":-32768'
-  made+=',"before":'$zero',"after":'$placed'}'
-  local undone=$head'"undone","undoes":1,'$record',"before":'$placed
+  local made=$head'1,"result":"done",'$record',"fighters":'$fighters
+  made+=',"owner":-32768,"before":'$zero',"after":'$placed'}'
+  local undone=$head'2,"result":"undone","undoes":1,'$record',"before":'$placed
   undone+=',"after":'$zero'}'
   if ! printf '%s\n' "$made" "$undone" |
-       cmp -s - <(sed -E 's/^\{"time":"'"$stamp"'",/{"time":"T",/' "$dir/changes.log")
+       cmp -s - <(sed -E 's/^\{"time":"'"$stamp"'",/{"time":"T",/
+                          s/,"identity":"[0-9]+:[0-9]+",/,"identity":"I",/' \
+                    "$dir/changes.log")
   then
     fail "$what" "the journal:" "$(od -c "$dir/changes.log" | head -30)"
   else
@@ -603,9 +828,12 @@ test_json_and_directory
 test_fruitless_run_leaves_no_file
 test_limit_typed_for_cmd
 test_journal_runs_undone_in_turn
-test_journal_record_changed_since
+test_undo_table
 test_journal_in_missing_folder
+test_missing_journal_for_undo
+test_journal_refused
 test_journal_cut_short
+test_journal_through_links
 test_journal_file_in_another_case
 test_journal_format
 
