@@ -93,7 +93,8 @@ std::string WriteJournalLine(const JournalEntry& entry);
 std::string JournalTime(const UtcTime& time);
 
 /// A file's identity as a line carries it: "device:inode" on POSIX, the
-/// volume serial number and the file index on Windows, in decimal.
+/// volume serial number and the file index on Windows, in decimal; "" for
+/// a file index of 0, which names no file.
 std::string IdentityText(const FileIdentity& identity);
 
 /// A line of the journal that is no entry: which, and why.

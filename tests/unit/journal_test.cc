@@ -88,6 +88,15 @@ TEST(JournalFormatTest, TheFirstReleasesLinesReadWithoutANumber) {
   EXPECT_EQ(read.entry.undoes, 1);
 }
 
+TEST(JournalFormatTest, AFileIndexOfZeroNamesNoFile) {
+  // As some network shares give every file: no two files would differ.
+  EXPECT_EQ(IdentityText(FileIdentity{7, 0}), "");
+  EXPECT_EQ(IdentityText(FileIdentity{7, 42}), "7:42");
+  JournalEntry entry = Change(1, 1);
+  entry.identity = IdentityText(FileIdentity{7, 0});
+  EXPECT_EQ(WriteJournalLine(entry).find("identity"), std::string::npos);
+}
+
 struct LineCase {
   const char* name;
   std::string text;
