@@ -470,6 +470,8 @@ std::string WriteJournalLine(const JournalEntry& entry) {
 JournalLineRead ReadJournalLine(std::string_view text, bool has_end) {
   JournalLineRead read;
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  // The mark that some Windows editors put at the start of a file.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   if (IsBlank(text)) {
     // An empty last line is only the end of the file.
     read.kind = JournalLineRead::Kind::kBlank;

@@ -414,6 +414,8 @@ std::string OutcomeJson(const Outcome& outcome) {
       else
         json.AddObject(keys::kBefore, FieldsJson(outcome.before))
             .AddObject(keys::kAfter, FieldsJson(*outcome.after));
+      if (outcome.close_failure)
+        json.AddObject("close_error", ErrorJson(*outcome.close_failure));
       return json.Text() + "\n";
     case Result::kNoSector:
     case Result::kSurvey:

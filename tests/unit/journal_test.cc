@@ -118,6 +118,9 @@ const LineCase kLineCases[] = {
     {"Whole", kWhole, true, JournalLineRead::Kind::kEntry, ""},
     {"WithACarriageReturn", kWhole + "\r", true, JournalLineRead::Kind::kEntry,
      ""},
+    // As an editor on Windows saves the file.
+    {"AfterAByteOrderMark", "\xEF\xBB\xBF" + kWhole, true,
+     JournalLineRead::Kind::kEntry, ""},
     {"Empty", "", true, JournalLineRead::Kind::kBlank, ""},
     {"BlanksOnly", " \t\r", true, JournalLineRead::Kind::kBlank, ""},
     // Never a change that reached the file: a line goes in whole first.

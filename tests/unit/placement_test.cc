@@ -342,6 +342,23 @@ TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldBesideTheResult) {
   EXPECT_EQ(console_.stderr_bytes, "");
 }
 
+TEST_F(PlacementTest, AnUndosFailedCloseAfterItsPutBackIsToldInItsJsonToo) {
+  EXPECT_EQ(Run({"--journal=/logs/j.log", "/F250"}), 0);
+  files_.fault_hook = [this](const std::string& call, const std::string& path) {
+    return call == "close" && path == "/game/twdata.dat" &&
+                   files_.Calls("sync").size() > 2
+               ? IoFault::kDeviceError
+               : IoFault::kNone;
+  };
+  console_.stdout_bytes.clear();
+  EXPECT_EQ(Run({"--undo", "--json", "--journal=/logs/j.log"}), 0);
+  EXPECT_THAT(console_.stdout_bytes,
+              ::testing::StartsWith("{\"result\":\"undone\""));
+  EXPECT_THAT(console_.stdout_bytes,
+              ::testing::HasSubstr(",\"close_error\":{\"number\":57,"));
+  EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), 0);
+}
+
 TEST_F(PlacementTest, SurveyTellsPickableSectorsApartFromTiedOnes) {
   data() = universe::MakeBareUniverse(13);
   struct Sector {
