@@ -120,6 +120,9 @@ const LineCase kLineCases[] = {
      ""},
     {"ZerosACrashLeft", std::string(40, '\0'), true,
      JournalLineRead::Kind::kCutShort, ""},
+    // The line's first device sector lost, a later one kept.
+    {"ZerosBeforeTheRestOfALine", std::string(40, '\0') + kWhole.substr(40),
+     true, JournalLineRead::Kind::kCutShort, ""},
     {"NoJsonObject", "hello", true, JournalLineRead::Kind::kDamaged,
      "it is not a JSON object"},
     {"TwoObjectsOnALine", kWhole + kWhole, true,
