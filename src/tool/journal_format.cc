@@ -485,6 +485,13 @@ JournalLineRead ReadJournalLine(std::string_view text, bool has_end) {
   }
   std::string_view written = text;
   while (!written.empty() && written.back() == '\0') written.remove_suffix(1);
+  // Zeros within a line are a device sector of it that a crash lost while
+  // a later one stayed: the line never went in whole, since no line holds
+  // a zero byte of its own.
+  if (written.find('\0') != std::string_view::npos) {
+    read.kind = JournalLineRead::Kind::kCutShort;
+    return read;
+  }
   Members members;
   LineParser parser(written);
   if (!parser.Read(&members)) {

@@ -111,7 +111,8 @@ struct JournalLineRead {
     kBlank,
     /// The start of a line that a crash cut short: it ends the file
     /// without its line end, or it is an object that stops before its
-    /// end, or it holds only the zeros a crash can leave.
+    /// end, or it holds zeros, which a crash leaves where a device sector
+    /// of it never reached the disk.
     kCutShort,
     kDamaged,
   };

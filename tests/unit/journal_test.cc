@@ -138,6 +138,9 @@ const LineCase kLineCases[] = {
      true, JournalLineRead::Kind::kEntry, ""},
     {"AControlByteInsideAText", With(kWhole, "T03:", "\tT03:"), true,
      JournalLineRead::Kind::kDamaged, "it is not a JSON object"},
+    // The line's first device sector lost, a later one kept.
+    {"ZerosBeforeTheRestOfALine", std::string(40, '\0') + kWhole.substr(40),
+     true, JournalLineRead::Kind::kCutShort, ""},
     {"NoJsonObject", "hello", true, JournalLineRead::Kind::kDamaged,
      "it is not a JSON object"},
     {"TwoObjectsOnALine", kWhole + kWhole, true,
