@@ -30,6 +30,25 @@ class RejectedSectors {
   int count_ = 0;
 };
 
+/// The write-back with its line in `journal`, which goes in ahead of the
+/// change and out again should the change fail. Out of line, so that the
+/// search's loop keeps its registers.
+[[gnu::noinline]] void WriteJournalled(int32_t position,
+                                       const SectorRecord& record,
+                                       SectorFile& file, Journal& journal,
+                                       Clock& clock, const Outcome& outcome) {
+  JournalEntry entry;
+  entry.kind = EntryKind::kChange;
+  entry.time = JournalTime(clock.NowUtc());
+  entry.file = file.FullPath();
+  entry.sector = *outcome.sector;
+  entry.port = outcome.port;
+  entry.before = outcome.before;
+  entry.after = *outcome.after;
+  JournalStep step{journal, std::move(entry), JournalStep::Order::kAhead};
+  file.WriteSectorRecord(position, record, &step);
+}
+
 void Place(std::string_view limit_text, Console& console, SectorFile& file,
            Clock& clock, RandomState& random, Journal* journal,
            Outcome& outcome) {
@@ -89,22 +108,10 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
   record.SetField(kFighterOwnerOffset, OwnerForPort(record.PortNumber()));
   outcome.owner = record.FighterOwner();
   outcome.after = FighterFields::Of(record);
-  if (journal == nullptr) {
+  if (journal == nullptr)
     file.WriteSectorRecord(position, record);
-  } else {
-    // The line goes in ahead of the change, and out again should the
-    // change fail.
-    JournalEntry entry;
-    entry.kind = EntryKind::kChange;
-    entry.time = JournalTime(clock.NowUtc());
-    entry.file = file.FullPath();
-    entry.sector = sector;
-    entry.port = outcome.port;
-    entry.before = outcome.before;
-    entry.after = *outcome.after;
-    JournalStep step{*journal, std::move(entry), JournalStep::Order::kAhead};
-    file.WriteSectorRecord(position, record, &step);
-  }
+  else
+    WriteJournalled(position, record, file, *journal, clock, outcome);
   outcome.close_failure = file.CloseSectorFile();
   outcome.result = file.use() == FileUse::kRehearses ? Result::kDryRun
                                                      : Result::kDone;
