@@ -104,7 +104,7 @@ undo-put-back-kept-when-line-fails    src/tool/sector_file.cc                und
 journal-identity-dropped              src/tool/sector_file.cc                if (journal != nullptr) journal->entry.identity = IdentityText(status.identity); ==>
 journal-not-locked                    src/tool/journal.cc                    : file_system_.TryLockRange(handle_, 0, 0, true); ==> : IoStatus();
 journal-not-locked-at-open            src/tool/journal.cc                    Lock();⏎  return true; ==> return true;
-journal-wait-not-told                 src/tool/lock_wait.cc                  if (waiting.announce) waiting.announce(subject); ==>
+journal-wait-not-told                 src/tool/lock_wait.cc                  if (waiting.announce) waiting.announce(subject); ==> if (waiting.announce && false) waiting.announce(subject);
 journal-cut-line-joined               src/tool/journal.cc                    std::string text(after_a_cut_line ? 1 : 0, '\n'); ==> std::string text(after_a_cut_line ? 0 : 0, '\n');
 journal-made-by-dry-run               src/tool/journal.cc                    path_, create && !rehearses_, &handle_, &made); ==> path_, create, &handle_, &made);
 journal-folder-unchecked-dry          src/tool/journal.cc                    if (!creatable.ok())⏎      Fail(creatable, ==> if (false)⏎      Fail(creatable,
@@ -112,7 +112,7 @@ journal-open-told-as-create           src/tool/journal.cc                    Fai
 journal-number-not-carried-on         src/tool/journal.cc                    return read.entry.line + after + 1; ==> return after + 1;
 journal-root-folder-lost              src/platform/file_system-posix.cc      return {end == 0 ? "/" : path.substr(0, end), ==> return {end == 0 ? "" : path.substr(0, end),
 journal-path-not-canonical            src/platform/file_system-posix.cc      realpath(joined.c_str(), nullptr), &free); ==> nullptr, &free);
-journal-of-twdata-not-refused         src/tool/journal.cc                    if (data && journal.identity == *data) ==> if (false)
+journal-of-twdata-not-refused         src/tool/journal.cc                    if (data && journal.identity == *data) ==> if (data && false)
 journal-of-the-log-not-refused        src/tool/journal.cc                    target.identity == journal.identity) ==> false)
 undo-changed-record-overwritten       src/tool/undo.cc                       return EntryKind::kNotUndone;⏎} ==> return EntryKind::kUndone;⏎}
 undo-as-before-written-again          src/tool/undo.cc                       if (found == change.before) return EntryKind::kAlreadyAsBefore; ==>
@@ -120,7 +120,7 @@ undo-torn-record-left                 src/tool/undo.cc                       ret
 undo-unchanged-not-settled            src/tool/undo.cc                       journal.Append(std::move(settles)); ==> static_cast<void>(settles);
 undo-takes-a-settled-change           src/tool/change_search.cc              if (settlements.empty()) { ==> if (true) {
 undo-takes-another-files-change       src/tool/change_search.cc              if (!file.IsNamedBy(entry.file, entry.identity)) continue; ==>
-undo-ignores-identity                 src/tool/change_search.h               return file == path || (!identity.empty() && id == identity); ==> return file == path;
+undo-ignores-identity                 src/tool/change_search.h               return file == path || (!identity.empty() && id == identity); ==> return file == path || (id == identity && false);
 undo-stopped-by-another-files-damage  src/tool/change_search.cc              if (read.file && !file.IsNamedBy(*read.file, read.identity)) continue; ==>
 undo-stopped-by-a-line-cut-short      src/tool/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> damaged_at = line.offset;⏎      break;
 undo-settlement-unchecked             src/tool/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.line > 0 && settled.undoes != entry.line)) { ==> if (false) {
