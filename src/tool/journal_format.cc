@@ -44,14 +44,6 @@ constexpr KindName kKindNames[] = {
     {EntryKind::kNotUndone, "not-undone"},
 };
 
-JsonObject FieldsJson(const FighterFields& fields) {
-  JsonObject json;
-  json.AddNumber(keys::kFighters, fields.fighters)
-      .AddNumber(keys::kOwner, fields.owner)
-      .AddNumber(keys::kMode, fields.mode);
-  return json;
-}
-
 /// The three fields of "before" or "after", each a whole number or none.
 struct FieldsRead {
   std::optional<int64_t> fighters, owner, mode;
@@ -428,6 +420,14 @@ bool IsBlank(std::string_view text) {
 }
 
 }  // namespace
+
+JsonObject FieldsJson(const FighterFields& fields) {
+  JsonObject json;
+  json.AddNumber(keys::kFighters, fields.fighters)
+      .AddNumber(keys::kOwner, fields.owner)
+      .AddNumber(keys::kMode, fields.mode);
+  return json;
+}
 
 const char* EntryResultName(EntryKind kind) {
   for (const KindName& named : kKindNames)

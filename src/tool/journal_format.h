@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "tool/json_text.h"
 #include "tool/sector_record.h"
 
 namespace ramparo {
@@ -85,6 +86,9 @@ struct JournalEntry {
 
   bool settles() const { return kind != EntryKind::kChange; }
 };
+
+/// `{"fighters":…,"owner":…,"mode":…}`, as lines and --json write them.
+JsonObject FieldsJson(const FighterFields& fields);
 
 /// The line for `entry`, without its line end.
 std::string WriteJournalLine(const JournalEntry& entry);

@@ -371,14 +371,6 @@ std::string CauseLine(const RunTimeError& error, const Outcome& outcome,
          FailSiteText(site) + ", a fault of the program's own";
 }
 
-JsonObject FieldsJson(const FighterFields& fields) {
-  JsonObject json;
-  json.AddNumber(keys::kFighters, fields.fighters)
-      .AddNumber(keys::kOwner, fields.owner)
-      .AddNumber(keys::kMode, fields.mode);
-  return json;
-}
-
 std::string OutcomeJson(const Outcome& outcome) {
   JsonObject json;
   json.AddText(keys::kResult, ResultName(outcome.result));

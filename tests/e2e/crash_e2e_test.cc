@@ -122,68 +122,54 @@ TEST_F(CrashE2eTest, AKillAtAnyCallLeavesWhatTheNextUndoTakesBack) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   const universe::Bytes before = OneCandidate();
   const Fields as_before = {0, 0, 0};
-  for (const bool journal_exists : {true, false}) {
-    SCOPED_TRACE(journal_exists ? "the journal exists" : "the run makes it");
+  struct Sweep {
+    const char* name;
+    std::vector<std::string> arguments;
+    /// The journal as the killed command finds it: none, empty, or with
+    /// the line of a whole run.
+    enum class Journal { kNone, kEmpty, kPlaced } journal;
+  };
+  for (const Sweep& sweep : {Sweep{"run", {"/F250"}, Sweep::Journal::kEmpty},
+                             Sweep{"run", {"/F250"}, Sweep::Journal::kNone},
+                             Sweep{"undo", {"--undo"}, Sweep::Journal::kPlaced}}) {
     const auto reset = [&] {
       ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
       fs::remove(JournalPath());
-      if (journal_exists) {
+      if (sweep.journal == Sweep::Journal::kEmpty) {
         ASSERT_TRUE(universe::WriteFile(JournalPath().string(), {}));
+      }
+      if (sweep.journal == Sweep::Journal::kPlaced) {
+        ASSERT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
       }
     };
     reset();
-    const std::vector<KillPoint> points = CallsOf({"/F250"});
+    const std::vector<KillPoint> points = CallsOf(sweep.arguments);
     ASSERT_GT(points.size(), 20u);
     for (const KillPoint& point : points) {
-      SCOPED_TRACE("run killed at " + point.call + " #" +
-                   std::to_string(point.nth));
+      SCOPED_TRACE(std::string(sweep.name) + " killed at " + point.call +
+                   " #" + std::to_string(point.nth) +
+                   (sweep.journal == Sweep::Journal::kNone
+                        ? ", making the journal"
+                        : ""));
       reset();
       const ProcessResult killed = RunRedirected(
-          Traced({"/F250"}, {"-e", "inject=" + point.call + ":signal=SIGKILL:when=" +
-                                      std::to_string(point.nth)}),
+          Traced(sweep.arguments,
+                 {"-e", "inject=" + point.call + ":signal=SIGKILL:when=" +
+                            std::to_string(point.nth)}),
           output_.path());
       EXPECT_EQ(killed.status.kind, ExitStatus::Kind::kSignalled)
           << killed.stderr_bytes;
-      // Whatever reached the record, the undo finds its line.
+      // Whatever reached the record, the undo finds its line (a killed
+      // undo may have settled it already).
       const ProcessResult undo = Plain({"--undo"});
-      ASSERT_TRUE(undo.status == ExitStatus::Exited(0) ||
+      EXPECT_TRUE(undo.status == ExitStatus::Exited(0) ||
                   undo.status == ExitStatus::Exited(1))
           << undo.stdout_bytes << undo.stderr_bytes;
       EXPECT_EQ(FieldsOf(DataPath()), as_before) << undo.stdout_bytes;
-      // And a run after it works.
-      const ProcessResult next = Plain({"/F250"});
-      EXPECT_EQ(next.status, ExitStatus::Exited(0)) << next.stderr_bytes;
+      // Settled: nothing is left, and a run works.
+      EXPECT_EQ(Plain({"--undo"}).status, ExitStatus::Exited(1));
+      EXPECT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
     }
-  }
-
-  // The undo of a whole run, killed in turn.
-  const auto placed = [&] {
-    ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-    fs::remove(JournalPath());
-    ASSERT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
-  };
-  placed();
-  const std::vector<KillPoint> points = CallsOf({"--undo"});
-  ASSERT_GT(points.size(), 20u);
-  for (const KillPoint& point : points) {
-    SCOPED_TRACE("undo killed at " + point.call + " #" +
-                 std::to_string(point.nth));
-    placed();
-    const ProcessResult killed = RunRedirected(
-        Traced({"--undo"}, {"-e", "inject=" + point.call +
-                                      ":signal=SIGKILL:when=" +
-                                      std::to_string(point.nth)}),
-        output_.path());
-    EXPECT_EQ(killed.status.kind, ExitStatus::Kind::kSignalled);
-    // The killed undo may have settled the change already.
-    const ProcessResult undo = Plain({"--undo"});
-    EXPECT_TRUE(undo.status == ExitStatus::Exited(0) ||
-                undo.status == ExitStatus::Exited(1))
-        << undo.stdout_bytes << undo.stderr_bytes;
-    EXPECT_EQ(FieldsOf(DataPath()), as_before) << undo.stdout_bytes;
-    // Settled: nothing is left, and a run works.
-    EXPECT_EQ(Plain({"--undo"}).status, ExitStatus::Exited(1));
-    EXPECT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
   }
 }
 

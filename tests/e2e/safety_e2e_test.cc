@@ -595,46 +595,37 @@ TEST_F(SignalE2eTest, KillAfterTheReservationLeavesTheFileAsItWas) {
 
 TEST_F(SignalE2eTest, FileCutShortDuringTheWriteBackGetsNothingWritten) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
-  const universe::Bytes before = Whole();
-  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-  // Held after the read again under the lock, before the write-back.
-  HeldRun held(*this, "pread64", 2, "", output_.path());
-  const pid_t ramparo = held.WaitUntilHeld();
-  ASSERT_GT(ramparo, 0);
-  // Another program cuts the file inside the claimed record.
-  const std::size_t cut = RecordOffset(kSector) + 50;
-  ASSERT_EQ(truncate(DataPath().c_str(), static_cast<off_t>(cut)), 0);
-  ASSERT_EQ(kill(ramparo, SIGCONT), 0);
-  EXPECT_EQ(held.run().Wait(), ExitStatus::Exited(75));
-  EXPECT_THAT(held.run().Output(),
-              HasSubstr("Path/File access error in module RAMPARO  at address "
-                        "0011:0014\r\n"));
-  EXPECT_THAT(held.run().Output(),
-              HasSubstr("ramparo: cannot write sector 551's record in " +
-                        (fs::canonical(scratch_.path()) / "twdata.dat")
-                            .string() +
-                        ": another program cut the file short, and the record "
-                        "is no longer whole in it; nothing was written\n"));
-  const universe::Bytes shorter(before.begin(),
-                                before.begin() + static_cast<std::ptrdiff_t>(cut));
-  EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), shorter), "");
-}
-
-TEST_F(SignalE2eTest, ADryRunMeetsAFileCutShortAsTheRunWould) {
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
-  const universe::Bytes before = Whole();
-  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-  // Held after the read again, before the write-back is rehearsed.
-  HeldRun held(*this, "pread64", 2, "", output_.path(), {"/F250", "--dry-run"});
-  const pid_t ramparo = held.WaitUntilHeld();
-  ASSERT_GT(ramparo, 0);
-  const std::size_t cut = RecordOffset(kSector) + 50;
-  ASSERT_EQ(truncate(DataPath().c_str(), static_cast<off_t>(cut)), 0);
-  ASSERT_EQ(kill(ramparo, SIGCONT), 0);
-  EXPECT_EQ(held.run().Wait(), ExitStatus::Exited(75));
-  EXPECT_THAT(held.run().Output(),
-              HasSubstr("Path/File access error in module RAMPARO  at address "
-                        "0011:0014\r\n"));
+  // A dry run meets the cut as the run does.
+  for (const bool dry : {false, true}) {
+    SCOPED_TRACE(dry ? "dry run" : "run");
+    const universe::Bytes before = Whole();
+    ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+    // Held after the read again under the lock, before the write-back.
+    std::vector<std::string> arguments = {"/F250"};
+    if (dry) arguments.push_back("--dry-run");
+    HeldRun held(*this, "pread64", 2, "", output_.path(), arguments);
+    const pid_t ramparo = held.WaitUntilHeld();
+    ASSERT_GT(ramparo, 0);
+    // Another program cuts the file inside the claimed record.
+    const std::size_t cut = RecordOffset(kSector) + 50;
+    ASSERT_EQ(truncate(DataPath().c_str(), static_cast<off_t>(cut)), 0);
+    ASSERT_EQ(kill(ramparo, SIGCONT), 0);
+    EXPECT_EQ(held.run().Wait(), ExitStatus::Exited(75));
+    EXPECT_THAT(held.run().Output(),
+                HasSubstr("Path/File access error in module RAMPARO  at "
+                          "address 0011:0014\r\n"));
+    EXPECT_THAT(held.run().Output(),
+                HasSubstr("ramparo: cannot write sector 551's record in " +
+                          (fs::canonical(scratch_.path()) / "twdata.dat")
+                              .string() +
+                          ": another program cut the file short, and the "
+                          "record is no longer whole in it; nothing was "
+                          "written\n"));
+    const universe::Bytes shorter(
+        before.begin(), before.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), shorter),
+              "");
+  }
 }
 
 TEST_F(SignalE2eTest, ASignalWhileTheJournalFailsEndsTheRunByThatSignal) {
