@@ -159,8 +159,9 @@ class RealFileSystem : public FileSystem {
     constexpr int kFlags =
         O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     // Opened if it is there, else made, never both at once: so that the
-    // run knows whether the name is its own to flush into its folder.
-    for (;;) {
+    // run knows whether the name is its own to flush into its folder. A
+    // second try covers another run that made it meanwhile.
+    for (int attempt = 0;; ++attempt) {
       *made = false;
       int fd;
       do fd = open(path.c_str(), kFlags);
@@ -179,6 +180,12 @@ class RealFileSystem : public FileSystem {
       }
       // Another run made it meanwhile: it is opened as it stands.
       if (errno != EEXIST) return OsErrorStatus(errno, OsCall::kCreate);
+      // Still nothing to open: a symbolic link that leads nowhere, whose
+      // target is never made.
+      if (struct stat link {};
+          attempt > 0 && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        return IoFault::kDanglingLink;
+      if (attempt > 0) return OsErrorStatus(EEXIST, OsCall::kCreate);
     }
   }
 
@@ -199,6 +206,10 @@ class RealFileSystem : public FileSystem {
   }
 
   IoStatus CheckCreatable(const std::string& path) override {
+    // A name taken by a link that leads nowhere is not made, as the
+    // creation would find.
+    if (struct stat link {}; lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      return IoFault::kDanglingLink;
     const PathParts parts = SplitPath(path);
     const std::string folder = parts.folder.empty() ? "." : parts.folder;
     // As the creation would be judged: by the effective user, and EROFS

@@ -298,8 +298,9 @@ class RealFileSystem : public FileSystem {
     if (!FullWidePath(path, &wide)) return IoFault::kOther;
     // Opened if it is there, else made, never both at once: so that the
     // run knows whether the name is its own. Shared, so that another run
-    // can wait for the lock on it.
-    for (;;) {
+    // can wait for the lock on it. A second try covers another run that
+    // made it meanwhile.
+    for (int attempt = 0;; ++attempt) {
       *made = false;
       HANDLE file = CreateFileW(
           wide.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -326,6 +327,15 @@ class RealFileSystem : public FileSystem {
       }
       // Another run made it meanwhile: it is opened as it stands.
       if (GetLastError() != ERROR_FILE_EXISTS) return OpenFault(wide);
+      // Still nothing to open: a symbolic link that leads nowhere, whose
+      // target is never made.
+      if (attempt > 0) {
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+          return IoFault::kDanglingLink;
+        return OsErrorStatus(ERROR_FILE_EXISTS, OsCall::kCreate);
+      }
     }
   }
 
@@ -359,6 +369,14 @@ class RealFileSystem : public FileSystem {
   }
 
   IoStatus CheckCreatable(const std::string& path) override {
+    // A name taken by a link that leads nowhere is not made, as the
+    // creation would find.
+    if (std::wstring wide; FullWidePath(path, &wide)) {
+      const DWORD attributes = GetFileAttributesW(wide.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return IoFault::kDanglingLink;
+    }
     const PathParts parts = SplitPath(path);
     std::wstring folder;
     if (!FullWidePath(parts.folder, &folder)) return IoFault::kOther;

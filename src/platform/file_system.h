@@ -33,6 +33,7 @@ enum class IoFault : uint8_t {
   kNoMemory,          ///< the OS ran out of memory
   kBadOffset,         ///< the offset is refused
   kNotSupported,      ///< the operation does not exist on this file system
+  kDanglingLink,      ///< a symbolic link to nothing, where a file is made
   kDeviceError,       ///< any other device failure
   kOther,             ///< any other refusal
 };

@@ -74,6 +74,8 @@ struct FailureCause {
   std::string path;
   /// The OS's own error, or none where the program itself refused.
   std::optional<OsErrorWords> os_error;
+  /// Why the program itself refused, where it did and says so here.
+  std::string reason;
   /// The record the step concerned, when one is known.
   std::optional<int> record;
   /// What became of a change that the failing step was part of: nothing

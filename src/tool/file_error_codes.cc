@@ -58,6 +58,7 @@ ErrorCode ErrorCodeFor(IoFault fault, FileStep step) {
     case IoFault::kNotRegularFile:
     case IoFault::kTooManyHandles:
     case IoFault::kNotSupported:
+    case IoFault::kDanglingLink:
     case IoFault::kOther:
       break;
   }

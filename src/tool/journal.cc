@@ -45,6 +45,15 @@ void Journal::Fail(IoStatus status, FileStep step, FailSite place) {
                     place, std::move(cause));
 }
 
+void Journal::FailDanglingLink(FailSite place) {
+  FailureCause cause;
+  cause.step = FileStep::kCreate;
+  cause.path = full_path_;
+  cause.reason = "it is a symbolic link to a file that is not there";
+  Close();
+  RaiseRunTimeError(kPathFileAccessError, place, std::move(cause));
+}
+
 std::optional<std::string> Journal::Refusal(
     const std::optional<FileIdentity>& data) {
   FileStatus journal;
@@ -73,10 +82,14 @@ bool Journal::Open(bool create) {
     if (!create) return false;
     // A dry run makes nothing: it asks whether the journal could be made.
     const IoStatus creatable = file_system_.CheckCreatable(path_);
+    if (creatable.fault == IoFault::kDanglingLink)
+      FailDanglingLink(places::kJournalFolder);
     if (!creatable.ok())
       Fail(creatable, FileStep::kCreate, places::kJournalFolder);
     return true;
   }
+  if (status.fault == IoFault::kDanglingLink)
+    FailDanglingLink(places::kJournalOpen);
   if (!status.ok())
     Fail(status, made ? FileStep::kCreate : FileStep::kOpen,
          places::kJournalOpen);

@@ -66,6 +66,9 @@ class Journal {
 
  private:
   [[noreturn]] void Fail(IoStatus status, FileStep step, FailSite place);
+  /// A link at the journal's name that leads nowhere: its target is never
+  /// made, so that a link planted there cannot steer where a file goes.
+  [[noreturn]] void FailDanglingLink(FailSite place);
   void Close();
   void Lock();
   /// The number the next appended line gets: one past the nearest line

@@ -130,6 +130,7 @@ std::string Reason(const RunTimeError& error) {
   const FailureCause& cause = *error.cause();
   if (cause.os_error)
     return cause.os_error->text + " (" + cause.os_error->name + ")";
+  if (!cause.reason.empty()) return cause.reason;
   if (error.site() == places::kNotRegularFile)
     return "it is not a regular file (a FIFO, a device or a socket)";
   if (error.site() == places::kWrite && cause.step == FileStep::kWrite)

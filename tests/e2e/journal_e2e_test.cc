@@ -633,7 +633,12 @@ TEST_F(JournalE2eTest, AnUndoFindsItsChangeThroughAnyNameOfTheFile) {
 /// meet then.
 struct JournalPlace {
   const char* name;
-  enum class Setup { kClosedFolder, kReadOnlyMount, kReadOnlyJournal } setup;
+  enum class Setup {
+    kClosedFolder,
+    kReadOnlyMount,
+    kReadOnlyJournal,
+    kDanglingLink,
+  } setup;
   int status;
   const char* cause;  ///< standard error, as a pattern
 };
@@ -654,6 +659,8 @@ TEST_P(JournalPlaceE2eTest, ADryRunEndsAsTheRunWould) {
   if (c.setup == JournalPlace::Setup::kReadOnlyJournal) {
     ASSERT_TRUE(universe::WriteFile(journal.string(), {}));
   }
+  if (c.setup == JournalPlace::Setup::kDanglingLink)
+    fs::create_symlink(folder / "elsewhere.log", journal);
   Command tool = RamparoAtFrozenTime({}, kMidnight);
   std::vector<std::string> outer;
   if (c.setup == JournalPlace::Setup::kReadOnlyMount) {
@@ -697,6 +704,7 @@ TEST_P(JournalPlaceE2eTest, ADryRunEndsAsTheRunWould) {
   if (c.setup != JournalPlace::Setup::kReadOnlyJournal) {
     EXPECT_FALSE(fs::exists(journal));
   }
+  EXPECT_FALSE(fs::exists(folder / "elsewhere.log"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -710,6 +718,12 @@ INSTANTIATE_TEST_SUITE_P(
                      JournalPlace::Setup::kReadOnlyMount, 70,
                      "ramparo: cannot create the journal .*/logs/j\\.log: "
                      "Read-only file system \\(EROFS\\); nothing was "
+                     "written\n"},
+        // Its target is never made: the run would not hang on it either.
+        JournalPlace{"ALinkThatLeadsNowhere", JournalPlace::Setup::kDanglingLink,
+                     75,
+                     "ramparo: cannot create the journal .*/logs/j\\.log: it is "
+                     "a symbolic link to a file that is not there; nothing was "
                      "written\n"},
         JournalPlace{"AJournalThatMayNotBeWritten",
                      JournalPlace::Setup::kReadOnlyJournal, 75,
