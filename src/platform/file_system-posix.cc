@@ -6,10 +6,16 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#if defined(__linux__)
+#include <sys/auxv.h>
+#endif
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/os_error_faults.h"
@@ -47,11 +53,69 @@ struct flock Range(int64_t offset, int64_t length, bool exclusive) {
   return lock;
 }
 
+/// The effective user, without a system call where the kernel handed it
+/// over at start.
+uid_t EffectiveUser() {
+#if defined(__linux__)
+  return static_cast<uid_t>(getauxval(AT_EUID));
+#else
+  return geteuid();
+#endif
+}
+
 void Describe(const struct stat& status, FileStatus* file_status) {
   file_status->size = status.st_size;
   file_status->regular = S_ISREG(status.st_mode);
   file_status->identity = FileIdentity{static_cast<uint64_t>(status.st_dev),
                                        static_cast<uint64_t>(status.st_ino)};
+  Writers& writers = file_status->writers;
+  writers = Writers{};
+  if (status.st_uid != 0 && status.st_uid != EffectiveUser())
+    writers.other_owner = static_cast<uint32_t>(status.st_uid);
+  if ((status.st_mode & S_IWGRP) != 0)
+    writers.group = static_cast<uint32_t>(status.st_gid);
+  writers.anyone = (status.st_mode & S_IWOTH) != 0;
+  writers.sticky = (status.st_mode & S_ISVTX) != 0;
+}
+
+/// Which symbolic link at a name in a folder an open follows.
+enum class LinkRule : uint8_t {
+  /// Any: nobody but the effective user and root may write the folder.
+  kFollow,
+  /// Only one that the effective user or root owns: the folder is sticky
+  /// and theirs, so that nobody else can put a link in that one's place.
+  kFollowOwnLinks,
+  /// None: another user could have made it.
+  kNoLink,
+};
+
+LinkRule RuleFor(const Writers& folder) {
+  if (folder.OnlyUsAndRoot()) return LinkRule::kFollow;
+  if (folder.sticky && !folder.other_owner) return LinkRule::kFollowOwnLinks;
+  return LinkRule::kNoLink;
+}
+
+/// Opens `name` in the folder `folder` with `flags` under `rule`; -1 with
+/// errno set, or ELOOP for a link the rule does not follow.
+int OpenUnderRule(int folder, const char* name, int flags, mode_t mode,
+                  LinkRule rule) {
+  const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW;
+  int fd;
+  do fd = openat(folder, name, guarded, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || errno != ELOOP || rule != LinkRule::kFollowOwnLinks)
+    return fd;
+  // A link in a sticky folder: only its owner could have put it there.
+  struct stat link {};
+  if (fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISLNK(link.st_mode) ||
+      (link.st_uid != 0 && link.st_uid != EffectiveUser())) {
+    errno = ELOOP;
+    return -1;
+  }
+  do fd = openat(folder, name, flags, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 class RealFileSystem : public FileSystem {
@@ -73,11 +137,19 @@ class RealFileSystem : public FileSystem {
       close(fd);
       return IoStatus(IoFault::kNotFound, ENOENT);
     }
+    FileStatus folder;
+    Describe(status, &folder);
+    held_.push_back({fd, RuleFor(folder.writers)});
     *directory = fd;
     return IoFault::kNone;
   }
 
   void CloseDirectory(DirectoryHandle directory) override {
+    for (auto it = held_.begin(); it != held_.end(); ++it)
+      if (it->fd == Fd(directory)) {
+        held_.erase(it);
+        break;
+      }
     close(Fd(directory));
   }
 
@@ -146,10 +218,9 @@ class RealFileSystem : public FileSystem {
   IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override {
     const int flags = kOpenFlags[static_cast<std::size_t>(access)];
-    int fd;
-    do fd = openat(Fd(directory), name.c_str(), flags);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return OsErrorStatus(errno, OsCall::kOpen);
+    const int fd =
+        OpenUnderRule(Fd(directory), name.c_str(), flags, 0, RuleOf(directory));
+    if (fd < 0) return OpenFault(errno, OsCall::kOpen);
     *handle = fd;
     return IoFault::kNone;
   }
@@ -158,35 +229,28 @@ class RealFileSystem : public FileSystem {
                             FileHandle* handle, bool* made) override {
     constexpr int kFlags =
         O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    // Opened if it is there, else made, never both at once: so that the
-    // run knows whether the name is its own to flush into its folder. A
-    // second try covers another run that made it meanwhile.
-    for (int attempt = 0;; ++attempt) {
-      *made = false;
-      int fd;
-      do fd = open(path.c_str(), kFlags);
-      while (fd < 0 && errno == EINTR);
-      if (fd >= 0) {
-        *handle = fd;
-        return IoFault::kNone;
-      }
-      if (errno != ENOENT || !create) return OsErrorStatus(errno, OsCall::kOpen);
-      *made = true;
-      do fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
-      while (fd < 0 && errno == EINTR);
-      if (fd >= 0) {
-        *handle = fd;
-        return IoFault::kNone;
-      }
-      // Another run made it meanwhile: it is opened as it stands.
-      if (errno != EEXIST) return OsErrorStatus(errno, OsCall::kCreate);
-      // Still nothing to open: a symbolic link that leads nowhere, whose
-      // target is never made.
-      if (struct stat link {};
-          attempt > 0 && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        return IoFault::kDanglingLink;
-      if (attempt > 0) return OsErrorStatus(EEXIST, OsCall::kCreate);
+    *made = false;
+    const PathParts parts = SplitPath(path);
+    int folder;
+    do folder = open(parts.folder.empty() ? "." : parts.folder.c_str(),
+                     kDirectoryFlags);
+    while (folder < 0 && errno == EINTR);
+    struct stat folder_status {};
+    if (folder < 0 || fstat(folder, &folder_status) != 0) {
+      const int error = errno;
+      if (folder >= 0) close(folder);
+      // No folder holds no journal; one to be made needs it.
+      *made = create && (error == ENOENT || error == ENOTDIR);
+      if (!create && error == ENOENT) return IoStatus(IoFault::kNotFound, error);
+      return OsErrorStatus(error, *made ? OsCall::kCreate : OsCall::kOpen);
     }
+    FileStatus described;
+    Describe(folder_status, &described);
+    const LinkRule rule = RuleFor(described.writers);
+    const IoStatus status = OpenOrMake(folder, parts.name, kFlags, rule,
+                                       create, handle, made);
+    close(folder);
+    return status;
   }
 
   IoStatus GetPathStatus(const std::string& path,
@@ -234,6 +298,28 @@ class RealFileSystem : public FileSystem {
     const int error = errno;
     close(fd);
     return result == 0 ? IoFault::kNone : OsErrorStatus(error, OsCall::kSync);
+  }
+
+  std::string UserName(uint32_t user) override {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(static_cast<uid_t>(user), &entry, buffer.data(),
+                   buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_name != nullptr)
+      return found->pw_name;
+    return std::to_string(user);
+  }
+
+  std::string GroupName(uint32_t group) override {
+    std::vector<char> buffer(16384);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (getgrgid_r(static_cast<gid_t>(group), &entry, buffer.data(),
+                   buffer.size(), &found) == 0 &&
+        found != nullptr && found->gr_name != nullptr)
+      return found->gr_name;
+    return std::to_string(group);
   }
 
   IoStatus CloseFile(FileHandle handle) override {
@@ -346,6 +432,61 @@ class RealFileSystem : public FileSystem {
       return IoStatus(IoFault::kSharingViolation, EAGAIN);
     return IoFault::kNone;
   }
+
+ private:
+  struct HeldFolder {
+    int fd;
+    LinkRule rule;
+  };
+
+  LinkRule RuleOf(DirectoryHandle directory) const {
+    for (const HeldFolder& held : held_)
+      if (held.fd == Fd(directory)) return held.rule;
+    return LinkRule::kNoLink;
+  }
+
+  /// The fault of a failed open: a link the rule does not follow is told
+  /// as such.
+  static IoStatus OpenFault(int error, OsCall call) {
+    if (error == ELOOP) return IoStatus(IoFault::kUntrustedLink, error);
+    return OsErrorStatus(error, call);
+  }
+
+  /// Opens `name` in `folder` if it is there, else makes it, never both at
+  /// once: so that the run knows whether the name is its own to flush into
+  /// its folder. A second try covers another run that made it meanwhile.
+  static IoStatus OpenOrMake(int folder, const std::string& name, int flags,
+                             LinkRule rule, bool create, FileHandle* handle,
+                             bool* made) {
+    for (int attempt = 0;; ++attempt) {
+      *made = false;
+      int fd = OpenUnderRule(folder, name.c_str(), flags, 0, rule);
+      if (fd >= 0) {
+        *handle = fd;
+        return IoFault::kNone;
+      }
+      if (errno != ENOENT || !create) return OpenFault(errno, OsCall::kOpen);
+      *made = true;
+      do fd = openat(folder, name.c_str(), flags | O_CREAT | O_EXCL, 0600);
+      while (fd < 0 && errno == EINTR);
+      if (fd >= 0) {
+        *handle = fd;
+        return IoFault::kNone;
+      }
+      if (errno != EEXIST) return OsErrorStatus(errno, OsCall::kCreate);
+      // Still nothing to open: a symbolic link that leads nowhere, whose
+      // target is never made.
+      if (struct stat link {};
+          attempt > 0 &&
+          fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(link.st_mode))
+        return IoFault::kDanglingLink;
+      if (attempt > 0) return OsErrorStatus(EEXIST, OsCall::kCreate);
+    }
+  }
+
+  /// The folders held, and the link rule of each.
+  std::vector<HeldFolder> held_;
 };
 
 }  // namespace
@@ -360,6 +501,11 @@ PathParts SplitPath(const std::string& path) {
   std::size_t end = slash;  // "a//b" is b in a
   while (end > 0 && path[end - 1] == '/') --end;
   return {end == 0 ? "/" : path.substr(0, end), path.substr(slash + 1)};
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + '/' + name;
 }
 
 }  // namespace ramparo

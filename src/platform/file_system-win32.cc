@@ -411,6 +411,13 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
+  /// Owners and groups are told by number: Windows names them by access
+  /// lists, which the tool does not read.
+  std::string UserName(uint32_t user) override { return std::to_string(user); }
+  std::string GroupName(uint32_t group) override {
+    return std::to_string(group);
+  }
+
   /// Windows gives an ordinary program no flush of a folder. The new name
   /// is in the file system's own log (NTFS journals its metadata), which
   /// the flush of the file itself forces out.
@@ -562,6 +569,12 @@ PathParts SplitPath(const std::string& path) {
   while (end > root && separator(path[end - 1])) --end;
   return {end == root ? path.substr(0, root + 1) : path.substr(0, end),
           path.substr(cut + 1)};
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == '/')
+    return folder + name;
+  return folder + '\\' + name;
 }
 
 }  // namespace ramparo

@@ -34,6 +34,7 @@ enum class IoFault : uint8_t {
   kBadOffset,         ///< the offset is refused
   kNotSupported,      ///< the operation does not exist on this file system
   kDanglingLink,      ///< a symbolic link to nothing, where a file is made
+  kUntrustedLink,     ///< a symbolic link that another user could have made
   kDeviceError,       ///< any other device failure
   kOther,             ///< any other refusal
 };
@@ -64,11 +65,28 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+/// Who may write a file or a folder besides the effective user and root:
+/// what decides whether a symbolic link in a folder, or a journal, is
+/// trusted. Empty where the system has no such notion (Windows, whose
+/// access lists this does not read).
+struct Writers {
+  /// The owner, when it is neither the effective user nor root.
+  std::optional<uint32_t> other_owner;
+  /// The group, when it may write.
+  std::optional<uint32_t> group;
+  /// Any user may write.
+  bool anyone = false;
+  /// A folder in which only an entry's owner may remove or rename it.
+  bool sticky = false;
+  bool OnlyUsAndRoot() const { return !other_owner && !group && !anyone; }
+};
+
 struct FileStatus {
   int64_t size = 0;
   /// A plain file: not a directory, FIFO, socket or device.
   bool regular = false;
   FileIdentity identity;
+  Writers writers;
 };
 
 class FileSystem {
@@ -76,7 +94,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   /// Holds the directory `path` for the run; "" is the current directory.
-  /// kNotFound when the current directory has been deleted.
+  /// kNotFound when the current directory has been deleted. Whether a
+  /// symbolic link in it is followed is settled here, by the link rule
+  /// below.
   virtual IoStatus OpenDirectory(const std::string& path,
                                 DirectoryHandle* directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
@@ -94,13 +114,18 @@ class FileSystem {
                                        std::string* found) = 0;
   /// Opens an existing file without waiting on it (a FIFO's writer, say)
   /// and asking for no sharing restriction. kNotRegularFile where the
-  /// platform can tell at once.
+  /// platform can tell at once. The link rule: a symbolic link at `name`
+  /// is followed only where nobody but the effective user and root may
+  /// write the folder, or where the folder is sticky, owned by one of them
+  /// and the link too; otherwise kUntrustedLink, and no race can swap a
+  /// link in between (the open itself refuses to follow it).
   virtual IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                            FileAccess access, FileHandle* handle) = 0;
   /// Opens the file `path` (relative to the current directory, not to a
-  /// held one) for reading and for appending; `create` makes it, mode 0644
-  /// before the umask, when it is missing. `*made` tells whether this call
-  /// made it, and on a failure whether the making failed.
+  /// held one) for reading and for appending; `create` makes it, mode 0600,
+  /// when it is missing. `*made` tells whether this call made it, and on a
+  /// failure whether the making failed. The link rule of OpenFile holds
+  /// for its name.
   virtual IoStatus OpenForAppending(const std::string& path, bool create,
                                     FileHandle* handle, bool* made) = 0;
   virtual IoStatus CloseFile(FileHandle handle) = 0;
@@ -117,6 +142,10 @@ class FileSystem {
   /// fault its creation would meet (a folder that may not be written, a
   /// file system that takes no writes, a folder that is not there).
   virtual IoStatus CheckCreatable(const std::string& path) = 0;
+  /// The name of user `user`, or of group `group`, where the system can
+  /// tell it; the number otherwise.
+  virtual std::string UserName(uint32_t user) = 0;
+  virtual std::string GroupName(uint32_t group) = 0;
   /// Flushes the folder `folder` ("" the current one) to stable storage,
   /// so that a name just made in it survives a power cut. kNotSupported
   /// where the system has no such flush.
@@ -159,6 +188,8 @@ struct PathParts {
   std::string name;
 };
 PathParts SplitPath(const std::string& path);
+/// `name` in `folder`, joined by this system's separator, nothing resolved.
+std::string JoinPath(const std::string& folder, const std::string& name);
 
 }  // namespace ramparo
 

@@ -52,6 +52,9 @@ inline constexpr FailSite kWriteUnclaimed{0x0011, 0x0013};
 /// A file that another program cut short since the claim, so that the
 /// record is no longer whole in it (75).
 inline constexpr FailSite kCutShort{0x0011, 0x0014};
+/// twdata.dat is a symbolic link in a folder that another user may write,
+/// which is not followed (75).
+inline constexpr FailSite kUntrustedLink{0x0011, 0x0015};
 
 // Area 0013: the random choices.
 /// A drawn fighter count that does not fit in 16 bits (6).
@@ -84,6 +87,12 @@ inline constexpr FailSite kJournalFolder{kJournalArea, 0x0009};
 /// Flushing the folder of a journal that the run made, with its first
 /// line.
 inline constexpr FailSite kJournalFolderSync{kJournalArea, 0x000A};
+/// The journal is a symbolic link in a folder that another user may write,
+/// which is not followed (75).
+inline constexpr FailSite kJournalUntrustedLink{kJournalArea, 0x000B};
+/// The journal may be written by another user than the one running the
+/// tool, or root (75).
+inline constexpr FailSite kJournalUntrusted{kJournalArea, 0x000C};
 
 /// Whether `site` is one of the journal's.
 constexpr bool IsJournalPlace(FailSite site) {

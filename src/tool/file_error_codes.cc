@@ -59,6 +59,7 @@ ErrorCode ErrorCodeFor(IoFault fault, FileStep step) {
     case IoFault::kTooManyHandles:
     case IoFault::kNotSupported:
     case IoFault::kDanglingLink:
+    case IoFault::kUntrustedLink:
     case IoFault::kOther:
       break;
   }

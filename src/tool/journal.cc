@@ -3,6 +3,7 @@
 #include "platform/os_error_faults.h"
 #include "tool/fail_places.h"
 #include "tool/file_error_codes.h"
+#include "tool/trust.h"
 
 namespace ramparo {
 
@@ -43,6 +44,20 @@ void Journal::Fail(IoStatus status, FileStep step, FailSite place) {
                         ? kPermissionDenied
                         : ErrorCodeFor(status.fault, step),
                     place, std::move(cause));
+}
+
+void Journal::FailUntrusted(FailSite place, std::string reason,
+                            FileStep step) {
+  FailureCause cause;
+  cause.step = step;
+  // Named as given: a link's target is not the journal's to tell.
+  const PathParts given = SplitPath(path_);
+  cause.path = place == places::kJournalUntrustedLink
+                   ? JoinPath(file_system_.FullPath(given.folder, ""), given.name)
+                   : full_path_;
+  cause.reason = std::move(reason);
+  Close();
+  RaiseRunTimeError(kPathFileAccessError, place, std::move(cause));
 }
 
 void Journal::FailDanglingLink(FailSite place) {
@@ -90,6 +105,10 @@ bool Journal::Open(bool create) {
   }
   if (status.fault == IoFault::kDanglingLink)
     FailDanglingLink(places::kJournalOpen);
+  if (status.fault == IoFault::kUntrustedLink)
+    FailUntrusted(places::kJournalUntrustedLink,
+                  UntrustedLinkReason(file_system_, SplitPath(path_).folder),
+                  FileStep::kOpen);
   if (!status.ok())
     Fail(status, made ? FileStep::kCreate : FileStep::kOpen,
          places::kJournalOpen);
@@ -101,6 +120,11 @@ bool Journal::Open(bool create) {
   if (!file.regular)
     Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kOpen,
          places::kJournalNotRegular);
+  // What another user could write decides no undo, and holds no run.
+  if (std::optional<std::string> reason =
+          UntrustedJournalReason(file_system_, file, full_path_))
+    FailUntrusted(places::kJournalUntrusted, std::move(*reason),
+                  FileStep::kOpen);
   Lock();
   return true;
 }

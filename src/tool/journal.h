@@ -69,6 +69,10 @@ class Journal {
   /// A link at the journal's name that leads nowhere: its target is never
   /// made, so that a link planted there cannot steer where a file goes.
   [[noreturn]] void FailDanglingLink(FailSite place);
+  /// A journal that another user could have steered: a link in a folder
+  /// others may write, or a file they may write.
+  [[noreturn]] void FailUntrusted(FailSite place, std::string reason,
+                                  FileStep step);
   void Close();
   void Lock();
   /// The number the next appended line gets: one past the nearest line

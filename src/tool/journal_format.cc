@@ -402,6 +402,13 @@ std::optional<std::string> EntryOf(Members& members, JournalEntry* entry) {
     return "it has no \"before\" and \"after\" with fighters, owner and mode";
   entry->before = *before;
   entry->after = *after;
+  // A change is fighters tied to the sector's port: what the tool writes,
+  // and nothing a line of someone else's could make it put back.
+  if (!entry->settles() &&
+      (entry->after.owner != OwnerForPort(entry->port) || entry->after.mode != 1))
+    return "its \"after\" is no fighters tied to its port " +
+           std::to_string(entry->port) + " (owner " +
+           std::to_string(OwnerForPort(entry->port)) + ", mode 1)";
   if (entry->settles()) {
     // It names a line above it: before its own number, where it has one.
     const int64_t highest = entry->line > 0 ? entry->line - 1 : INT32_MAX;

@@ -104,6 +104,7 @@ JsonObject ErrorJson(const RunTimeError& error) {
     if (cause->os_error)
       words.AddText("os_error", cause->os_error->name)
           .AddText("os_message", cause->os_error->text);
+    if (!cause->reason.empty()) words.AddText("reason", cause->reason);
     if (cause->record) words.AddNumber("sector", *cause->record);
     json.AddObject("cause", words);
   }
@@ -252,6 +253,9 @@ std::string JournalCauseLine(const RunTimeError& error,
   const std::string journal = "the journal " + cause.path;
   const FailSite site = error.site();
   std::string line;
+  // Refused for what another user could have made of it: the whole line.
+  if (site == places::kJournalUntrustedLink) return journal + " is " + cause.reason;
+  if (site == places::kJournalUntrusted) return journal + " " + cause.reason;
   if (site == places::kJournalDamaged && outcome.journal_damage)
     return DamageText(*outcome.journal_damage, cause.path) +
            "; nothing was undone; " + MendAdvice(*outcome.journal_damage);
@@ -289,6 +293,8 @@ std::string FileCauseLine(const RunTimeError& error, const Outcome& outcome,
   const FailureCause& cause = *error.cause();
   if (places::IsJournalPlace(error.site()))
     return JournalCauseLine(error, outcome, wait);
+  if (error.site() == places::kUntrustedLink)
+    return cause.path + " is " + cause.reason;
   std::string line;
   switch (cause.step) {
     case FileStep::kEnterDirectory:

@@ -7,6 +7,7 @@
 #include "tool/fail_places.h"
 #include "tool/file_error_codes.h"
 #include "tool/lock_wait.h"
+#include "tool/trust.h"
 
 namespace ramparo {
 
@@ -54,6 +55,17 @@ FailureCause SectorFile::CauseOf(IoStatus status, FileStep step,
 
 void SectorFile::Fail(IoStatus status, FileStep step, FailSite place,
                       int32_t position) {
+  if (status.fault == IoFault::kUntrustedLink) {
+    // Named as given, not as the link leads: its target is not ours to
+    // tell.
+    FailureCause cause;
+    cause.step = step;
+    cause.path = JoinPath(file_system_.FullPath(options_.directory, ""),
+                          name_.empty() ? std::string(kSectorFileName) : name_);
+    cause.reason = UntrustedLinkReason(file_system_, options_.directory);
+    RaiseRunTimeError(kPathFileAccessError, places::kUntrustedLink,
+                      std::move(cause));
+  }
   RaiseRunTimeError(ErrorCodeFor(status.fault, step), place,
                     CauseOf(status, step, position));
 }

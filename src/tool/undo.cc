@@ -73,6 +73,20 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
   const int32_t position = RecordPosition(change.sector);
   SectorRecord record;
   file.ClaimSectorRecord(position, record);
+  if (record.PortNumber() != change.port) {
+    // No run of the tool's wrote that line for this record: never guessed
+    // at, as for any other damage.
+    outcome.journal_damage = JournalDamage{
+        change.line, "its \"port\" is " + std::to_string(change.port) +
+                         ", where sector " + std::to_string(change.sector) +
+                         "'s PortNumber is " +
+                         std::to_string(record.PortNumber())};
+    FailureCause cause;
+    cause.step = FileStep::kRead;
+    cause.path = journal.full_path();
+    RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
+                      std::move(cause));
+  }
   outcome.port = record.PortNumber();
   outcome.before = FighterFields::Of(record);
   outcome.expected = change.after;

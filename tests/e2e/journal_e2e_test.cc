@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -501,6 +502,15 @@ INSTANTIATE_TEST_SUITE_P(
                     kEntry.substr(0, kEntry.find(",\"after\"")) + "}\n", 1,
                     "it has no \"before\" and \"after\" with fighters, owner "
                     "and mode"},
+        // Well formed, but not of this record's port: not the tool's.
+        DamagedLine{"AnotherPort",
+                    "{\"time\":\"x\",\"file\":\"{file}\",\"result\":"
+                    "\"done\",\"sector\":106,\"port\":9999,\"before\":{"
+                    "\"fighters\":32767,\"owner\":-1,\"mode\":7},\"after\":{"
+                    "\"fighters\":214,\"owner\":11150,\"mode\":1}}\n",
+                    1,
+                    "its \"port\" is 9999, where sector 106's PortNumber is "
+                    "31617"},
         DamagedLine{"UndoOfAnotherRecord",
                     kEntry + "\n" +
                         "{\"time\":\"x\",\"file\":\"{file}\",\"result\":"
@@ -543,6 +553,30 @@ TEST_F(JournalE2eTest, ADryRunMakesNoJournalAndAppendsToNone) {
   const std::string journal = ReadText(JournalPath());
   EXPECT_EQ(Run({"--dry-run", "/F250"}).status, ExitStatus::Exited(0));
   EXPECT_EQ(ReadText(JournalPath()), journal);
+}
+
+TEST_F(JournalE2eTest, ALineTooLongIsDamageAndIsNeverHeld) {
+  if (kReadCountsAreChecked)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more room";
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(),
+                                  universe::MakeSampleUniverse(19)));
+  {
+    std::ofstream out(JournalPath(), std::ios::binary);
+    out << ChangeLine(1, FilePath(), 106, 31617, kBefore, kAfter) << "{\"x\":\"";
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 300; ++i) out << block;
+    out << "\"}\n";
+  }
+  // Within 64 MB of memory in all: the line is passed a piece at a time.
+  Command command = RamparoAtFrozenTime({"--undo", Journal()}, kMidnight);
+  command.wrapper.insert(command.wrapper.begin(),
+                         {"/bin/sh", "-c", "ulimit -v 65536 && exec \"$@\"", "sh"});
+  const ProcessResult result = RunRedirected(command, output_.path());
+  EXPECT_EQ(result.status, ExitStatus::Exited(75)) << result.stderr_bytes;
+  EXPECT_THAT(result.stderr_bytes,
+              HasSubstr("line 2 of the journal " + JournalFullPath() +
+                        " is not a journal entry: it is longer than 16 KB, "
+                        "which no journal line is; nothing was undone"));
 }
 
 TEST_F(JournalE2eTest, AMissingJournalIsSaidAndNotMade) {

@@ -103,17 +103,36 @@ IoStatus FakeFileSystem::OpenFile(DirectoryHandle directory,
     return f;
   auto it = files.find(path);
   if (it == files.end()) return IoFault::kNotFound;
+  if (!it->second.link_to.empty()) {
+    if (!FollowsLink(path)) return IoStatus(IoFault::kUntrustedLink, 40);
+    it = files.find(it->second.link_to);
+    if (it == files.end()) return IoFault::kNotFound;
+  }
   if (it->second.directory) return IoFault::kIsDirectory;
   *handle = next_handle_++;
-  open_[*handle] = Open{path, access};
+  open_[*handle] = Open{it->first, access};
   ++open_handles;
   return IoFault::kNone;
+}
+
+bool FakeFileSystem::FollowsLink(const std::string& path) const {
+  const auto folder = files.find(path.substr(0, path.rfind('/')));
+  const Writers writers =
+      folder == files.end() ? Writers{} : folder->second.writers;
+  if (writers.OnlyUsAndRoot()) return true;
+  return writers.sticky && !writers.other_owner &&
+         files.at(path).writers.OnlyUsAndRoot();
 }
 
 IoStatus FakeFileSystem::OpenForAppending(const std::string& path,
                                           bool create, FileHandle* handle,
                                           bool* made) {
   auto it = files.find(path);
+  if (it != files.end() && !it->second.link_to.empty()) {
+    *made = false;
+    if (!FollowsLink(path)) return IoStatus(IoFault::kUntrustedLink, 40);
+    it = files.find(it->second.link_to);
+  }
   *made = it == files.end() && create;
   if (IoStatus f = Hook("append", path); !f.ok()) return f;
   if (it == files.end()) {
@@ -146,6 +165,7 @@ IoStatus FakeFileSystem::GetPathStatus(const std::string& path,
   status->size = static_cast<int64_t>(it->second.data.size());
   status->regular = it->second.regular && !it->second.directory;
   status->identity = IdentityOf(it->second);
+  status->writers = it->second.writers;
   return IoFault::kNone;
 }
 
@@ -230,6 +250,7 @@ IoStatus FakeFileSystem::GetFileStatus(FileHandle handle, FileStatus* status) {
   status->size = static_cast<int64_t>(file.data.size());
   status->regular = file.regular && !file.directory;
   status->identity = IdentityOf(file);
+  status->writers = file.writers;
   return IoFault::kNone;
 }
 

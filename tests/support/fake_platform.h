@@ -83,6 +83,11 @@ class FakeFileSystem : public FileSystem {
     bool directory = false;
     bool regular = true;  ///< false: a FIFO or a device
     uint64_t identity = 0;
+    /// Who else may write it; a folder's decide the link rule.
+    Writers writers;
+    /// A symbolic link to the file of this full path, where the file is
+    /// one.
+    std::string link_to;
   };
   std::map<std::string, File> files;
   std::string current_directory = "/game";
@@ -144,6 +149,12 @@ class FakeFileSystem : public FileSystem {
   IoStatus CheckCreatable(const std::string& path) override;
   /// "syncdir" to the hook.
   IoStatus SyncDirectory(const std::string& folder) override;
+  std::string UserName(uint32_t user) override {
+    return "user" + std::to_string(user);
+  }
+  std::string GroupName(uint32_t group) override {
+    return "group" + std::to_string(group);
+  }
   IoStatus CloseFile(FileHandle handle) override;
   IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
                  std::size_t count, std::size_t* done) override;
@@ -173,6 +184,9 @@ class FakeFileSystem : public FileSystem {
     FileAccess access;
   };
   IoStatus Hook(const std::string& call, const std::string& path);
+  /// Whether the link at `path` is followed: the folder's writers and, in
+  /// a sticky folder, the link's own (its `writers.other_owner`) decide.
+  bool FollowsLink(const std::string& path) const;
   /// The path `path` names from the current directory.
   std::string FromCurrent(const std::string& path) const;
   /// The file's identity, given at its first look.

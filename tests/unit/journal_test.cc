@@ -162,6 +162,16 @@ const LineCase kLineCases[] = {
      With(kWhole, "\"owner\":1158,\"mode\":1", "\"owner\":70000,\"mode\":1"),
      true, JournalLineRead::Kind::kDamaged,
      "it has no \"before\" and \"after\" with fighters, owner and mode"},
+    // What no run of the tool's writes: a line to make an undo write
+    // what another user chose.
+    {"AfterOfAnotherOwner",
+     With(kWhole, "\"owner\":1158,\"mode\":1}", "\"owner\":-1,\"mode\":1}"),
+     true, JournalLineRead::Kind::kDamaged,
+     "its \"after\" is no fighters tied to its port 7 (owner 1158, mode 1)"},
+    {"AfterInAnotherMode",
+     With(kWhole, "\"owner\":1158,\"mode\":1}", "\"owner\":1158,\"mode\":7}"),
+     true, JournalLineRead::Kind::kDamaged,
+     "its \"after\" is no fighters tied to its port 7 (owner 1158, mode 1)"},
     {"LineNumberNotANumber", With(kWhole, "\"line\":4", "\"line\":\"4\""), true,
      JournalLineRead::Kind::kDamaged, "its \"line\" is not a line number"},
     {"UndoOfALaterLine", WriteJournalLine(Settles(4, 4, 5)), true,
