@@ -29,7 +29,8 @@ mutation_table() {
   cat <<'TABLE'
 # The unit tests' own.
 no87-with-json                        src/tool/run.cc                        if (!options.json) EchoNo87(platform); ==> EchoNo87(platform);
-json-close-error-dropped              src/tool/report.cc                     json.AddObject("close_error", ErrorJson(*outcome.close_failure)); ==> {}
+json-close-error-dropped              src/tool/report.cc                     json.AddObject("close_error", ErrorJson(*outcome.close_failure));⏎  return json.Text() + "\n";⏎} ==> {}⏎  return json.Text() + "\n";⏎}
+undo-close-error-dropped              src/tool/report.cc                     json.AddObject("close_error", ErrorJson(*outcome.close_failure));⏎      return ==> {}⏎      return
 tied-ignores-mode                     src/tool/sector_record.h               return record.FighterMode() == 1 && ==> return
 survey-qualifying-also-tied           src/tool/survey.cc                     else if (TiedToOwnPort(record)) ==> if (TiedToOwnPort(record))
 case-match-takes-largest              src/platform/file_system-posix.cc      *found > entry->d_name ==> *found < entry->d_name
@@ -77,7 +78,7 @@ saved-close-not-told                  src/tool/report.cc                     if 
 short-read-not-read-on                src/tool/sector_file.cc                status = read_rest(); ==> break;
 write-back-not-deferred               src/platform/process_signals-posix.cc  sigprocmask(SIG_BLOCK, &set, &g_mask_before_deferral); ==> static_cast<void>(set);
 deferral-not-kept-to-the-end          src/tool/sector_file.cc                deferred.KeepToTheEnd(); ==>
-open-not-relative-to-directory        src/platform/file_system-posix.cc      do fd = openat(Fd(directory), name.c_str(), flags); ==> do fd = openat(Fd(directory) < 0 ? Fd(directory) : AT_FDCWD, name.c_str(), flags);
+open-not-relative-to-directory        src/platform/file_system-posix.cc      do fd = openat(folder, name, guarded, mode); ==> do fd = openat(folder < 0 ? folder : AT_FDCWD, name, guarded, mode);
 # README, "What changes in the file".
 record-offset-off-by-one              src/tool/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
 owner-base-off-by-one                 src/tool/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
@@ -88,7 +89,7 @@ case-ignored-name-not-found           src/platform/file_system-posix.cc      str
 open-regular-unchecked                src/tool/sector_file.cc                if (!status.regular) { ==> if (false) {
 cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim.in_file)) ==> if (false)
 over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
-missing-file-created                  src/platform/file_system-posix.cc      do fd = openat(Fd(directory), name.c_str(), flags); ==> do fd = openat(Fd(directory), name.c_str(), flags | O_CREAT, 0644);
+missing-file-created                  src/platform/file_system-posix.cc      do fd = openat(folder, name, guarded, mode); ==> do fd = openat(folder, name, guarded | O_CREAT, 0644);
 # README, "Undoing a run".
 journal-written-behind-a-run          src/tool/sector_file.cc                const bool ahead =⏎      journal != nullptr && journal->order == JournalStep::Order::kAhead; ==> const bool ahead = false;
 undo-line-ahead-of-its-put-back       src/tool/undo.cc                       JournalStep::Order::kBehind}; ==> JournalStep::Order::kAhead};
@@ -126,6 +127,13 @@ undo-stopped-by-a-line-cut-short      src/tool/change_search.cc              pas
 undo-settlement-unchecked             src/tool/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.line > 0 && settled.undoes != entry.line)) { ==> if (false) {
 undo-long-line-read                   src/tool/change_search.cc              if (line.too_long) { ==> if (false) {
 undo-damage-guessed-at                src/tool/undo.cc                       if (search.damage) { ==> if (false) {
+# README, "Other users".
+link-followed-anywhere                src/platform/file_system-posix.cc      const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW; ==> const int guarded = flags;
+others-link-followed-when-sticky      src/platform/file_system-posix.cc      (link.st_uid != 0 && link.st_uid != EffectiveUser())) { ==> false) {
+others-journal-trusted                src/tool/trust.cc                      if (writers.OnlyUsAndRoot()) return std::nullopt; ==> return std::nullopt;
+journal-made-for-all-to-read          src/platform/file_system-posix.cc      flags | O_CREAT | O_EXCL, 0600); ==> flags | O_CREAT | O_EXCL, 0644);
+forged-fields-taken                   src/tool/journal_format.cc             (entry->after.owner != OwnerForPort(entry->port) || entry->after.mode != 1)) ==> false)
+forged-port-taken                     src/tool/undo.cc                       if (record.PortNumber() != change.port) { ==> if (false) {
 TABLE
 }
 
