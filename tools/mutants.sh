@@ -29,7 +29,8 @@ mutation_table() {
   cat <<'TABLE'
 # The unit tests' own.
 no87-with-json                        src/tool/run.cc                        if (!options.json) EchoNo87(platform); ==> EchoNo87(platform);
-json-close-error-dropped              src/tool/report.cc                     json.AddObject("close_error", ErrorJson(*outcome.close_failure)); ==> {}
+json-close-error-dropped              src/tool/report.cc                     json.AddObject("close_error", ErrorJson(*outcome.close_failure));⏎  return json.Text() + "\n";⏎} ==> {}⏎  return json.Text() + "\n";⏎}
+undo-close-error-dropped              src/tool/report.cc                     json.AddObject("close_error", ErrorJson(*outcome.close_failure));⏎      return ==> {}⏎      return
 tied-ignores-mode                     src/tool/sector_record.h               return record.FighterMode() == 1 && ==> return
 survey-qualifying-also-tied           src/tool/survey.cc                     else if (TiedToOwnPort(record)) ==> if (TiedToOwnPort(record))
 case-match-takes-largest              src/platform/file_system-posix.cc      *found > entry->d_name ==> *found < entry->d_name
