@@ -166,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         // /tmp's kind: anyone may add to it, only an entry's owner remove it.
         Planted{"OfTheRunnersOwnInAStickyFolder", kSticky, false, false, true,
                 ""},
+        Planted{"InAStickyFolderOfAnotherUser", kSticky, true, false, false,
+                "a symbolic link in a folder that nobody can write; it is not "
+                "followed \\(run ramparo as nobody, or replace the link with "
+                "the file\\)"},
         Planted{"OfAnotherUserInAStickyFolder", kSticky, false, true, false,
                 "a symbolic link in a folder that any user can write, made by "
                 "another user; it is not followed \\(replace the link with "
