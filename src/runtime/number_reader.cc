@@ -205,7 +205,7 @@ void CheckTypeMark(const Scan& scan, std::string_view text) {
 
 }  // namespace
 
-double ParseNumberText(std::string_view text) {
+NumberRead ReadNumberText(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size() &&
          (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n'))
@@ -214,7 +214,17 @@ double ParseNumberText(std::string_view text) {
                         ? ReadRadixNumber(text, pos)
                         : ReadDecimalNumber(text, pos);
   CheckTypeMark(scan, text);
-  return scan.value;
+  NumberRead read{scan.value, scan.has_digit, scan.end};
+  // A type mark belongs to the number it marks.
+  if (read.used < text.size()) {
+    const char mark = text[read.used];
+    if (mark == '%' || mark == '&' || mark == '#' || mark == '!') ++read.used;
+  }
+  return read;
+}
+
+double ParseNumberText(std::string_view text) {
+  return ReadNumberText(text).value;
 }
 
 }  // namespace ramparo

@@ -17,8 +17,8 @@ inline constexpr FailSite kNoWorkingDirectory{0x0011, 0x0002};
 inline constexpr FailSite kFirstOpen{0x0011, 0x0003};
 /// A later open of the name found by the first.
 inline constexpr FailSite kReopen{0x0011, 0x0004};
-// 0011:0005, retired: creating the missing twdata.dat, which is no longer
-// made.
+// 0011:0005 stays unused: it named the making of a missing twdata.dat,
+// which is never made.
 /// A read at a position below 1 (63).
 inline constexpr FailSite kReadPositionBelowOne{0x0011, 0x0006};
 /// The read of a record.
@@ -55,6 +55,8 @@ inline constexpr FailSite kCutShort{0x0011, 0x0014};
 /// twdata.dat is a symbolic link in a folder that another user may write,
 /// which is not followed (75).
 inline constexpr FailSite kUntrustedLink{0x0011, 0x0015};
+/// There is no twdata.dat in the folder, in any letter case (53).
+inline constexpr FailSite kNoSectorFile{0x0011, 0x0016};
 
 // Area 0013: the random choices.
 /// A drawn fighter count that does not fit in 16 bits (6).

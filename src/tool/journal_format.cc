@@ -468,6 +468,7 @@ std::string WriteJournalLine(const JournalEntry& entry) {
     // The keys of --json's object for the change.
     json.AddNumber(keys::kFighters, entry.after.fighters)
         .AddNumber(keys::kOwner, entry.after.owner);
+    if (entry.limit) json.AddDecimal(keys::kLimit, *entry.limit);
   }
   json.AddObject(keys::kBefore, FieldsJson(entry.before))
       .AddObject(keys::kAfter, FieldsJson(entry.after));

@@ -32,6 +32,7 @@ inline constexpr char kMode[] = "mode";
 inline constexpr char kBefore[] = "before";
 inline constexpr char kAfter[] = "after";
 inline constexpr char kUndoes[] = "undoes";
+inline constexpr char kLimit[] = "limit";
 }  // namespace journal_keys
 
 /// The three fields a run changes.
@@ -83,6 +84,8 @@ struct JournalEntry {
   FighterFields after;
   /// An undo's line: the number of the line it settles.
   int undoes = 0;
+  /// A run's line: the value its limit was read as.
+  std::optional<double> limit;
 
   bool settles() const { return kind != EntryKind::kChange; }
 };

@@ -1,5 +1,8 @@
 #include "tool/json_text.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace ramparo {
 
 namespace {
@@ -13,6 +16,13 @@ void AppendEscape(std::string& out, unsigned value) {
 }
 
 }  // namespace
+
+std::string DecimalText(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  if (error != std::errc()) return "0";
+  return std::string(text, end);
+}
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
@@ -56,6 +66,12 @@ void JsonObject::Key(std::string_view key) {
 JsonObject& JsonObject::AddNumber(std::string_view key, int64_t value) {
   Key(key);
   members_ += std::to_string(value);
+  return *this;
+}
+
+JsonObject& JsonObject::AddDecimal(std::string_view key, double value) {
+  Key(key);
+  members_ += DecimalText(value);
   return *this;
 }
 

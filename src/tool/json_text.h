@@ -12,6 +12,9 @@ namespace ramparo {
 class JsonObject {
  public:
   JsonObject& AddNumber(std::string_view key, int64_t value);
+  /// A number that need not be whole, in the fewest digits that read back
+  /// as it.
+  JsonObject& AddDecimal(std::string_view key, double value);
   JsonObject& AddText(std::string_view key, std::string_view value);
   JsonObject& AddBool(std::string_view key, bool value);
   JsonObject& AddObject(std::string_view key, const JsonObject& value);
@@ -23,6 +26,10 @@ class JsonObject {
   void Key(std::string_view key);
   std::string members_;
 };
+
+/// `value` in the fewest digits that read back as it: "25", "2.5",
+/// "1e+20".
+std::string DecimalText(double value);
 
 /// `text` as a JSON string, quotes included. Every byte outside printable
 /// ASCII is written as a \u escape of its Latin-1 reading, so the result

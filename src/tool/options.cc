@@ -34,6 +34,32 @@ bool IsJoinedDirectory(std::string_view argument) {
          !BeginsANumber(argument.substr(2));
 }
 
+/// The names of the long options, as "--" and one of them gives them.
+constexpr std::string_view kLongNames[] = {
+    "dry-run", "json", "survey", "undo", "help", "version",
+    "journal", "wait", "directory"};
+
+/// One dash and a long option's name, in any letter case, with or without
+/// "=value": a slip for "--", which would otherwise read as the limit (the
+/// tail of "-dry-run" is the limit "RY-R"). The long option it stands for.
+std::optional<std::string_view> SingleDashLongName(std::string_view argument) {
+  if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-')
+    return std::nullopt;
+  std::string_view name = argument.substr(1);
+  name = name.substr(0, name.find('='));
+  for (const std::string_view known : kLongNames) {
+    if (known.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < known.size(); ++i) {
+      char c = name[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = same && c == known[i];
+    }
+    if (same) return known;
+  }
+  return std::nullopt;
+}
+
 /// The help forms of DOS and Windows, in any letter case.
 bool IsHelpForm(std::string_view argument) {
   std::string lower(argument);
@@ -106,6 +132,8 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
       if (*next == arguments.size() || arguments[*next].starts_with("--"))
         return "option " + Quoted(shown) + " needs a value";
       value = arguments[(*next)++];
+      options->took_next = shown;
+      options->taken = std::string(*value);
     }
     if (name == "directory") {
       if (value->empty())
@@ -121,7 +149,7 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
     const std::optional<std::chrono::milliseconds> wait = ParseSeconds(*value);
     if (!wait)
       return "bad value " + Quoted(*value) + " for option " + Quoted(shown) +
-             " (seconds, from 0 to 86400)";
+             " (seconds, from 0 to 86400, with up to three decimals)";
     options->wait = *wait;
     return std::nullopt;
   }
@@ -160,6 +188,20 @@ std::optional<std::string> ParseOptions(
                            arguments.begin() + static_cast<std::ptrdiff_t>(i),
                            arguments.end());
       break;
+    }
+    if (const std::optional<std::string_view> meant =
+            SingleDashLongName(argument)) {
+      if (!first_mistake) {
+        const std::size_t equals = argument.find('=');
+        first_mistake =
+            "unknown option " + Quoted(argument) + " (did you mean " +
+            Quoted("--" + std::string(*meant) +
+                   std::string(equals == std::string_view::npos
+                                   ? std::string_view()
+                                   : argument.substr(equals))) +
+            "?)";
+      }
+      continue;
     }
     if (!IsLongOption(argument) && argument != "-C" &&
         !IsJoinedDirectory(argument)) {

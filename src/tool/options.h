@@ -33,6 +33,11 @@ struct RunOptions {
   /// The arguments that are no options, in their order: the classic
   /// command tail.
   std::vector<std::string> tail;
+  /// The last option that took its value from the argument after it, as
+  /// shown ("--journal", "-C"), and that value: the limit it may have
+  /// taken, for the word on a command line left without one.
+  std::string took_next;
+  std::string taken;
 };
 
 /// Reads `arguments` (without the program name) into `options`; the text

@@ -11,7 +11,7 @@ namespace {
 
 enum : int {
   kExitDone = 0,
-  /// No sector qualifies, or there is no twdata.dat to work on.
+  /// No sector qualifies; for an undo, none to take back.
   kExitNoSector = 1,
   /// No limit on the command line, or a mistake in the options.
   kExitBadCommandLine = 2,

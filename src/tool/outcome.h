@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "runtime/number_reader.h"
 #include "runtime/run_time_error.h"
 #include "tool/journal_format.h"
 #include "tool/sector_record.h"
@@ -20,7 +21,7 @@ enum class Result : uint8_t {
   kDone,
   /// The same search and draws, nothing written.
   kDryRun,
-  /// Every sector was drawn and none qualifies, or there is no twdata.dat.
+  /// Every sector was drawn and none qualifies.
   kNoSector,
   kSurvey,
   kError,
@@ -57,8 +58,6 @@ struct SurveyCounts {
 
 struct Outcome {
   Result result = Result::kError;
-  /// False when there was no twdata.dat to look at.
-  bool file_found = true;
   /// Once a sector was chosen.
   std::optional<int> sector;
   int16_t port = 0;
@@ -73,11 +72,16 @@ struct Outcome {
   /// A close that failed after the record was saved: the run still did
   /// its job.
   std::optional<RunTimeError> close_failure;
-  /// The limit as the command line gave it, for a failure that it caused.
+  /// The limit as the command line gave it, for a failure that it caused,
+  /// and what it was read as, once it was.
   std::string limit_text;
+  std::optional<NumberRead> limit;
   /// For kInvalidCommandLine: what was wrong, as standard error tells it,
   /// or empty for a command line without a limit.
   std::string mistake;
+  /// For a command line without a limit: why none was found, for the word
+  /// beside the classic screen.
+  std::string no_limit;
   /// Whether the run was an --undo, and whether it was a dry run.
   bool undo = false;
   bool dry_run = false;

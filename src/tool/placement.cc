@@ -45,6 +45,7 @@ class RejectedSectors {
   entry.port = outcome.port;
   entry.before = outcome.before;
   entry.after = *outcome.after;
+  entry.limit = outcome.limit->value;
   JournalStep step{journal, std::move(entry), JournalStep::Order::kAhead};
   file.WriteSectorRecord(position, record, &step);
 }
@@ -65,11 +66,7 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
   for (;;) {
     sector = DrawSectorNumber(random);
     position = RecordPosition(sector);
-    if (!file.OpenSectorFile()) {
-      outcome.result = Result::kNoSector;
-      outcome.file_found = false;
-      return;
-    }
+    file.OpenSectorFile();
     if (!journal_held) {
       // Held before any record is locked, as an undo holds it: one order
       // of locks for both. A journal that cannot be had stops the run here.
@@ -94,8 +91,9 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
                     true);
 
   SeedRandom(random, TimeOfDay(clock));
-  const double fighter_limit = ParseNumberText(limit_text);
-  record.SetField(kFighterCountOffset, DrawFighterCount(random, fighter_limit));
+  const NumberRead limit = ReadNumberText(limit_text);
+  outcome.limit = limit;
+  record.SetField(kFighterCountOffset, DrawFighterCount(random, limit.value));
   record.SetField(kFighterModeOffset, 1);
   outcome.fighters = record.FighterCount();
 

@@ -17,7 +17,6 @@ namespace keys = journal_keys;
 namespace {
 
 constexpr char kInvalidCommandLine[] = "Invalid command line parameters!";
-constexpr char kNoFile[] = "twdata.dat was not found here; nothing was changed.";
 
 const char* ResultName(Result result) {
   switch (result) {
@@ -295,6 +294,8 @@ std::string FileCauseLine(const RunTimeError& error, const Outcome& outcome,
     return JournalCauseLine(error, outcome, wait);
   if (error.site() == places::kUntrustedLink)
     return cause.path + " is " + cause.reason;
+  if (error.site() == places::kNoSectorFile)
+    return cause.reason + " in " + cause.path + "; nothing was changed or created";
   std::string line;
   switch (cause.step) {
     case FileStep::kEnterDirectory:
@@ -383,8 +384,9 @@ std::string OutcomeJson(const Outcome& outcome) {
   json.AddText(keys::kResult, ResultName(outcome.result));
   switch (outcome.result) {
     case Result::kInvalidCommandLine:
-      json.AddText("message", outcome.mistake.empty() ? kInvalidCommandLine
-                                                      : outcome.mistake);
+      json.AddText("message", !outcome.mistake.empty()    ? outcome.mistake
+                              : !outcome.no_limit.empty() ? outcome.no_limit
+                                                          : kInvalidCommandLine);
       return json.Text() + "\n";
     case Result::kVersion:
       json.AddText("version", RAMPARO_VERSION);
@@ -418,7 +420,8 @@ std::string OutcomeJson(const Outcome& outcome) {
       return json.Text() + "\n";
     case Result::kNoSector:
     case Result::kSurvey:
-      json.AddBool("file_found", outcome.file_found);
+      // Found: there is one, or the run ended with 53.
+      json.AddBool("file_found", true);
       break;
     default:
       break;
@@ -433,6 +436,7 @@ std::string OutcomeJson(const Outcome& outcome) {
         .AddNumber(keys::kPort, outcome.port);
     if (outcome.fighters) json.AddNumber(keys::kFighters, *outcome.fighters);
     if (outcome.owner) json.AddNumber(keys::kOwner, *outcome.owner);
+    if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value);
     json.AddObject(keys::kBefore, FieldsJson(outcome.before));
   }
   if (outcome.failure) {
@@ -492,16 +496,10 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
       break;
     case Result::kNoSector:
       console.SetColour(12);
-      console.PrintText(outcome.file_found
-                            ? "No sector with a port and no fighters was found."
-                            : kNoFile,
+      console.PrintText("No sector with a port and no fighters was found.",
                         true);
       break;
     case Result::kSurvey:
-      if (!outcome.file_found) {
-        console.PrintText(kNoFile, true);
-        break;
-      }
       console.PrintText(
           "Sectors with a port: " + std::to_string(outcome.survey->ports), true);
       console.PrintText("Of those, with no fighters (a run can pick them): " +
@@ -565,8 +563,23 @@ void AnnounceWait(ConsoleDevice& device, const LockSubject& subject,
                      Seconds(wait) + "\n");
 }
 
+/// The word for a limit that was not wholly one number, or "".
+std::string LimitNote(const Outcome& outcome) {
+  if (!outcome.limit || outcome.limit->used >= outcome.limit_text.size())
+    return "";
+  const std::string limit = "the limit '" + outcome.limit_text + "'";
+  if (!outcome.limit->has_digit)
+    return limit + " holds no number and was read as 0";
+  return limit + " was read as " + DecimalText(outcome.limit->value) + "; '" +
+         outcome.limit_text.substr(outcome.limit->used) +
+         "' after the number was ignored";
+}
+
 int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
   ConsoleDevice& device = target.device;
+  // Told, and the run goes on as the classic run does.
+  if (const std::string note = LimitNote(outcome); !note.empty())
+    device.WriteStderr("ramparo: " + note + "\n");
   // Told, so that a sysop who looks finds why the journal holds them.
   for (const int line : outcome.passed_over)
     device.WriteStderr("ramparo: passed over line " + std::to_string(line) +
@@ -602,6 +615,9 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
   } else {
     DrawEndLines(outcome, target.console);
     target.console.Restore();
+    // Beside the classic screen, what was missing.
+    if (!outcome.no_limit.empty())
+      device.WriteStderr("ramparo: " + outcome.no_limit + "\n");
   }
   // The record was saved, so the run succeeded; the close's failure is
   // told beside the run's output, not as its result.

@@ -82,6 +82,21 @@ std::optional<Outcome> RefuseJournal(Journal& journal, SectorFile& file) {
   return outcome;
 }
 
+/// Why a command line holds no limit: none was given, or an option took
+/// the only one as its value.
+std::string NoLimitWord(const RunOptions& options) {
+  if (options.took_next.empty())
+    return "no limit was given; give one such as /F250 (see ramparo --help)";
+  const std::string form = options.took_next == "-C"          ? "-CDIR"
+                           : options.took_next == "--journal" ? "--journal=FILE"
+                           : options.took_next == "--wait"
+                               ? "--wait=SECONDS"
+                               : "--directory=DIR";
+  return "no limit was left: option '" + options.took_next + "' took '" +
+         options.taken + "' as its value; write " + form +
+         ", and the limit apart (see ramparo --help)";
+}
+
 /// The classic run, or its dry run.
 Outcome PlaceRun(const RunOptions& options, Platform& platform,
                  Console& console) {
@@ -105,6 +120,7 @@ Outcome PlaceRun(const RunOptions& options, Platform& platform,
   if (limit_text.empty()) {
     Outcome outcome;
     outcome.result = Result::kInvalidCommandLine;
+    outcome.no_limit = NoLimitWord(options);
     return outcome;
   }
   ShowStartupScreen(console);

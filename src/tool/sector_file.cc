@@ -137,7 +137,7 @@ IoStatus SectorFile::OpenWithLesserAccess(const std::string& name,
   return last;
 }
 
-bool SectorFile::Found(const std::string& name) {
+void SectorFile::Found(const std::string& name) {
   if (name_.empty()) {
     // Checked once, at the first open: later opens of the run cost only
     // the open itself, and the write-back looks again.
@@ -154,7 +154,6 @@ bool SectorFile::Found(const std::string& name) {
     }
     identity_ = status.identity;
   }
-  return true;
 }
 
 std::optional<FileIdentity> SectorFile::LookUpIdentity() {
@@ -182,27 +181,27 @@ std::optional<FileIdentity> SectorFile::LookUpIdentity() {
   return std::nullopt;
 }
 
-bool SectorFile::OpenFirstTime() {
+void SectorFile::OpenFirstTime() {
   if (open_) RaiseRunTimeError(kFileAlreadyOpen, places::kOpenWhileOpen);
-  return FindAndOpen();
+  FindAndOpen();
 }
 
-bool SectorFile::ReopenAfter(IoStatus status) {
+void SectorFile::ReopenAfter(IoStatus status) {
   if (status.fault == IoFault::kAccessDenied ||
       status.fault == IoFault::kSharingViolation) {
     if (first_access_ != FileAccess::kReadOnly)
       status = OpenWithLesserAccess(name_, status);
-    if (status.ok()) return true;
+    if (status.ok()) return;
   }
   if (status.fault != IoFault::kNotFound)
     Fail(status, FileStep::kOpen, places::kReopen);
   // The file went away: look for it anew, in the directory as it is now.
   name_.clear();
   CloseDirectory();
-  return FindAndOpen();
+  FindAndOpen();
 }
 
-bool SectorFile::FindAndOpen() {
+void SectorFile::FindAndOpen() {
   OpenDirectory();
   const std::string wanted(kSectorFileName);
   IoStatus status = OpenWithFallBack(wanted);
@@ -222,8 +221,13 @@ bool SectorFile::FindAndOpen() {
   }
 
   // A missing file is not made: a search through an empty one could only
-  // find nothing.
-  return false;
+  // find nothing. A run aimed at the wrong folder fails, not "finds
+  // nothing".
+  FailureCause cause;
+  cause.step = FileStep::kOpen;
+  cause.path = file_system_.FullPath(options_.directory, "");
+  cause.reason = "there is no twdata.dat (in any letter case)";
+  RaiseRunTimeError(kFileNotFound, places::kNoSectorFile, std::move(cause));
 }
 
 void SectorFile::RequireOpen() const {

@@ -67,9 +67,9 @@ class SectorFile {
 
   /// Opens twdata.dat, whatever the case of its name; falls back to
   /// writing only, then reading only, when access is refused. Only a
-  /// regular file will do. False when there is no twdata.dat: a missing
-  /// file is never made.
-  bool OpenSectorFile();
+  /// regular file will do. Where there is no twdata.dat, 53 "File not
+  /// found": a missing file is never made.
+  void OpenSectorFile();
   /// All 126 bytes at `position`; those beyond the end of the file are 0.
   void ReadSectorRecord(int32_t position, SectorRecord& record);
   /// The records of sectors 1 to 1000, in one pass over the file.
@@ -134,14 +134,14 @@ class SectorFile {
   /// The first open of the run, or one after the file went away. Cold, as
   /// is every path a rejected candidate never takes, so that later opens
   /// stay short.
-  [[gnu::cold]] bool FindAndOpen();
+  [[gnu::cold]] void FindAndOpen();
   /// Takes the file just opened under `name`; the first time, only if it is
   /// a regular file.
-  bool Found(const std::string& name);
+  void Found(const std::string& name);
   /// An open while open (55), or the first of the run.
-  [[gnu::cold]] bool OpenFirstTime();
+  [[gnu::cold]] void OpenFirstTime();
   /// A later open whose first attempt gave `status`.
-  [[gnu::cold]] bool ReopenAfter(IoStatus status);
+  [[gnu::cold]] void ReopenAfter(IoStatus status);
   void RequireOpen() const;
   /// A read at a position below 1, or while not open.
   [[noreturn, gnu::cold]] void RefuseRead(int32_t position) const;
@@ -236,7 +236,7 @@ class SectorFile {
 // The calls every rejected candidate makes, inline: a run may make
 // thousands of them.
 
-inline bool SectorFile::OpenSectorFile() {
+inline void SectorFile::OpenSectorFile() {
   if (open_ || name_.empty()) [[unlikely]]
     return OpenFirstTime();
   // Later opens of the run go straight to the name found by the first.
@@ -246,7 +246,6 @@ inline bool SectorFile::OpenSectorFile() {
     return ReopenAfter(status);
   access_ = first_access_;
   open_ = true;
-  return true;
 }
 
 inline void SectorFile::ReadSectorRecord(int32_t position,

@@ -7,12 +7,9 @@ namespace ramparo {
 Outcome SurveySectors(SectorFile& file) {
   Outcome outcome;
   RecordFailure(outcome, [&] {
+    file.OpenSectorFile();
     outcome.result = Result::kSurvey;
     SurveyCounts& counts = outcome.survey.emplace();
-    if (!file.OpenSectorFile()) {
-      outcome.file_found = false;
-      return;
-    }
     std::vector<SectorRecord> records;
     file.ReadAllSectorRecords(records);
     file.CloseSectorFile();

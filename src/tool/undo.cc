@@ -40,11 +40,7 @@ Result ResultOf(EntryKind kind, bool rehearses) {
 }
 
 void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
-  if (!file.OpenSectorFile()) {
-    outcome.result = Result::kNoSector;
-    outcome.file_found = false;
-    return;
-  }
+  file.OpenSectorFile();
   const JournalledFile journalled{file.FullPath(), IdentityText(file.identity())};
   outcome.undo_file = journalled.path;
   outcome.result = Result::kNothingToUndo;

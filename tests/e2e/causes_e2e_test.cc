@@ -387,11 +387,14 @@ TEST_P(MissingFileE2eTest, IsToldAndNeverMade) {
   }
   tool.wrapper.insert(tool.wrapper.begin(), outer.begin(), outer.end());
   const ProcessResult result = RunRedirected(tool, output.path());
-  EXPECT_EQ(result.status, ExitStatus::Exited(1));
+  // A failure of its own, told apart from a universe with nothing to pick.
+  EXPECT_EQ(result.status, ExitStatus::Exited(53));
   EXPECT_THAT(result.stdout_bytes,
-              ::testing::EndsWith(std::string(kOpening) + "\r\n" + kNoFile +
-                                  "\r\n"));
-  EXPECT_EQ(result.stderr_bytes, "");
+              ::testing::EndsWith(std::string(kOpening) + "\r\n" + kNoFile));
+  EXPECT_EQ(result.stderr_bytes,
+            "ramparo: there is no twdata.dat (in any letter case) in " +
+                fs::canonical(game).string() +
+                "; nothing was changed or created\n");
   EXPECT_TRUE(fs::is_empty(game));
   // Not even tried: no open that could have made it.
   const std::string opens = ReadText(log);

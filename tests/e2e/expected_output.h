@@ -19,8 +19,9 @@ inline constexpr char kTitle[] =
 inline constexpr char kDonation[] =
     "If you find this program useful, please make a donation to the author.";
 inline constexpr char kOpening[] = "Opening Twdata.Dat for input/output...";
+/// The report of a run that finds no twdata.dat: 53, its own failure.
 inline constexpr char kNoFile[] =
-    "twdata.dat was not found here; nothing was changed.";
+    "\r\nFile not found in module RAMPARO  at address 0011:0016\r\n";
 inline constexpr char kNoSector[] =
     "No sector with a port and no fighters was found.";
 /// The end of a redirected run that placed its fighters.

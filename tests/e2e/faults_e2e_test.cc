@@ -340,10 +340,11 @@ INSTANTIATE_TEST_SUITE_P(
              FormName(param_info.param.form);
     });
 
-/// A file that holds no record with a port, or none at all.
+/// A file that holds no record with a port. (No file at all is a failure
+/// of its own, 53.)
 struct GiveUpCase {
   const char* name;
-  std::optional<universe::Bytes> file;  ///< nullopt: no twdata.dat
+  universe::Bytes file;
 };
 
 void PrintTo(const GiveUpCase& c, std::ostream* out) { *out << c.name; }
@@ -353,9 +354,7 @@ class GiveUpE2eTest : public E2eTest,
 
 TEST_P(GiveUpE2eTest, GivesUpAfterTheOpeningLineAndWritesNothing) {
   const fs::path data_path = scratch_.path() / "twdata.dat";
-  if (GetParam().file) {
-    ASSERT_TRUE(universe::WriteFile(data_path.string(), *GetParam().file));
-  }
+  ASSERT_TRUE(universe::WriteFile(data_path.string(), GetParam().file));
   ScratchDirectory output_dir;
   // Every sector is met within some thousands of draws; a run that does
   // not give up is killed at the command's timeout and fails on its status.
@@ -363,24 +362,16 @@ TEST_P(GiveUpE2eTest, GivesUpAfterTheOpeningLineAndWritesNothing) {
   const std::string& output = result.stdout_bytes;
 
   EXPECT_EQ(result.status, ExitStatus::Exited(1));
-  if (GetParam().file) {
-    EXPECT_EQ(output,
-              StartupBytes(output) + kOpening + "\r\n" + kNoSector + "\r\n");
-    EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"twdata.dat"});
-    EXPECT_TRUE(universe::ReadFile(data_path.string()) == *GetParam().file);
-  } else {
-    // Nothing is made, nothing removed.
-    EXPECT_EQ(output,
-              StartupBytes(output) + kOpening + "\r\n" + kNoFile + "\r\n");
-    EXPECT_THAT(scratch_.Entries(), ::testing::IsEmpty());
-  }
+  EXPECT_EQ(output,
+            StartupBytes(output) + kOpening + "\r\n" + kNoSector + "\r\n");
+  EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"twdata.dat"});
+  EXPECT_TRUE(universe::ReadFile(data_path.string()) == GetParam().file);
   EXPECT_EQ(result.stderr_bytes, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     NoCandidate, GiveUpE2eTest,
     ::testing::Values(
-        GiveUpCase{"NoFile", std::nullopt},
         GiveUpCase{"EmptyFile", universe::Bytes{}},
         GiveUpCase{"EndsBeforeSectorOne", universe::MakeBareUniverse(1, 19151)},
         GiveUpCase{"EndsWhereSectorOneBegins",

@@ -17,7 +17,8 @@ struct JsonValue {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
   Kind kind = Kind::kNull;
   bool boolean = false;
-  int64_t number = 0;  ///< the tool writes whole numbers only
+  int64_t number = 0;  ///< a whole number, or the whole part of one
+  double decimal = 0;  ///< the number as written, fraction and all
   std::string text;
   std::vector<JsonValue> items;
   std::map<std::string, JsonValue> members;
@@ -171,8 +172,22 @@ class JsonParser {
     while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
     if (at_ == start || (at_ == start + 1 && text_[start] == '-'))
       return std::nullopt;
+    const std::size_t whole_end = at_;
+    // A fraction or an exponent: the limit need not be whole.
+    if (at_ < text_.size() && text_[at_] == '.') {
+      ++at_;
+      while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    }
+    if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+      ++at_;
+      if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
+      while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    }
     value.kind = JsonValue::Kind::kNumber;
-    value.number = std::stoll(std::string(text_.substr(start, at_ - start)));
+    const std::string written(text_.substr(start, at_ - start));
+    value.decimal = std::stod(written);
+    value.number = at_ == whole_end ? std::stoll(written)
+                                    : static_cast<int64_t>(value.decimal);
     return value;
   }
 

@@ -77,7 +77,11 @@ void PrintTo(const OptionRun& run, std::ostream* out) { *out << run.name; }
 
 const std::string kTryHelp = "Try 'ramparo --help'.\n";
 const std::string kUsage = "Usage: ramparo [OPTION]... /F<limit>\n";
-const std::string kNoFileEnd = std::string(kNoFile) + "\r\n";
+const std::string kNoFileEnd =
+    "\r\nFile not found in module RAMPARO  at address 0011:0016\r\n";
+const std::string kNoFileCause =
+    "ramparo: there is no twdata.dat (in any letter case) in {game}; nothing "
+    "was changed or created\n";
 const std::string kSurvey =
     "Sectors with a port: 4\r\nOf those, with no fighters (a run can pick "
     "them): 2\r\nSectors with fighters tied to their own port: 1\r\n";
@@ -113,8 +117,8 @@ const OptionRun kOptionRuns[] = {
      Out::kEndsWith, kDryRunEnd, ""},
     {"DryRunAfterTheLimit", {"/F250", "--dry-run"}, 0, FileAfter::kUnchanged,
      Out::kEndsWith, kDryRunEnd, ""},
-    {"DryRunWithoutTheFile", {"--dry-run", "/F250"}, 1, FileAfter::kAbsent,
-     Out::kEndsWith, kNoFileEnd, "", true},
+    {"DryRunWithoutTheFile", {"--dry-run", "/F250"}, 53, FileAfter::kAbsent,
+     Out::kEndsWith, kNoFileEnd, kNoFileCause, true},
     {"Directory", {"-C", "{game}", "/F250"}, 0, FileAfter::kPlaced,
      Out::kEndsWith, PlacedEnd(), ""},
     {"DirectoryAfterTheLimit", {"/F250", "-C", "{game}"}, 0,
@@ -134,8 +138,10 @@ const OptionRun kOptionRuns[] = {
      "(ENOENT)\n"},
     {"Survey", {"--survey"}, 0, FileAfter::kUnchanged, Out::kExact, kSurvey,
      ""},
-    {"SurveyWithoutTheFile", {"--survey"}, 1, FileAfter::kAbsent, Out::kExact,
-     kNoFileEnd, "", true},
+    {"SurveyWithoutTheFile", {"--survey"}, 53, FileAfter::kAbsent,
+     Out::kExact, kNoFileEnd, kNoFileCause, true},
+    {"UndoWithoutTheFile", {"--undo", "--journal=j.log"}, 53,
+     FileAfter::kAbsent, Out::kExact, kNoFileEnd, kNoFileCause, true},
     {"WaitAndDashDash", {"--wait=1", "--", "/F250"}, 0, FileAfter::kPlaced,
      Out::kEndsWith, PlacedEnd(), ""},
     {"NoWait", {"/F250", "--wait=0"}, 0, FileAfter::kPlaced, Out::kEndsWith,
@@ -175,15 +181,68 @@ const OptionRun kOptionRuns[] = {
      Out::kExact, "", "ramparo: unknown option '--bogus'\n" + kTryHelp},
     {"MisspeltWithoutTheFile", {"/F250", "--dryrun"}, 2, FileAfter::kAbsent,
      Out::kExact, "", "ramparo: unknown option '--dryrun'\n" + kTryHelp, true},
+    // One dash for two is refused, never read as a limit: "-dry-run" would
+    // be the limit "RY-R", a real run that places 0 fighters.
+    {"SingleDashDryRun", {"-dry-run", "/F250"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
+     "ramparo: unknown option '-dry-run' (did you mean '--dry-run'?)\n" +
+         kTryHelp},
+    {"SingleDashJsonInCapitals", {"/F250", "-JSON"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
+     "ramparo: unknown option '-JSON' (did you mean '--json'?)\n" + kTryHelp},
+    {"SingleDashSurvey", {"-survey"}, 2, FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: unknown option '-survey' (did you mean '--survey'?)\n" +
+         kTryHelp},
+    {"SingleDashUndo", {"-undo", "--journal=j.log"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
+     "ramparo: unknown option '-undo' (did you mean '--undo'?)\n" + kTryHelp},
+    {"SingleDashHelpWithALimit", {"-help", "/F250"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
+     "ramparo: unknown option '-help' (did you mean '--help'?)\n" + kTryHelp},
+    {"SingleDashVersion", {"/F250", "-version"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
+     "ramparo: unknown option '-version' (did you mean '--version'?)\n" +
+         kTryHelp},
+    {"SingleDashJournal", {"-journal=j.log", "/F250"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
+     "ramparo: unknown option '-journal=j.log' (did you mean "
+     "'--journal=j.log'?)\n" +
+         kTryHelp},
+    {"SingleDashWait", {"/F250", "-wait=1"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
+     "ramparo: unknown option '-wait=1' (did you mean '--wait=1'?)\n" +
+         kTryHelp},
+    {"SingleDashDirectory", {"-directory=games", "/F250"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: unknown option '-directory=games' (did you mean "
+     "'--directory=games'?)\n" +
+         kTryHelp},
+    // A limit's two-character prefix is any text: these stay limits.
+    {"DashDAndDigitsIsALimit", {"-d250"}, 0, FileAfter::kPlaced,
+     Out::kEndsWith, PlacedEnd(), ""},
+    // Every mistake says what it was, beside the classic screen.
+    {"NoLimit", {"--dry-run"}, 2, FileAfter::kUnchanged, Out::kExact,
+     "Invalid command line parameters!\r\n",
+     "ramparo: no limit was given; give one such as /F250 (see ramparo "
+     "--help)\n"},
+    {"JournalTookTheLimit", {"--journal", "/F250"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "Invalid command line parameters!\r\n",
+     "ramparo: no limit was left: option '--journal' took '/F250' as its "
+     "value; write --journal=FILE, and the limit apart (see ramparo "
+     "--help)\n"},
+    {"DashCTookTheLimit", {"-C", "/F250"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "Invalid command line parameters!\r\n",
+     "ramparo: no limit was left: option '-C' took '/F250' as its value; "
+     "write -CDIR, and the limit apart (see ramparo --help)\n"},
     {"BadWait", {"--wait=soon", "/F250"}, 2, FileAfter::kUnchanged,
      Out::kExact, "",
      "ramparo: bad value 'soon' for option '--wait' (seconds, from 0 to "
-     "86400)\n" +
+     "86400, with up to three decimals)\n" +
          kTryHelp},
     {"NegativeWaitAfterTheLimit", {"/F250", "--wait", "-1"}, 2,
      FileAfter::kUnchanged, Out::kExact, "",
      "ramparo: bad value '-1' for option '--wait' (seconds, from 0 to "
-     "86400)\n" +
+     "86400, with up to three decimals)\n" +
          kTryHelp},
     {"DirectoryWithoutValue", {"-C"}, 2, FileAfter::kUnchanged, Out::kExact,
      "", "ramparo: option '-C' needs a value\n" + kTryHelp},
@@ -201,9 +260,9 @@ const OptionRun kOptionRuns[] = {
     {"BadValueWithJson", {"--json", "--wait=x", "/F250"}, 2,
      FileAfter::kUnchanged, Out::kExact,
      "{\"result\":\"invalid-command-line\",\"message\":\"bad value 'x' for "
-     "option '--wait' (seconds, from 0 to 86400)\"}\n",
+     "option '--wait' (seconds, from 0 to 86400, with up to three decimals)\"}\n",
      "ramparo: bad value 'x' for option '--wait' (seconds, from 0 to "
-     "86400)\n" +
+     "86400, with up to three decimals)\n" +
          kTryHelp},
 };
 
@@ -345,8 +404,10 @@ TEST_F(JsonE2eTest, RunDryRunAndSurvey) {
   EXPECT_TRUE(universe::ReadFile(DataPath()) == before);
 
   const JsonValue done = RunJson({"--json", "/F250"}, 0);
-  EXPECT_THAT(done.keys, ::testing::ElementsAre("result", "sector", "port",
-                                                "fighters", "owner", "before"));
+  EXPECT_THAT(done.keys,
+              ::testing::ElementsAre("result", "sector", "port", "fighters",
+                                     "owner", "limit", "before"));
+  EXPECT_EQ(done["limit"].decimal, 250);
   EXPECT_EQ(done["result"].text, "done");
   EXPECT_EQ(done["sector"].number, 106);
   EXPECT_EQ(done["port"].number, 31617);
@@ -379,6 +440,7 @@ TEST_F(JsonE2eTest, FailuresAndEmptyHandsAreObjectsToo) {
       "record (a limit from -32768 to 32768 always fits); nothing was "
       "written\n");
   EXPECT_EQ(overflow["result"].text, "error");
+  EXPECT_EQ(overflow["limit"].decimal, 9e9);
   EXPECT_EQ(overflow["sector"].number, 106);
   EXPECT_FALSE(overflow.Has("fighters"));
   EXPECT_EQ(overflow["error"]["number"].number, 6);
@@ -400,18 +462,29 @@ TEST_F(JsonE2eTest, FailuresAndEmptyHandsAreObjectsToo) {
   EXPECT_EQ(cause["os_message"].text, "No such file or directory");
   EXPECT_FALSE(cause.Has("sector"));
 
-  const JsonValue invalid = RunJson({"--json"}, 2);
+  const JsonValue invalid = RunJson(
+      {"--json"}, 2,
+      "ramparo: no limit was given; give one such as /F250 (see ramparo "
+      "--help)\n");
   EXPECT_EQ(invalid["result"].text, "invalid-command-line");
+  EXPECT_EQ(invalid["message"].text,
+            "no limit was given; give one such as /F250 (see ramparo --help)");
 
   ASSERT_TRUE(universe::WriteFile(DataPath(), universe::MakeBareUniverse(3)));
   const JsonValue none = RunJson({"--json", "/F250"}, 1);
   EXPECT_EQ(none["result"].text, "no-sector");
   EXPECT_TRUE(none["file_found"].boolean);
 
+  // A missing file is a failure: 53 "File not found", and nothing made.
   fs::remove(DataPath());
-  const JsonValue missing = RunJson({"--json", "/F250"}, 1);
-  EXPECT_EQ(missing["result"].text, "no-sector");
-  EXPECT_FALSE(missing["file_found"].boolean);
+  const JsonValue missing = RunJson(
+      {"--json", "/F250"}, 53,
+      "ramparo: there is no twdata.dat (in any letter case) in " +
+          fs::canonical(scratch_.path()).string() +
+          "; nothing was changed or created\n");
+  EXPECT_EQ(missing["result"].text, "error");
+  EXPECT_EQ(missing["error"]["number"].number, 53);
+  EXPECT_EQ(missing["error"]["message"].text, "File not found");
   EXPECT_THAT(scratch_.Entries(), IsEmpty());
 }
 

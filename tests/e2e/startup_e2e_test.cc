@@ -14,6 +14,7 @@
 #include "e2e/pty_screen.h"
 #include "e2e/real_faults.h"
 #include "e2e/run_process.h"
+#include "universe.h"
 
 namespace ramparo::e2e {
 namespace {
@@ -31,6 +32,18 @@ constexpr char kReportPattern[] =
 
 constexpr int kExitDone = 0;
 constexpr int kExitNoSector = 1;
+
+/// What standard error says beside "Invalid command line parameters!".
+constexpr char kNoLimitWord[] =
+    "ramparo: no limit was given; give one such as /F250 (see ramparo "
+    "--help)";
+
+/// A twdata.dat in `folder` in which no sector has a port: a run searches
+/// it and gives up.
+void GiveUpUniverse(const std::filesystem::path& folder) {
+  ASSERT_TRUE(universe::WriteFile((folder / "twdata.dat").string(),
+                                  universe::MakeBareUniverse(3)));
+}
 constexpr int kExitInvalidCommandLine = 2;
 constexpr int kExitPathFileAccessError = 75;
 
@@ -114,7 +127,8 @@ TEST_P(InvalidCommandLineE2eTest, PrintsOnlyTheMessageAndTouchesNoFile) {
   const ProcessResult result = RunRedirected(command);
   EXPECT_EQ(result.status, ExitStatus::Exited(kExitInvalidCommandLine));
   EXPECT_EQ(result.stdout_bytes, GetParam().expected_stdout);
-  EXPECT_EQ(result.stderr_bytes, "");
+  // Standard error alone says what was missing.
+  EXPECT_EQ(result.stderr_bytes, std::string(kNoLimitWord) + "\n");
   EXPECT_THAT(scratch_.Entries(), ::testing::IsEmpty());
 }
 
@@ -163,9 +177,12 @@ TEST_F(StartupE2eTest, InvalidCommandLineBlinksLightRedOnAClearedScreen) {
   const int length = static_cast<int>(std::string(kInvalidMessage).size());
   EXPECT_EQ(screen.RowText(1), kInvalidMessage) << screen.Dump();
   EXPECT_TRUE(RunHasLook(screen, 1, 1, length, 12, true, ColourForm::kIndexed));
+  // Standard error says what was missing, below the classic screen.
+  EXPECT_EQ(screen.RowText(2), kNoLimitWord) << screen.Dump();
   // The rest of the screen, row 25 included, is blank and black.
   int stray = 0;
   for (int row = 1; row <= screen.rows(); ++row) {
+    if (row == 2) continue;
     for (int column = row == 1 ? length + 1 : 1; column <= screen.columns();
          ++column) {
       const ScreenCell cell = screen.Cell(row, column);
@@ -175,7 +192,7 @@ TEST_F(StartupE2eTest, InvalidCommandLineBlinksLightRedOnAClearedScreen) {
     }
   }
   EXPECT_EQ(stray, 0) << screen.Dump();
-  EXPECT_EQ(screen.cursor_row(), 2);
+  EXPECT_EQ(screen.cursor_row(), 3);
   EXPECT_EQ(screen.cursor_column(), 1);
   EXPECT_THAT(scratch_.Entries(), ::testing::IsEmpty());
 }
@@ -188,9 +205,10 @@ TEST_F(StartupE2eTest, ShellPromptAfterTheRunHasTheTerminalsOwnColours) {
   EXPECT_EQ(result.status, ExitStatus::Exited(kExitInvalidCommandLine));
   const Screen& screen = result.screen;
   EXPECT_EQ(screen.RowText(1), kInvalidMessage);
-  ASSERT_EQ(screen.RowText(2), "PROMPT$") << screen.Dump();
+  EXPECT_EQ(screen.RowText(2), kNoLimitWord);
+  ASSERT_EQ(screen.RowText(3), "PROMPT$") << screen.Dump();
   for (int column = 1; column <= 7; ++column) {
-    const ScreenCell cell = screen.Cell(2, column);
+    const ScreenCell cell = screen.Cell(3, column);
     EXPECT_TRUE(cell.foreground.is_default()) << cell.foreground.Describe();
     EXPECT_TRUE(cell.background.is_default()) << cell.background.Describe();
     EXPECT_FALSE(cell.blink) << "column " << column;
@@ -252,8 +270,9 @@ TEST_P(StartupScreenE2eTest, ShowsTheStartupLinesInTheirColours) {
   PtyOptions options;
   options.command = RamparoAtFrozenTime({"/F250"});
   options.command.set_env = GetParam().env;
+  GiveUpUniverse(scratch_.path());
   const PtyResult result = RunInPty(options);
-  // An empty directory holds no port sector: the search gives up.
+  // A universe without a port sector: the search gives up.
   EXPECT_EQ(result.status, ExitStatus::Exited(kExitNoSector));
   ExpectStartupScreen(result.screen, GetParam().form);
 }
@@ -269,6 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartupE2eTest, NoColourKeepsTheTextOfTheColouredScreen) {
   const Command coloured = RamparoAtFrozenTime({"/F250"});
   ScratchDirectory other_dir;
+  GiveUpUniverse(scratch_.path());
+  GiveUpUniverse(other_dir.path());
   Command plain = coloured;
   plain.working_directory = other_dir.path();
   plain.set_env["NO_COLOR"] = "1";
@@ -294,6 +315,7 @@ TEST_F(StartupE2eTest, DumbTerminalGetsNoControlSequences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
     ScratchDirectory dir;
+    GiveUpUniverse(dir.path());
     PtyOptions options;
     options.command = Ramparo(c.arguments);
     options.command.working_directory = dir.path();

@@ -232,7 +232,13 @@ TEST_F(PlacementTest, HelpVersionAndMistakesTouchNoFile) {
        2,
        "",
        "ramparo: bad value 'x' for option '--wait' (seconds, from 0 to "
-       "86400)\nTry 'ramparo --help'.\n"},
+       "86400, with up to three decimals)\nTry 'ramparo --help'.\n"},
+      // One dash for two: never read as the limit "RY-R".
+      {{"-dry-run", "/F250"},
+       2,
+       "",
+       "ramparo: unknown option '-dry-run' (did you mean '--dry-run'?)\n"
+       "Try 'ramparo --help'.\n"},
       // The mistake's own quote and backslash are escaped in the JSON text.
       {{"--json", "--a\"b\\c"},
        2,
@@ -274,18 +280,22 @@ TEST_F(PlacementTest, DryRunDrawsAsARealRunAndOnlyReads) {
   EXPECT_EQ(clock_.reads, 2);
 }
 
-TEST_F(PlacementTest, MissingFileIsToldAndNotMade) {
+TEST_F(PlacementTest, MissingFileIsAFailureOfItsOwnAndNothingIsMade) {
   files_.files.clear();
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"/F250"}, {"--dry-run", "/F250"}}) {
     console_.stdout_bytes.clear();
-    EXPECT_EQ(Run(arguments), 1);
+    console_.stderr_bytes.clear();
+    // 53, not the 1 of a universe with nothing left to pick.
+    EXPECT_EQ(Run(arguments), 53);
     EXPECT_EQ(Report(),
               "Opening Twdata.Dat for input/output...\r\n"
-              "twdata.dat was not found here; nothing was changed.\r\n");
+              "\r\nFile not found in module RAMPARO  at address 0011:0016\r\n");
     EXPECT_TRUE(files_.files.empty());
     EXPECT_EQ(files_.open_directories, 0);
-    EXPECT_EQ(console_.stderr_bytes, "");
+    EXPECT_EQ(console_.stderr_bytes,
+              "ramparo: there is no twdata.dat (in any letter case) in /game; "
+              "nothing was changed or created\n");
   }
 }
 
@@ -296,7 +306,7 @@ TEST_F(PlacementTest, JsonReplacesTheScreenTextsAndTheKeyWait) {
   EXPECT_EQ(Run({"--json", "/F250"}), 0);
   EXPECT_EQ(console_.stdout_bytes,
             "{\"result\":\"done\",\"sector\":106,\"port\":31617,"
-            "\"fighters\":214,\"owner\":-32768,"
+            "\"fighters\":214,\"owner\":-32768,\"limit\":250,"
             "\"before\":{\"fighters\":0,\"owner\":0,\"mode\":0}}\n");
   EXPECT_TRUE(console_.screen_bytes.empty());
   console_.stdout_bytes.clear();
@@ -334,7 +344,7 @@ TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldBesideTheResult) {
   EXPECT_EQ(Run({"--json", "/F250"}), 0);
   EXPECT_EQ(console_.stdout_bytes,
             "{\"result\":\"done\",\"sector\":106,\"port\":31617,"
-            "\"fighters\":214,\"owner\":-32768,"
+            "\"fighters\":214,\"owner\":-32768,\"limit\":250,"
             "\"before\":{\"fighters\":0,\"owner\":0,\"mode\":0},"
             "\"close_error\":{\"number\":57,\"message\":\"Device I/O error\","
             "\"address\":\"0011:000D\",\"cause\":{\"operation\":\"close\","
@@ -357,6 +367,48 @@ TEST_F(PlacementTest, AnUndosFailedCloseAfterItsPutBackIsToldInItsJsonToo) {
   EXPECT_THAT(console_.stdout_bytes,
               ::testing::HasSubstr(",\"close_error\":{\"number\":57,"));
   EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), 0);
+}
+
+TEST_F(PlacementTest, TheLimitReadIsShownAndAnyTextPastItsNumberTold) {
+  struct LimitCase {
+    const char* argument;
+    const char* limit;  ///< as the JSON gives it
+    std::string note;   ///< standard error, "" for none
+  };
+  const LimitCase cases[] = {
+      {"/F250", "250", ""},
+      {"/F2.5", "2.5", ""},
+      {"/F&HFF", "255", ""},
+      {"/F1E3", "1000", ""},
+      {"/F12%", "12", ""},
+      {"/F25O", "25",
+       "ramparo: the limit '25O' was read as 25; 'O' after the number was "
+       "ignored\n"},
+      {"/F2,500", "2",
+       "ramparo: the limit '2,50' was read as 2; ',50' after the number was "
+       "ignored\n"},
+      {"/FRY-R", "0",
+       "ramparo: the limit 'RY-R' holds no number and was read as 0\n"},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.argument);
+    console_.stdout_bytes.clear();
+    console_.stderr_bytes.clear();
+    EXPECT_EQ(Run({"--dry-run", "--json", c.argument}), 0);
+    EXPECT_THAT(console_.stdout_bytes,
+                ::testing::HasSubstr(",\"limit\":" + std::string(c.limit) +
+                                     ",\"before\""));
+    EXPECT_EQ(console_.stderr_bytes, c.note);
+    // The screen is the classic one: the note goes to standard error alone.
+    console_.stdout_bytes.clear();
+    Run({"--dry-run", c.argument});
+    EXPECT_EQ(console_.stdout_bytes.find("limit"), std::string::npos);
+  }
+  // The journal's line carries it too.
+  EXPECT_EQ(Run({"--journal=/logs/j.log", "/F2.5"}), 0);
+  const auto& line = files_.files["/logs/j.log"].data;
+  EXPECT_THAT(std::string(line.begin(), line.end()),
+              ::testing::HasSubstr("\"owner\":-32768,\"limit\":2.5,"));
 }
 
 TEST_F(PlacementTest, SurveyTellsPickableSectorsApartFromTiedOnes) {
@@ -399,7 +451,8 @@ TEST_F(PlacementTest, No87ValueComesFirst) {
   EXPECT_EQ(Run({"--json"}), 2);
   EXPECT_EQ(console_.stdout_bytes,
             "{\"result\":\"invalid-command-line\","
-            "\"message\":\"Invalid command line parameters!\"}\n");
+            "\"message\":\"no limit was given; give one such as /F250 (see "
+            "ramparo --help)\"}\n");
 }
 
 }  // namespace

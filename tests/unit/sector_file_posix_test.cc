@@ -61,7 +61,7 @@ class RealSectorFileTest : public ::testing::Test {
 
 TEST_F(RealSectorFileTest, MissingFileIsNotMade) {
   SectorFile file(*real_, timer_);
-  EXPECT_FALSE(file.OpenSectorFile());
+  EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), 53);
   EXPECT_FALSE(fs::exists(DataPath()));
   EXPECT_TRUE(fs::is_empty(fs::path(DataPath()).parent_path()));
 }

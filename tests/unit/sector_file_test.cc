@@ -270,9 +270,8 @@ TEST_F(FakeSectorFileTest, MissingFileIsNeverMade) {
     SectorFileOptions options;
     options.use = use;
     SectorFile file(files, timer_, options);
-    bool found = true;
-    EXPECT_EQ(ErrorOf([&] { found = file.OpenSectorFile(); }), 0);
-    EXPECT_FALSE(found);
+    // 53 "File not found", and nothing made.
+    EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), 53);
     EXPECT_TRUE(files.files.empty());
     EXPECT_EQ(files.open_handles, 0);
   }
@@ -469,7 +468,7 @@ TEST_P(WriteFailureTest, LeavesTheFileAsItWas) {
   if (failure.size != 0) files_.Data().resize(failure.size);
   const universe::Bytes before = files_.Data();
   // The first status belongs to the open; the fault is for the write-back.
-  ASSERT_TRUE(file_.OpenSectorFile());
+  file_.OpenSectorFile();
   file_.CloseSectorFile();
   failure.inject(files_);
   EXPECT_EQ(WriteBack(), failure.error);
@@ -661,7 +660,7 @@ TEST_F(FakeSectorFileTest, NoRecordLocksIsNoError) {
 TEST_F(FakeSectorFileTest, ReadingOnlyCreatesLocksAndWritesNothing) {
   SectorFile preview(files_, timer_, ReadsOnly());
   SectorRecord record;
-  ASSERT_TRUE(preview.OpenSectorFile());
+  preview.OpenSectorFile();
   preview.ReadSectorRecord(kSector1, record);
   EXPECT_TRUE(preview.ClaimSectorRecord(kSector1, record));
   EXPECT_EQ(ErrorOf([&] { preview.WriteSectorRecord(kSector1, record); }), 75);
@@ -672,7 +671,7 @@ TEST_F(FakeSectorFileTest, ReadingOnlyCreatesLocksAndWritesNothing) {
 
   files_.files.clear();
   SectorFile nothing(files_, timer_, ReadsOnly());
-  EXPECT_FALSE(nothing.OpenSectorFile());
+  EXPECT_EQ(ErrorOf([&] { nothing.OpenSectorFile(); }), 53);
   EXPECT_TRUE(files_.files.empty());
 }
 
