@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,15 +194,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // line below it, and none stops the undo.
   std::size_t from = 0;
   if (search.change) {
-    const std::size_t at = static_cast<std::size_t>(search.change->line) - 1;
     if (search.change->line < 1 || search.damage) std::abort();
-    // A line with a number of its own may stand elsewhere after a hand
-    // edit; one that the count numbered stands where it says.
-    if (at < reads.size() && reads[at].entry.line == 0) {
-      if (!ours(reads[at]) || reads[at].entry.settles()) std::abort();
-    }
     if (search.change->settles() || search.change->file != file) std::abort();
-    from = at + 1;
+    // The line it came from, the newest that says the same: by the number
+    // it carries, or by its place where it carries none.
+    std::optional<std::size_t> at;
+    for (std::size_t i = reads.size(); i-- > 0 && !at;) {
+      const JournalEntry& entry = reads[i].entry;
+      JournalEntry numbered = entry;
+      if (numbered.line == 0) numbered.line = static_cast<int>(i) + 1;
+      if (ours(reads[i]) && !entry.settles() && Same(numbered, *search.change))
+        at = i;
+    }
+    if (!at) std::abort();
+    from = *at + 1;
   }
   if (!search.damage) {
     int unsettled = 0;
