@@ -1,7 +1,8 @@
 # Release packages made by CPack; tools/make_packages.sh makes them all.
 #
-#   native Linux build:  ramparo_<version>_<arch>.deb
-#                        ramparo-<version>-linux-<cpu>.tar.gz
+#   native Linux build:  ramparo_<version>_<arch>.deb      (dynamic ramparo)
+#                        ramparo-<version>-linux-<cpu>.tar.gz (static with
+#                                          -DRAMPARO_STATIC_TARBALL=ON)
 #   mingw-w64 build:     ramparo-<version>-windows-<cpu>.zip
 #
 # Each package takes its files from a component of its own that a plain
@@ -75,8 +76,35 @@ if(WIN32)
   endif()
   set(CPACK_GENERATOR ZIP)
 else()
+  option(RAMPARO_STATIC_TARBALL
+    "Link the tarball's ramparo statically, the C library too (release packages)"
+    OFF)
+  set(tarball_program ramparo)
+  if(RAMPARO_STATIC_TARBALL)
+    # A program that needs no shared library runs on any x86-64 Linux,
+    # whatever its C library. The tool loads nothing at run time; glibc's
+    # link-time warning that a static getpwuid_r or getgrgid_r needs its own
+    # version's NSS libraries is harmless, as a user or a group whose name
+    # cannot be looked up is named by its number.
+    add_executable(ramparo_static src/tool/main.cc)
+    target_link_libraries(ramparo_static PRIVATE ramparo_core)
+    target_compile_options(ramparo_static PRIVATE ${RAMPARO_WARNINGS})
+    # Position-independent where the tool chain can, so that its addresses
+    # are random on every start as the dynamic build's are.
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -static-pie RAMPARO_STATIC_PIE)
+    if(RAMPARO_STATIC_PIE)
+      target_link_options(ramparo_static PRIVATE -static-pie)
+    else()
+      target_link_options(ramparo_static PRIVATE -static)
+    endif()
+    set_target_properties(ramparo_static PROPERTIES
+      OUTPUT_NAME ramparo
+      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/static)
+    set(tarball_program ramparo_static)
+  endif()
   # The tarball: bin/ramparo, the man page, the docs and the sample.
-  install(TARGETS ramparo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  install(TARGETS ${tarball_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT tarball EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_BINARY_DIR}/doc/ramparo.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1

@@ -2,7 +2,7 @@
 # Makes the release packages with CPack, from fresh Release builds:
 #
 #   dist/ramparo_<version>_amd64.deb
-#   dist/ramparo-<version>-linux-x86_64.tar.gz
+#   dist/ramparo-<version>-linux-x86_64.tar.gz  (its ramparo linked statically)
 #   dist/ramparo-<version>-windows-x86_64.zip    (the mingw-w64 cross build)
 #   dist/SHA256SUMS
 #
@@ -115,6 +115,8 @@ make_tree() {
       # The native build's sample: the cross build cannot run make_universe.
       flags+=("-DCMAKE_TOOLCHAIN_FILE=$top/cmake/mingw-w64-x86_64.cmake"
               "-DRAMPARO_SAMPLE_FILE=$tree/linux/package/sample/twdata.dat")
+    else
+      flags+=(-DRAMPARO_STATIC_TARBALL=ON)
     fi
     log=$tree/$target.log
     if ! { cmake -S "$top" -B "$build" "${flags[@]}" &&
