@@ -1,7 +1,8 @@
 # Release packages made by CPack; tools/make_packages.sh makes them all.
 #
-#   native Linux build:  ramparo_<version>_<arch>.deb
-#                        ramparo-<version>-linux-<cpu>.tar.gz
+#   native Linux build:  ramparo_<version>_<arch>.deb      (dynamic ramparo)
+#                        ramparo-<version>-linux-<cpu>.tar.gz (static with
+#                                          -DRAMPARO_STATIC_TARBALL=ON)
 #   mingw-w64 build:     ramparo-<version>-windows-<cpu>.zip
 #
 # Each package takes its files from a component of its own that a plain
@@ -9,6 +10,10 @@
 # picks the components at cpack time, once per generator. The script sets
 # what makes the bytes reproducible (dates, umask, time zone) and rewrites
 # the two archives whose member order and owners CPack takes from the disk.
+#
+# Every package holds a sample twdata.dat from tools/make_universe, made by
+# a native build; a cross build takes the native build's file
+# (RAMPARO_SAMPLE_FILE), and the script builds the native tree first.
 
 option(RAMPARO_REPRODUCIBLE
   "Keep the source and build paths out of the binaries (release packages)" OFF)
@@ -22,6 +27,25 @@ set(RAMPARO_PACKAGE_CONTACT "The Ramparo developers <ramparo@example.org>"
   CACHE STRING "Maintainer of the Debian package, as Name <address>")
 
 set(RAMPARO_PACKAGE_FILES ${PROJECT_BINARY_DIR}/package)
+
+set(RAMPARO_SAMPLE_FILE "" CACHE FILEPATH
+  "The packages' sample twdata.dat; empty: made here by make_universe")
+if(RAMPARO_SAMPLE_FILE)
+  set(RAMPARO_SAMPLE ${RAMPARO_SAMPLE_FILE})
+elseif(NOT CMAKE_CROSSCOMPILING)
+  set(RAMPARO_SAMPLE ${RAMPARO_PACKAGE_FILES}/sample/twdata.dat)
+  # The generator's default seed: the same bytes on every build.
+  add_custom_command(OUTPUT ${RAMPARO_SAMPLE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${RAMPARO_PACKAGE_FILES}/sample
+    COMMAND make_universe ${RAMPARO_SAMPLE}
+    DEPENDS make_universe
+    VERBATIM)
+  add_custom_target(package_sample ALL DEPENDS ${RAMPARO_SAMPLE})
+else()
+  set(RAMPARO_SAMPLE "")
+  message(STATUS "The package holds no sample twdata.dat: a cross build "
+                 "takes one from a native build (-DRAMPARO_SAMPLE_FILE=...)")
+endif()
 
 # Writes the text of IN to OUT with CR LF line ends; again when IN changes.
 function(ramparo_write_crlf in out)
@@ -46,11 +70,52 @@ if(WIN32)
                 ${RAMPARO_PACKAGE_FILES}/LICENSE.txt
                 ${RAMPARO_PACKAGE_FILES}/HOW-TO-RUN.txt
           DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
+  if(RAMPARO_SAMPLE)
+    install(FILES ${RAMPARO_SAMPLE} DESTINATION sample
+            COMPONENT windows EXCLUDE_FROM_ALL)
+  endif()
   set(CPACK_GENERATOR ZIP)
 else()
-  # The tarball: the plain install (bin/ramparo, the man page) and the docs.
+  option(RAMPARO_STATIC_TARBALL
+    "Link the tarball's ramparo statically, the C library too (release packages)"
+    OFF)
+  set(tarball_program ramparo)
+  if(RAMPARO_STATIC_TARBALL)
+    # A program that needs no shared library runs on any x86-64 Linux,
+    # whatever its C library. The tool loads nothing at run time; glibc's
+    # link-time warning that a static getpwuid_r or getgrgid_r needs its own
+    # version's NSS libraries is harmless, as a user or a group whose name
+    # cannot be looked up is named by its number.
+    add_executable(ramparo_static src/tool/main.cc)
+    target_link_libraries(ramparo_static PRIVATE ramparo_core)
+    target_compile_options(ramparo_static PRIVATE ${RAMPARO_WARNINGS})
+    # Position-independent where the tool chain can, so that its addresses
+    # are random on every start as the dynamic build's are.
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -static-pie RAMPARO_STATIC_PIE)
+    if(RAMPARO_STATIC_PIE)
+      target_link_options(ramparo_static PRIVATE -static-pie)
+    else()
+      target_link_options(ramparo_static PRIVATE -static)
+    endif()
+    set_target_properties(ramparo_static PROPERTIES
+      OUTPUT_NAME ramparo
+      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/static)
+    set(tarball_program ramparo_static)
+  endif()
+  # The tarball: bin/ramparo, the man page, the docs and the sample.
+  install(TARGETS ${tarball_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT tarball EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/ramparo.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT tarball EXCLUDE_FROM_ALL)
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
           COMPONENT tarball EXCLUDE_FROM_ALL)
+  if(RAMPARO_SAMPLE)
+    install(FILES ${RAMPARO_SAMPLE}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/ramparo/sample
+            COMPONENT tarball EXCLUDE_FROM_ALL)
+  endif()
 
   # The .deb: what Debian wants in /usr/share/doc and a compressed man page.
   # Dates come from SOURCE_DATE_EPOCH when it is set.
@@ -101,6 +166,11 @@ else()
                   ${RAMPARO_PACKAGE_FILES}/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DOCDIR}
             COMPONENT deb EXCLUDE_FROM_ALL)
+    if(RAMPARO_SAMPLE)
+      install(FILES ${RAMPARO_SAMPLE}
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/ramparo/sample
+              COMPONENT deb EXCLUDE_FROM_ALL)
+    endif()
   endif()
   set(CPACK_GENERATOR "DEB;TGZ")
 endif()

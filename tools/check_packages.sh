@@ -2,11 +2,19 @@
 # Tests the packages that tools/make_packages.sh left in dist/, as a sysop
 # would use them:
 #
+# - each package holds the sample twdata.dat, the bytes that make_universe
+#   makes;
 # - the .deb is installed with dpkg (this needs root): `ramparo --version`
-#   prints the project's version, `man -w ramparo` finds the page; then it
-#   is removed again;
-# - the tarball is unpacked and its ramparo run on a sample universe;
-# - the zip is unpacked and its ramparo.exe run under Wine on the same.
+#   prints the project's version, `man -w ramparo` finds the page, the
+#   README's first run on a copy of the sample places fighters; then it is
+#   removed again;
+# - the tarball is unpacked and its ramparo, which is static, run on a copy
+#   of its sample in a root folder that holds nothing else (no library at
+#   all); the README's install line puts it in a scratch prefix and leaves
+#   the folders there as they were, the README's first run works there, and
+#   the README's uninstall line leaves the prefix as it was before;
+# - the zip is unpacked and its ramparo.exe run under Wine on a copy of its
+#   sample.
 #
 #   tools/check_packages.sh [DIST_DIR]
 #
@@ -15,6 +23,8 @@
 # report of the record that changed in twdata.dat, and nothing else in the
 # file may change. make_universe and the expected version come from a small
 # build of its own in build-dist/check; Wine's prefix is build-dist/wine.
+# The README's lines run with /usr/local and /tmp/tw in the scratch folder
+# and without sudo.
 # Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 
@@ -45,6 +55,8 @@ make_universe=$build/tools/make_universe
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 scratch=$(mktemp -d)
+sample=$scratch/sample.dat
+"$make_universe" "$sample"
 installed=0
 cleanup() {
   if [ "$installed" = 1 ]; then
@@ -134,11 +146,51 @@ check_whole_run() {
   pass "$name: sector $sector, $fighters fighters, port $port"
 }
 
-# A sample universe in a fresh directory $1.
-new_universe() {
-  mkdir -p "$1"
-  "$make_universe" "$1/twdata.dat"
-  cp "$1/twdata.dat" "$1/before.dat"
+# Checks that file $2 is the sample, under the name $1: the generator's
+# bytes, and mode $3 when given.
+check_sample() {
+  local name=$1 file=$2 mode=${3:-}
+  if [ ! -f "$file" ]; then
+    fail "$name" "there is no $file"
+  elif ! cmp -s "$file" "$sample"; then
+    fail "$name" "$file is not the sample that make_universe makes"
+  elif [ -n "$mode" ] && [ "$(stat -c %a "$file")" != "$mode" ]; then
+    fail "$name" "$file has mode $(stat -c %a "$file"), expected $mode"
+  else
+    pass "$name: the generator's $(stat -c %s "$file") bytes${mode:+, mode $mode}"
+  fi
+}
+
+# The README's command that begins with $1 (after its indent), up to the
+# end of its code block, with /usr/local as $2, /tmp/tw as $3 and no sudo;
+# fails when the README holds none.
+readme_command() {
+  local found
+  found=$(awk -v start="$1" '
+    { line = $0; sub(/^ +/, "", line) }
+    index(line, start) == 1 { on = 1 }
+    on && line ~ /^```/ { exit }
+    on { print line }' "$top/README.md")
+  [ -n "$found" ] || return 1
+  printf '%s\n' "$found" |
+    sed -e "s|/usr/local|$2|g" -e "s|/tmp/tw|$3|g" -e 's|sudo ||g'
+}
+
+# Runs the README's first run that begins with $2 (see readme_command),
+# with /usr/local as $3, in directory $4 for /tmp/tw and with $5 first in
+# PATH, and checks it under the name $1.
+check_first_run() {
+  local name=$1 start=$2 prefix=$3 dir=$4 path=$5 line status=0
+  if ! line=$(readme_command "$start" "$prefix" "$dir"); then
+    fail "$name" "the README has no line that begins with '$start'"
+    return
+  fi
+  mkdir -p "$dir"
+  cp "$sample" "$dir/before.dat"
+  (cd "$scratch" && PATH=$path:$PATH bash -c "$line" </dev/null \
+     >"$dir/out" 2>"$dir/err") || status=$?
+  echo "$status" >"$dir/status"
+  check_whole_run "$name" "$dir"
 }
 
 echo "# packages of ramparo $version in ${dist}"
@@ -172,9 +224,13 @@ else
     else
       pass ".deb man -w ramparo: $page"
     fi
+    check_sample ".deb sample" /usr/share/ramparo/sample/twdata.dat 644
+    check_first_run ".deb: the README's first run" \
+      'mkdir -p /tmp/tw && cp /usr/share/' /usr/local "$scratch/deb-run" /usr/bin
     if ! dpkg -r ramparo >"$scratch/dpkg.log" 2>&1; then
       fail ".deb removal" "$(cat "$scratch/dpkg.log")"
-    elif [ -e /usr/bin/ramparo ] || [ -e /usr/share/man/man1/ramparo.1.gz ]; then
+    elif [ -e /usr/bin/ramparo ] || [ -e /usr/share/man/man1/ramparo.1.gz ] ||
+         [ -e /usr/share/ramparo ]; then
       installed=0
       fail ".deb removal" "files are left behind"
     else
@@ -184,44 +240,118 @@ else
   fi
 fi
 
-# Checks a packaged program that "$@" runs, named $1 in the report (first
-# shifted off): its --version, then a whole run in a fresh universe of its
-# own, in $scratch/$2.
+# Checks a packaged program that "$@" runs (after the first three
+# arguments), named $1 in the report: its --version, then a whole run in
+# directory $2 on a copy of the sample $3.
 check_program() {
-  local name=$1 dir=$scratch/$2 got status=0
-  shift 2
-  got=$(cd "$scratch" && "$@" --version </dev/null 2>/dev/null || true)
+  local name=$1 dir=$2 got status=0
+  mkdir -p "$dir"
+  cp "$3" "$dir/twdata.dat"
+  cp "$3" "$dir/before.dat"
+  shift 3
+  got=$(cd "$dir" && "$@" --version </dev/null 2>/dev/null || true)
   if [ "${got%$'\r'}" != "ramparo $version" ]; then
     fail "$name --version" "'$got'"
   else
     pass "$name --version: ${got%$'\r'}"
   fi
-  new_universe "$dir"
   (cd "$dir" && "$@" /F250 </dev/null >out 2>err) || status=$?
   echo "$status" >"$dir/status"
   check_whole_run "$name /F250" "$dir"
 }
 
-# --- The tarball, unpacked anywhere.
+# Snapshot of the folders $@: each entry's path, type and mode, owner,
+# group and link target.
+snapshot() {
+  find "$@" -printf '%p %M %u %g %l\n' | LC_ALL=C sort
+}
+
+# The README's install and uninstall lines of the tarball, in a scratch
+# prefix laid out as /usr/local may be: set-group-ID folders of group 50
+# (staff), share/doc a symbolic link to a folder elsewhere, share/man/man1
+# holding another program's page.
+check_tarball_install() {
+  local prefix=$scratch/prefix elsewhere=$scratch/elsewhere install uninstall
+  local lines
+  mkdir -p "$prefix/bin" "$prefix/share/man/man1" "$elsewhere/other"
+  touch "$prefix/share/man/man1/other.1" "$elsewhere/other/README"
+  ln -s "$elsewhere" "$prefix/share/doc"
+  chown 0:50 "$prefix/bin" "$prefix/share" "$elsewhere"
+  chmod 2775 "$prefix/bin" "$prefix/share" "$elsewhere"
+  snapshot "$prefix" "$elsewhere" >"$scratch/prefix.before"
+  if ! install=$(readme_command 'sudo tar -xzf ramparo-' "$prefix" /tmp/tw) ||
+     ! uninstall=$(readme_command '(cd /usr/local && sudo rm ' "$prefix" /tmp/tw); then
+    fail "tarball: the README's install and uninstall lines" "not found"
+    return
+  fi
+  if ! (cd "$dist" && bash -c "$install") >"$scratch/install.log" 2>&1; then
+    fail "tarball: the README's install line" "$install" \
+      "$(cat "$scratch/install.log")"
+    return
+  fi
+  local member missing="" members=0
+  while read -r member; do
+    members=$((members + 1))
+    [ -e "$prefix/$member" ] || missing+=" $member"
+  done < <(tar -tzf "$tarball" | sed 's|^[^/]*/||' | grep -v '^$')
+  snapshot "$prefix" "$elsewhere" >"$scratch/prefix.installed"
+  local changed
+  changed=$(LC_ALL=C comm -23 "$scratch/prefix.before" "$scratch/prefix.installed")
+  if [ -n "$missing" ]; then
+    fail "tarball: the README's install line" "missing:$missing"
+  elif [ -n "$changed" ]; then
+    mapfile -t lines <<<"$changed"
+    fail "tarball: the README's install line" "changed or took away:" "${lines[@]}"
+  else
+    pass "tarball: the README's install line: its $members files and folders, the folders there as they were"
+  fi
+  check_first_run "tarball: the README's first run" \
+    'mkdir -p /tmp/tw && cp /usr/local/' "$prefix" "$scratch/tarball-run" \
+    "$prefix/bin"
+  if ! (cd "$scratch" && bash -c "$uninstall") >"$scratch/uninstall.log" 2>&1; then
+    fail "tarball: the README's uninstall line" "$uninstall" \
+      "$(cat "$scratch/uninstall.log")"
+  elif ! snapshot "$prefix" "$elsewhere" | cmp -s - "$scratch/prefix.before"; then
+    mapfile -t lines < <(snapshot "$prefix" "$elsewhere" |
+                         diff "$scratch/prefix.before" - || true)
+    fail "tarball: the README's uninstall line" "the prefix is not as before:" \
+      "${lines[@]}"
+  else
+    pass "tarball: the README's uninstall line: the prefix as before"
+  fi
+}
+
+# --- The tarball, unpacked anywhere; its program run in a root folder that
+# holds only it and a copy of the sample.
 mkdir "$scratch/tarball"
 tar -xzf "$tarball" -C "$scratch/tarball"
 program=$(echo "$scratch"/tarball/ramparo-*/bin/ramparo)
+check_sample "tarball sample" \
+  "$(echo "$scratch"/tarball/ramparo-*/share/ramparo/sample/twdata.dat)" 644
 if [ ! -x "$program" ]; then
   fail "tarball" "no bin/ramparo in $(tar -tzf "$tarball" | tr '\n' ' ')"
 else
-  check_program "tarball ramparo" linux-run "$program"
+  mkdir "$scratch/bare-root"
+  cp "$program" "$scratch/bare-root/ramparo"
+  check_program "tarball ramparo in a root with no library" \
+    "$scratch/bare-root" "$sample" chroot "$scratch/bare-root" /ramparo
 fi
+check_tarball_install
 
 # --- The zip, unpacked, under Wine.
 mkdir "$scratch/zip"
 (cd "$scratch/zip" && unzip -q "$zip")
 exe=$scratch/zip/ramparo.exe
+# The README's list of the zip's files.
+zip_files=(ramparo.exe README.txt LICENSE.txt HOW-TO-RUN.txt sample/twdata.dat)
 missing=""
-for name in ramparo.exe README.txt LICENSE.txt HOW-TO-RUN.txt; do
+for name in "${zip_files[@]}"; do
   [ -f "$scratch/zip/$name" ] || missing+=" $name"
 done
-if [ -n "$missing" ]; then
-  fail "zip contents" "missing:$missing"
+extra=$(cd "$scratch/zip" && find . -type f | sed 's|^\./||' |
+        grep -vxF -f <(printf '%s\n' "${zip_files[@]}") | tr '\n' ' ' || true)
+if [ -n "$missing$extra" ]; then
+  fail "zip contents" "missing:$missing" "not in the README's list: $extra"
 else
   lf_only=""
   for name in README.txt LICENSE.txt HOW-TO-RUN.txt; do
@@ -230,19 +360,21 @@ else
   if [ -n "$lf_only" ]; then
     fail "zip texts" "lines that do not end with CR LF in:$lf_only"
   else
-    pass "zip: ramparo.exe, README.txt, LICENSE.txt, HOW-TO-RUN.txt in CR LF"
+    pass "zip: the five files of the README's list, the texts in CR LF"
   fi
 fi
 if [ -f "$exe" ]; then
   . "$top/tools/wine_env.sh"
   start_wine "$top/build-dist/wine"
-  check_program "zip ramparo.exe under Wine" wine-run "$WINE" "$exe"
-  if [ -f "$scratch/linux-run/startup" ] && [ -f "$scratch/wine-run/startup" ]; then
-    if cmp -s "$scratch/linux-run/startup" "$scratch/wine-run/startup"; then
+  check_sample "zip sample" "$scratch/zip/sample/twdata.dat"
+  check_program "zip ramparo.exe under Wine" "$scratch/wine-run" \
+    "$scratch/zip/sample/twdata.dat" "$WINE" "$exe"
+  if [ -f "$scratch/bare-root/startup" ] && [ -f "$scratch/wine-run/startup" ]; then
+    if cmp -s "$scratch/bare-root/startup" "$scratch/wine-run/startup"; then
       pass "zip ramparo.exe and tarball ramparo: the same start-up text"
     else
       fail "the same start-up text" \
-        "tarball: $(od -c "$scratch/linux-run/startup")" \
+        "tarball: $(od -c "$scratch/bare-root/startup")" \
         "zip: $(od -c "$scratch/wine-run/startup")"
     fi
   fi

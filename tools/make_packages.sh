@@ -2,9 +2,13 @@
 # Makes the release packages with CPack, from fresh Release builds:
 #
 #   dist/ramparo_<version>_amd64.deb
-#   dist/ramparo-<version>-linux-x86_64.tar.gz
+#   dist/ramparo-<version>-linux-x86_64.tar.gz  (its ramparo linked statically)
 #   dist/ramparo-<version>-windows-x86_64.zip    (the mingw-w64 cross build)
 #   dist/SHA256SUMS
+#
+# Each holds the sample twdata.dat that the native build makes with
+# tools/make_universe; the native build comes first, so that the zip
+# takes the same file.
 #
 #   tools/make_packages.sh          makes them
 #   tools/make_packages.sh --check  makes them twice, in two build trees,
@@ -108,7 +112,11 @@ make_tree() {
     local flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
                  -DRAMPARO_REPRODUCIBLE=ON)
     if [ "$target" = windows ]; then
-      flags+=("-DCMAKE_TOOLCHAIN_FILE=$top/cmake/mingw-w64-x86_64.cmake")
+      # The native build's sample: the cross build cannot run make_universe.
+      flags+=("-DCMAKE_TOOLCHAIN_FILE=$top/cmake/mingw-w64-x86_64.cmake"
+              "-DRAMPARO_SAMPLE_FILE=$tree/linux/package/sample/twdata.dat")
+    else
+      flags+=(-DRAMPARO_STATIC_TARBALL=ON)
     fi
     log=$tree/$target.log
     if ! { cmake -S "$top" -B "$build" "${flags[@]}" &&
