@@ -277,15 +277,29 @@ test_fruitless_run_leaves_no_file() {
   local dir=$work/empty
   mkdir -p "$dir"
   run_ramparo "$dir" /F250
-  if [ "$status" != 1 ]; then
-    fail "no twdata.dat" "exit status $status, expected 1" "$(cat "$dir/out")"
+  if [ "$status" != 53 ]; then
+    fail "no twdata.dat" "exit status $status, expected 53" "$(cat "$dir/out")"
   elif ! tail -n 1 "$dir/out" |
-       grep -q '^twdata.dat was not found here; nothing was changed.'$'\r''$'; then
+       grep -q '^File not found in module RAMPARO  at address 0011:0016'$'\r''$'; then
     fail "no twdata.dat" "last line: $(tail -n 1 "$dir/out")"
+  elif ! grep -q '^ramparo: there is no twdata.dat (in any letter case) in .*; nothing was changed or created'$'\r''\{0,1\}$' "$dir/err"; then
+    fail "no twdata.dat" "standard error: $(cat "$dir/err")"
   elif [ -e "$dir/twdata.dat" ]; then
     fail "no twdata.dat" "an empty twdata.dat was left behind"
   else
-    pass "no twdata.dat: nothing left behind, exit status 1"
+    pass "no twdata.dat: 53 File not found, told, nothing left behind"
+  fi
+  # One dash for two is refused, never read as the limit "RY-R".
+  make_universe "$dir" 700 31617 || { fail "one dash" "no universe"; return; }
+  run_ramparo "$dir" -dry-run /F250
+  if [ "$status" != 2 ]; then
+    fail "one dash for two" "exit status $status, expected 2" "$(cat "$dir/err")"
+  elif ! grep -q "^ramparo: unknown option '-dry-run' (did you mean '--dry-run'?)" "$dir/err"; then
+    fail "one dash for two" "standard error: $(cat "$dir/err")"
+  elif ! cmp -s "$dir/twdata.dat" "$dir/before.dat"; then
+    fail "one dash for two" "twdata.dat changed"
+  else
+    pass "one dash for two: -dry-run refused with exit status 2, twdata.dat as it was"
   fi
 }
 
