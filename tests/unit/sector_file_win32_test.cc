@@ -54,7 +54,7 @@ class Win32SectorFileTest : public ::testing::Test {
 
 TEST_F(Win32SectorFileTest, MissingFileIsNotMade) {
   SectorFile file(*real_, timer_);
-  EXPECT_FALSE(file.OpenSectorFile());
+  EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), 53);
   EXPECT_EQ(GetFileAttributesW(DataPath().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -260,7 +260,7 @@ test_json_and_directory() {
   text=$(cat "$work/out")
   fighters=$(field "$dir/twdata.dat" $((record + fighters_offset)))
   local want='{"result":"done","sector":700,"port":31617,"fighters":'$fighters
-  want+=',"owner":-32768,"before":{"fighters":0,"owner":0,"mode":0}}'
+  want+=',"owner":-32768,"limit":250,"before":{"fighters":0,"owner":0,"mode":0}}'
   if [ "$status" != 0 ]; then
     fail "--json -C" "exit status $status, expected 0" "$text"
   elif [ "$text" != "$want" ]; then
@@ -819,7 +819,7 @@ test_journal_format() {
   local placed='{"fighters":'$fighters',"owner":-32768,"mode":1}'
   local stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}Z'
   local made=$head'1,"result":"done",'$record',"fighters":'$fighters
-  made+=',"owner":-32768,"before":'$zero',"after":'$placed'}'
+  made+=',"owner":-32768,"limit":250,"before":'$zero',"after":'$placed'}'
   local undone=$head'2,"result":"undone","undoes":1,'$record',"before":'$placed
   undone+=',"after":'$zero'}'
   if ! printf '%s\n' "$made" "$undone" |
