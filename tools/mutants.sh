@@ -127,6 +127,14 @@ undo-stopped-by-a-line-cut-short      src/tool/change_search.cc              pas
 undo-settlement-unchecked             src/tool/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.line > 0 && settled.undoes != entry.line)) { ==> if (false) {
 undo-long-line-read                   src/tool/change_search.cc              if (line.too_long) { ==> if (false) {
 undo-damage-guessed-at                src/tool/undo.cc                       if (search.damage) { ==> if (false) {
+# README, "Options" and "Usage": no typo makes a silent change.
+single-dash-read-as-limit             src/tool/options.cc                    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') ==> if (true)
+no-limit-word-dropped                 src/tool/report.cc                     if (!outcome.no_limit.empty())⏎      device.WriteStderr( ==> if (false)⏎      device.WriteStderr(
+missing-file-not-53                   src/tool/sector_file.cc                RaiseRunTimeError(kFileNotFound, places::kNoSectorFile, std::move(cause)); ==> RaiseRunTimeError(kPathFileAccessError, places::kNoSectorFile, std::move(cause));
+limit-note-dropped                    src/tool/report.cc                     if (const std::string note = LimitNote(outcome); !note.empty()) ==> if (const std::string note = LimitNote(outcome); note.empty())
+limit-not-in-json                     src/tool/report.cc                     if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value); ==>
+limit-not-in-the-journal              src/tool/journal_format.cc             if (entry.limit) json.AddDecimal(keys::kLimit, *entry.limit); ==>
+type-mark-told-as-ignored             src/runtime/number_reader.cc           if (mark == '%' || mark == '&' || mark == '#' || mark == '!') ++read.used; ==>
 # README, "Other users".
 link-followed-anywhere                src/platform/file_system-posix.cc      const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW; ==> const int guarded = flags;
 others-link-followed-when-sticky      src/platform/file_system-posix.cc      (link.st_uid != 0 && link.st_uid != EffectiveUser())) { ==> false) {
