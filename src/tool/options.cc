@@ -14,7 +14,7 @@ bool IsLetter(char c) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// Whether a number may start here, as the limit reader sees one: so that
-/// "-C250", "-C-9", "-C.5" and "-C&HFF" stay the classic limits they were.
+/// "-C250", "-C-9", "-C.5" and "-C&HFF" are classic limits.
 bool BeginsANumber(std::string_view text) {
   if (text.empty()) return false;
   const char c = text[0];

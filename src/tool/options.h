@@ -1,8 +1,7 @@
 // The options of a command line, wherever they stand: an argument that
 // begins with "--" and a letter, "-C" alone (its folder follows), or "-C"
 // joined to text that cannot begin a number ("-C/srv/tw"). "--" ends them.
-// Every other argument is part of the classic command tail, read as it
-// always was.
+// Every other argument is part of the classic command tail.
 #ifndef RAMPARO_TOOL_OPTIONS_H_
 #define RAMPARO_TOOL_OPTIONS_H_
 
@@ -10,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tool/lock_wait.h"
 
 namespace ramparo {
 
@@ -25,7 +26,7 @@ struct RunOptions {
   /// The directory to work in; "" is the current directory.
   std::string directory;
   /// How long a record lock held elsewhere is waited for.
-  std::chrono::milliseconds wait{5000};
+  std::chrono::milliseconds wait = kDefaultLockPatience;
   /// The journal each change is appended to, or "" for none.
   std::string journal;
   /// Puts back the newest change in the journal instead of making one.
