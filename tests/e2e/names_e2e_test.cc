@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
+
+bool HaveJq() { return system("jq --version >/dev/null 2>&1") == 0; }
 
 /// A line of the tool's without its member `key`, whose value holds no
 /// comma.
@@ -122,6 +125,7 @@ class NamesE2eTest : public E2eTest,
 };
 
 TEST_P(NamesE2eTest, AFailedRunNamesTheFolderQuotedOnOneLine) {
+  if (!HaveJq()) GTEST_SKIP() << "jq is not installed";
   const std::string missing = folder_ + "/none";
   const ProcessResult result = Run({"-C", missing, "/F250"});
   EXPECT_EQ(result.status, ExitStatus::Exited(76));
@@ -134,6 +138,7 @@ TEST_P(NamesE2eTest, AFailedRunNamesTheFolderQuotedOnOneLine) {
 }
 
 TEST_P(NamesE2eTest, AnUndoNamesTheFileAndTheJournalQuotedOnOneLine) {
+  if (!HaveJq()) GTEST_SKIP() << "jq is not installed";
   // A line that a crash cut short, which the undo passes over and names.
   WriteText(Journal(), "{");
   const ProcessResult result =
@@ -283,6 +288,7 @@ class RewrittenJournalE2eTest
 
 TEST_P(RewrittenJournalE2eTest, StillUndoesItsChange) {
   const RewriteCase& c = GetParam();
+  if (!c.jq.empty() && !HaveJq()) GTEST_SKIP() << "jq is not installed";
   const std::string folder =
       fs::canonical(scratch_.path()).string() + "/" + c.folder;
   ASSERT_TRUE(fs::create_directory(folder));
