@@ -129,7 +129,7 @@ undo-damage-guessed-at                src/tool/undo.cc                       if 
 # README, "Names printed quoted", and names in JSON and the journal.
 names-printed-raw                     src/tool/printable_name.cc             if (IsPrintable(name)) return std::string(name); ==> return std::string(name);
 names-del-and-c1-printed-raw          src/tool/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0 || code_point < 0x20) return false;
-names-invalid-utf8-printed-raw        src/tool/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length != 0 && IsControlCodePoint(code_point)) return false;
+names-invalid-utf8-printed-raw        src/tool/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0) length = 1; else if (IsControlCodePoint(code_point)) return false;
 names-option-echoed-raw               src/tool/options.cc                    if (flag == nullptr) return "unknown option " + QuotedArgument(argument); ==> if (flag == nullptr) return "unknown option '" + std::string(argument) + "'";
 names-limit-echoed-raw                src/tool/report.cc                     "the limit " + QuotedArgument(outcome.limit_text) ==> "the limit '" + outcome.limit_text + "'"
 names-cause-path-raw                  src/tool/report.cc                     cause.path = PrintableName(cause.path); ==>
@@ -147,7 +147,7 @@ reader-pair-not-joined                src/tool/journal_format.cc             if 
 reader-byte-escape-not-a-byte         src/tool/journal_format.cc             } else if (value >= 0xDC80 && value <= 0xDCFF) { ==> } else if (false) {
 reader-latin1-as-bytes-always         src/tool/journal_format.cc             } else if (bytes_for_latin1_ && value >= 0x80 && value <= 0xFF) { ==> } else if (value >= 0x80 && value <= 0xFF) {
 reader-first-release-not-bytes        src/tool/journal_format.cc             if (members.file && members.file_has_latin1 && !members.has_line) ==> if (false)
-reader-lone-high-eats-next            src/tool/journal_format.cc             at_ = after_high;  // what follows is read on its own ==>
+reader-lone-high-eats-next            src/tool/journal_format.cc             at_ = after_high;  // what follows is read on its own ==> static_cast<void>(after_high);
 TABLE
 }
 
