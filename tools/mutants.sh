@@ -129,7 +129,7 @@ undo-damage-guessed-at                src/tool/undo.cc                       if 
 # README, "Names printed quoted", and names in JSON and the journal.
 names-printed-raw                     src/tool/printable_name.cc             if (IsPrintable(name)) return std::string(name); ==> return std::string(name);
 names-del-and-c1-printed-raw          src/tool/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0 || code_point < 0x20) return false;
-names-invalid-utf8-printed-raw        src/tool/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0) length = 1; else if (IsControlCodePoint(code_point)) return false;
+names-invalid-utf8-printed-raw        src/tool/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0) {⏎      ++at;⏎      continue;⏎    }⏎    if (IsControlCodePoint(code_point)) return false;
 names-option-echoed-raw               src/tool/options.cc                    if (flag == nullptr) return "unknown option " + QuotedArgument(argument); ==> if (flag == nullptr) return "unknown option '" + std::string(argument) + "'";
 names-limit-echoed-raw                src/tool/report.cc                     "the limit " + QuotedArgument(outcome.limit_text) ==> "the limit '" + outcome.limit_text + "'"
 names-cause-path-raw                  src/tool/report.cc                     cause.path = PrintableName(cause.path); ==>
