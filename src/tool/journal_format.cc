@@ -330,11 +330,11 @@ class LineParser {
     return true;
   }
 
-  /// The code point of a \u escape, in UTF-8; with the low half that
-  /// follows a high surrogate, the one code point the pair makes. A lone
-  /// \udc80 to \udcff is the byte 0x80 to 0xFF that the writer found no
-  /// UTF-8; any other lone surrogate is U+FFFD. \u0080 to \u00ff are noted,
-  /// for the first release's lines, which meant a byte by them.
+  /// The code point of a \u escape, in UTF-8; a high surrogate and the
+  /// low one after it are the one code point of the pair. A lone \udc80 to
+  /// \udcff is the byte 0x80 to 0xFF of a name that was no UTF-8 there; any
+  /// other lone surrogate is U+FFFD. A \u0080 to \u00ff is noted: the
+  /// first release's lines meant a byte by it.
   void AppendCodePoint(unsigned value, std::string* out) {
     if (value >= 0x80 && value <= 0xFF) latin1_escape_ = true;
     if (value >= 0xD800 && value <= 0xDBFF) {
