@@ -22,7 +22,8 @@ mode=${1:-plain}
   libgmock-dev:/usr/include/gmock/gmock.h \
   libvterm-dev:/usr/include/vterm.h \
   util-linux:/usr/bin/setpriv \
-  strace:/usr/bin/strace
+  strace:/usr/bin/strace \
+  jq:/usr/bin/jq
 
 jobs=$(nproc 2>/dev/null || echo 2)
 case "$mode" in

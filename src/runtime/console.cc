@@ -6,6 +6,7 @@
 #include "runtime/fail_places.h"
 #include "runtime/number_text.h"
 #include "runtime/run_time_error.h"
+#include "runtime/utf8.h"
 
 namespace ramparo {
 
@@ -43,6 +44,32 @@ void AppendRgb(std::string& out, int selector, uint32_t rgb) {
   AppendNumber(out, static_cast<int>((rgb >> 8) & 0xFF));
   out += ';';
   AppendNumber(out, static_cast<int>(rgb & 0xFF));
+}
+
+/// `text` with each byte of DEL and of the C1 controls a blank, as the
+/// screen shows the other controls, or "" when it holds none: a C1 byte
+/// alone (0x80 to 0x9F) or in UTF-8 (U+0080 to U+009F, C2 80 to C2 9F),
+/// but never a byte that continues a UTF-8 character of another kind.
+std::string ControlsAboveAsciiBlanked(std::string_view text) {
+  std::string blanked;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    bool control = c == 0x7F;
+    if (c >= 0x80) {
+      char32_t code_point = 0;
+      length = Utf8CharacterLength(text.substr(at), &code_point);
+      control = length == 0 ? c <= 0x9F : IsControlCodePoint(code_point);
+      if (length == 0) length = 1;
+    }
+    if (control) {
+      if (blanked.empty()) blanked = text;
+      blanked.replace(at, length, length, ' ');
+    }
+    at += length;
+  }
+  return blanked;
 }
 
 }  // namespace
@@ -153,6 +180,11 @@ void Console::PrintInteger(int16_t value, bool line_break) {
 }
 
 void Console::PrintItem(std::string_view text, bool line_break) {
+  std::string blanked;
+  if (!to_stdout_ && style_ != ScreenStyle::kNone) {
+    blanked = ControlsAboveAsciiBlanked(text);
+    if (!blanked.empty()) text = blanked;
+  }
   // Signed: redirected output has no line end of its own, so the column
   // can stand beyond the screen's width and the room become negative.
   const int64_t c = to_stdout_ ? stdout_column_ : column_;

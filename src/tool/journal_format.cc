@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "runtime/utf8.h"
 #include "tool/json_text.h"
 
 namespace ramparo {
@@ -52,6 +53,10 @@ struct FieldsRead {
 /// The members of a line that its reading needs; the rest are skipped.
 struct Members {
   std::optional<std::string> time, file, identity, result;
+  /// Where "file"'s string starts in the line, and whether it holds a
+  /// \u0080 to \u00ff, which the first release wrote for a byte.
+  std::size_t file_at = 0;
+  bool file_has_latin1 = false;
   std::optional<int64_t> line, sector, port, undoes;
   bool has_line = false;
   bool has_identity = false;
@@ -78,11 +83,27 @@ class LineParser {
   }
   bool ran_out() const { return ran_out_; }
 
+  /// The string at `at` in a line of the first release's, which wrote
+  /// each byte above ASCII as \u0080 to \u00ff: those are bytes again.
+  std::string FirstReleaseString(std::size_t at) {
+    at_ = at;
+    bytes_for_latin1_ = true;
+    std::string text;
+    String(&text);
+    return text;
+  }
+
  private:
   bool Member(std::string_view key, Members* members) {
     Blanks();
     if (key == keys::kTime) return TextValue(&members->time);
-    if (key == keys::kFile) return TextValue(&members->file);
+    if (key == keys::kFile) {
+      members->file_at = at_;
+      latin1_escape_ = false;
+      const bool read = TextValue(&members->file);
+      members->file_has_latin1 = latin1_escape_;
+      return read;
+    }
     if (key == keys::kResult) return TextValue(&members->result);
     if (key == keys::kIdentity) {
       members->has_identity = true;
@@ -248,8 +269,7 @@ class LineParser {
   }
 
   /// The string at '"', its escapes decoded into `out` (none: only
-  /// checked). \u00XX is the one byte XX, as the tool writes a byte
-  /// outside printable ASCII; a higher code point is written out in UTF-8.
+  /// checked).
   bool String(std::string* out) {
     ++at_;  // "
     for (;;) {
@@ -287,12 +307,7 @@ class LineParser {
           break;
         case 'u': {
           unsigned value = 0;
-          for (int i = 0; i < 4; ++i) {
-            if (!More()) return false;
-            const int digit = HexDigit(text_[at_++]);
-            if (digit < 0) return false;
-            value = value * 16 + static_cast<unsigned>(digit);
-          }
+          if (!Hex4(&value)) return false;
           if (out != nullptr) AppendCodePoint(value, out);
           continue;
         }
@@ -303,16 +318,45 @@ class LineParser {
     }
   }
 
-  static void AppendCodePoint(unsigned value, std::string* out) {
-    if (value <= 0xFF) {
-      *out += static_cast<char>(value);
-    } else if (value <= 0x7FF) {
-      *out += static_cast<char>(0xC0 | (value >> 6));
-      *out += static_cast<char>(0x80 | (value & 0x3F));
+  /// The four hex digits of a \u escape.
+  bool Hex4(unsigned* value) {
+    *value = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (!More()) return false;
+      const int digit = HexDigit(text_[at_++]);
+      if (digit < 0) return false;
+      *value = *value * 16 + static_cast<unsigned>(digit);
+    }
+    return true;
+  }
+
+  /// The code point of a \u escape, in UTF-8; a high surrogate and the
+  /// low one after it are the one code point of the pair. A lone \udc80 to
+  /// \udcff is the byte 0x80 to 0xFF of a name that was no UTF-8 there; any
+  /// other lone surrogate is U+FFFD. A \u0080 to \u00ff is noted: the
+  /// first release's lines meant a byte by it.
+  void AppendCodePoint(unsigned value, std::string* out) {
+    if (value >= 0x80 && value <= 0xFF) latin1_escape_ = true;
+    if (value >= 0xD800 && value <= 0xDBFF) {
+      const std::size_t after_high = at_;
+      if (text_.substr(at_, 2) == "\\u") {
+        at_ += 2;
+        unsigned low = 0;
+        if (Hex4(&low) && low >= 0xDC00 && low <= 0xDFFF) {
+          AppendUtf8(0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00), out);
+          return;
+        }
+      }
+      at_ = after_high;  // what follows is read on its own
+      AppendUtf8(0xFFFD, out);
+    } else if (value >= 0xDC80 && value <= 0xDCFF) {
+      *out += static_cast<char>(static_cast<unsigned char>(value - 0xDC00));
+    } else if (value >= 0xDC00 && value <= 0xDFFF) {
+      AppendUtf8(0xFFFD, out);
+    } else if (bytes_for_latin1_ && value >= 0x80 && value <= 0xFF) {
+      *out += static_cast<char>(static_cast<unsigned char>(value));
     } else {
-      *out += static_cast<char>(0xE0 | (value >> 12));
-      *out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-      *out += static_cast<char>(0x80 | (value & 0x3F));
+      AppendUtf8(value, out);
     }
   }
 
@@ -352,6 +396,8 @@ class LineParser {
   std::size_t at_ = 0;
   bool ran_out_ = false;
   std::string key_;
+  bool bytes_for_latin1_ = false;
+  bool latin1_escape_ = false;
 };
 
 std::optional<FighterFields> FieldsOf(const std::optional<FieldsRead>& read) {
@@ -512,6 +558,10 @@ JournalLineRead ReadJournalLine(std::string_view text, bool has_end) {
     read.problem = "it is not a JSON object";
     return read;
   }
+  // The first release's lines carry no number, and name their file in
+  // bytes.
+  if (members.file && members.file_has_latin1 && !members.has_line)
+    members.file = LineParser(written).FirstReleaseString(members.file_at);
   if (std::optional<std::string> problem = EntryOf(members, &read.entry)) {
     read.kind = JournalLineRead::Kind::kDamaged;
     read.problem = std::move(*problem);

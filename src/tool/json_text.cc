@@ -1,7 +1,9 @@
 #include "tool/json_text.h"
 
 #include <charconv>
+#include <cstdint>
 #include <system_error>
+#include "runtime/utf8.h"
 
 namespace ramparo {
 
@@ -9,16 +11,30 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+/// "\uXXXX".
 void AppendEscape(std::string& out, unsigned value) {
-  out += "\\u00";
-  out += kHex[(value >> 4) & 0xF];
-  out += kHex[value & 0xF];
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4)
+    out += kHex[(value >> shift) & 0xF];
+}
+
+/// Stands for itself in a JSON string: printable ASCII but the quote and
+/// the backslash.
+bool IsPlain(unsigned char c) {
+  return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
 }
 
 }  // namespace
 
 std::string DecimalText(double value) {
   char text[32];
+  // A whole number as one, as people write it: 100000, not 1e+05.
+  if (value > -1e15 && value < 1e15 &&
+      static_cast<double>(static_cast<int64_t>(value)) == value) {
+    const auto [end, error] = std::to_chars(text, text + sizeof text,
+                                            static_cast<int64_t>(value));
+    if (error == std::errc()) return std::string(text, end);
+  }
   const auto [end, error] = std::to_chars(text, text + sizeof text, value);
   if (error != std::errc()) return "0";
   return std::string(text, end);
@@ -26,31 +42,52 @@ std::string DecimalText(double value) {
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        // Control characters and every byte above ASCII are escaped, so
-        // the text is valid whatever the bytes were.
-        if (c < 0x20 || c >= 0x7F)
-          AppendEscape(out, c);
-        else
-          out += ch;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // The plain run up to the next byte that needs a look, in one.
+    const std::size_t from = at;
+    while (at < text.size() && IsPlain(static_cast<unsigned char>(text[at])))
+      ++at;
+    out.append(text, from, at - from);
+    if (at == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        default:
+          AppendEscape(out, c);  // a C0 control, or DEL
+      }
+      ++at;
+      continue;
+    }
+    char32_t code_point = 0;
+    const std::size_t length =
+        Utf8CharacterLength(text.substr(at), &code_point);
+    if (length == 0) {
+      // No UTF-8: the byte as a lone low surrogate, which a reader that
+      // knows the form turns back into the byte.
+      AppendEscape(out, 0xDC00u + c);
+      ++at;
+    } else if (IsControlCodePoint(code_point)) {
+      AppendEscape(out, static_cast<unsigned>(code_point));  // C1
+      at += length;
+    } else {
+      out.append(text, at, length);
+      at += length;
     }
   }
   out += '"';

@@ -28,12 +28,14 @@ class JsonObject {
 };
 
 /// `value` in the fewest digits that read back as it: "25", "2.5",
-/// "1e+20".
+/// "100000", "1e+20".
 std::string DecimalText(double value);
 
-/// `text` as a JSON string, quotes included. Every byte outside printable
-/// ASCII is written as a \u escape of its Latin-1 reading, so the result
-/// is valid whatever the bytes were.
+/// `text` as a JSON string, quotes included, valid whatever the bytes were.
+/// Valid UTF-8 stands as it is, but for the controls: C0 and DEL are
+/// escaped (\n, \r, \t, or \u00XX), and so is C1 (\u0080 to \u009f). A
+/// byte that is no UTF-8 is a lone low surrogate, \udc80 to \udcff for the
+/// bytes 0x80 to 0xFF, so that a name in any bytes reads back the same.
 std::string JsonString(std::string_view text);
 
 }  // namespace ramparo

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tool/printable_name.h"
+
 namespace ramparo {
 
 namespace {
@@ -94,15 +96,6 @@ std::optional<std::chrono::milliseconds> ParseSeconds(std::string_view text) {
   return std::chrono::milliseconds(milliseconds);
 }
 
-std::string Quoted(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '\'';
-  quoted += text;
-  quoted += '\'';
-  return quoted;
-}
-
 /// Reads one option at `arguments[*next - 1]`, taking its value from the
 /// next argument when it needs one; the mistake, if any.
 std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
@@ -130,25 +123,27 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
       // An option in the value's place is a value left out, not a folder
       // or a wait called "--json".
       if (*next == arguments.size() || arguments[*next].starts_with("--"))
-        return "option " + Quoted(shown) + " needs a value";
+        return "option " + QuotedArgument(shown) + " needs a value";
       value = arguments[(*next)++];
       options->took_next = shown;
       options->taken = std::string(*value);
     }
     if (name == "directory") {
       if (value->empty())
-        return "option " + Quoted(shown) + " needs a directory";
+        return "option " + QuotedArgument(shown) + " needs a directory";
       options->directory = std::string(*value);
       return std::nullopt;
     }
     if (name == "journal") {
-      if (value->empty()) return "option " + Quoted(shown) + " needs a file";
+      if (value->empty())
+        return "option " + QuotedArgument(shown) + " needs a file";
       options->journal = std::string(*value);
       return std::nullopt;
     }
     const std::optional<std::chrono::milliseconds> wait = ParseSeconds(*value);
     if (!wait)
-      return "bad value " + Quoted(*value) + " for option " + Quoted(shown) +
+      return "bad value " + QuotedArgument(*value) + " for option " +
+             QuotedArgument(shown) +
              " (seconds, from 0 to 86400, with up to three decimals)";
     options->wait = *wait;
     return std::nullopt;
@@ -161,8 +156,8 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
   if (name == "survey") flag = &options->survey;
   if (name == "json") flag = &options->json;
   if (name == "undo") flag = &options->undo;
-  if (flag == nullptr) return "unknown option " + Quoted(argument);
-  if (value) return "option " + Quoted(shown) + " takes no value";
+  if (flag == nullptr) return "unknown option " + QuotedArgument(argument);
+  if (value) return "option " + QuotedArgument(shown) + " takes no value";
   *flag = true;
   return std::nullopt;
 }
@@ -194,8 +189,8 @@ std::optional<std::string> ParseOptions(
       if (!first_mistake) {
         const std::size_t equals = argument.find('=');
         first_mistake =
-            "unknown option " + Quoted(argument) + " (did you mean " +
-            Quoted("--" + std::string(*meant) +
+            "unknown option " + QuotedArgument(argument) + " (did you mean " +
+            QuotedArgument("--" + std::string(*meant) +
                    std::string(equals == std::string_view::npos
                                    ? std::string_view()
                                    : argument.substr(equals))) +
@@ -220,7 +215,7 @@ std::optional<std::string> ParseOptions(
     return std::string("options '--undo' and '--survey' do not go together");
   if (!options->tail.empty())
     return "option '--undo' takes no limit, but was given " +
-           Quoted(options->tail.front());
+           QuotedArgument(options->tail.front());
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/program_end.h"
 #include "tool/fail_places.h"
 #include "tool/json_text.h"
+#include "tool/printable_name.h"
 #include "tool/usage.h"
 
 namespace ramparo {
@@ -351,11 +352,20 @@ std::string FileCauseLine(const RunTimeError& error, const Outcome& outcome,
   return line + Aftermath(cause, outcome) + JournalLineAftermath(cause);
 }
 
+/// `error` with the paths of its cause as a message prints them.
+RunTimeError WithPrintablePaths(const RunTimeError& error) {
+  FailureCause cause = *error.cause();
+  cause.path = PrintableName(cause.path);
+  cause.journal_path = PrintableName(cause.journal_path);
+  return RunTimeError(error.error_number(), error.site(), std::move(cause));
+}
+
 /// The one plain line that says why the run failed.
 std::string CauseLine(const RunTimeError& error, const Outcome& outcome,
                       std::chrono::milliseconds wait) {
-  if (error.cause()) return FileCauseLine(error, outcome, wait);
-  const std::string limit = "the limit '" + outcome.limit_text + "'";
+  if (error.cause())
+    return FileCauseLine(WithPrintablePaths(error), outcome, wait);
+  const std::string limit = "the limit " + QuotedArgument(outcome.limit_text);
   const FailSite site = error.site();
   if (site == places::kFighterCountOverflow)
     return limit +
@@ -538,9 +548,9 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
     case Result::kNothingToUndo:
       console.PrintText(
           outcome.journal_found
-              ? "Nothing to undo for " + outcome.undo_file + " in " +
-                    outcome.journal_path + "."
-              : "The journal " + outcome.journal_path +
+              ? "Nothing to undo for " + PrintableName(outcome.undo_file) +
+                    " in " + PrintableName(outcome.journal_path) + "."
+              : "The journal " + PrintableName(outcome.journal_path) +
                     " does not exist; nothing was undone.",
           true);
       break;
@@ -557,7 +567,7 @@ void AnnounceWait(ConsoleDevice& device, const LockSubject& subject,
                   std::chrono::milliseconds wait) {
   const std::string held =
       subject.sector ? "sector " + std::to_string(*subject.sector) + "'s record"
-                     : "the journal " + subject.journal;
+                     : "the journal " + PrintableName(subject.journal);
   device.WriteStderr("ramparo: " + held +
                      " is locked by another program; waiting up to " +
                      Seconds(wait) + "\n");
@@ -567,12 +577,12 @@ void AnnounceWait(ConsoleDevice& device, const LockSubject& subject,
 std::string LimitNote(const Outcome& outcome) {
   if (!outcome.limit || outcome.limit->used >= outcome.limit_text.size())
     return "";
-  const std::string limit = "the limit '" + outcome.limit_text + "'";
+  const std::string limit = "the limit " + QuotedArgument(outcome.limit_text);
   if (!outcome.limit->has_digit)
     return limit + " holds no number and was read as 0";
-  return limit + " was read as " + DecimalText(outcome.limit->value) + "; '" +
-         outcome.limit_text.substr(outcome.limit->used) +
-         "' after the number was ignored";
+  return limit + " was read as " + DecimalText(outcome.limit->value) + "; " +
+         QuotedArgument(outcome.limit_text.substr(outcome.limit->used)) +
+         " after the number was ignored";
 }
 
 int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
@@ -583,7 +593,8 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
   // Told, so that a sysop who looks finds why the journal holds them.
   for (const int line : outcome.passed_over)
     device.WriteStderr("ramparo: passed over line " + std::to_string(line) +
-                       " of the journal " + outcome.journal_path +
+                       " of the journal " +
+                       PrintableName(outcome.journal_path) +
                        ": a crash cut it short, before any change it could "
                        "name was made\n");
   if (outcome.result == Result::kInvalidCommandLine &&
@@ -600,8 +611,8 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
     // The line to mend stands on the screen too, above the report.
     if (outcome.journal_damage &&
         outcome.failure->site() == places::kJournalDamaged) {
-      std::string text =
-          DamageText(*outcome.journal_damage, outcome.journal_path);
+      std::string text = DamageText(*outcome.journal_damage,
+                                    PrintableName(outcome.journal_path));
       text.front() = 'L';
       target.console.PrintText(
           text + "; " + MendAdvice(*outcome.journal_damage) + ".", true);
@@ -624,7 +635,7 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
   if (outcome.close_failure && !target.json) {
     const FailureCause& cause = *outcome.close_failure->cause();
     device.WriteStderr("ramparo: the record was saved, but closing " +
-                       cause.path + " then failed: " +
+                       PrintableName(cause.path) + " then failed: " +
                        Reason(*outcome.close_failure) + "\n");
   }
   if (target.json) device.WriteStdout(OutcomeJson(outcome));

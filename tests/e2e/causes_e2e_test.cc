@@ -119,6 +119,15 @@ const CauseCase kCauseCases[] = {
      "ramparo: the limit '1.5%' does not fit its type mark: % asks for a "
      "whole number from -32768 to 32767; nothing was written\n",
      nullptr, nullptr, std::nullopt, true, true},
+    // The limit is echoed quoted where it would act on a terminal.
+    {"LimitWithAControlOverflows", Setup::kWhole, {"/F1E5\x1b"}, {},
+     Held::kNone, 6, "Overflow",
+     "ramparo: the limit $'1E5\\033' was read as 100000; $'\\033' after the "
+     "number was ignored\n"
+     "ramparo: the limit $'1E5\\033' drew a fighter count beyond the 16 bits "
+     "of a record (a limit from -32768 to 32768 always fits); nothing was "
+     "written\n",
+     nullptr, nullptr, std::nullopt, true, true},
 };
 
 std::string Expand(std::string text, const std::string& marker,

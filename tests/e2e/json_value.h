@@ -110,8 +110,16 @@ class JsonParser {
           const unsigned code = static_cast<unsigned>(
               std::stoul(std::string(text_.substr(at_, 4)), nullptr, 16));
           at_ += 4;
-          if (code > 0xFF) return std::nullopt;  // the tool escapes bytes only
-          out += static_cast<char>(code);
+          // The tool escapes controls, and a byte that is no UTF-8 as
+          // \udc80 to \udcff; the rest of its text is UTF-8 as it is.
+          if (code >= 0xDC80 && code <= 0xDCFF)
+            out += static_cast<char>(code - 0xDC00);
+          else if (code < 0x80)
+            out += static_cast<char>(code);
+          else if (code <= 0x9F)
+            out += {'\xC2', static_cast<char>(code)};
+          else
+            return std::nullopt;
           break;
         }
         default:

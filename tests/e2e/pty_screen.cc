@@ -182,8 +182,12 @@ ScreenCell Screen::Cell(int row, int column) const {
 
 std::string Screen::RowText(int row, bool trimmed) const {
   std::string text;
-  for (int column = 1; column <= columns_; ++column)
-    AppendUtf8(text, Cell(row, column).character);
+  for (int column = 1; column <= columns_; ++column) {
+    const char32_t character = Cell(row, column).character;
+    // The right half of a wide character, which the left half stands for.
+    if (character == static_cast<char32_t>(-1)) continue;
+    AppendUtf8(text, character);
+  }
   if (trimmed) text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

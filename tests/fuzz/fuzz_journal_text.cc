@@ -3,6 +3,7 @@
 // entry written out reads back the same; and what an undo would take is a
 // change of this file with every newer change of it settled, with no line
 // below it that stops the undo.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -144,11 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         !too_long)
       std::abort();
     if (read.kind != JournalLineRead::Kind::kEntry) continue;
-    // What a line says, written out again, says the same.
+    // What a line says, written out again with a number, as the tool
+    // writes every line, says the same. (A line without one is the first
+    // release's, whose \u0080 to \u00ff in "file" are bytes.)
+    JournalEntry entry = read.entry;
+    if (entry.line == 0) {
+      entry.line = INT32_MAX;
+      entry.undoes = std::min(entry.undoes, INT32_MAX - 1);
+    }
     const JournalLineRead again =
-        ReadJournalLine(WriteJournalLine(read.entry), true);
+        ReadJournalLine(WriteJournalLine(entry), true);
     if (again.kind != JournalLineRead::Kind::kEntry ||
-        !Same(again.entry, read.entry))
+        !Same(again.entry, entry))
       std::abort();
   }
 

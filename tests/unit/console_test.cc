@@ -126,6 +126,40 @@ TEST_F(ConsoleTest, RedirectedColumnBeyondTheWidthStillBreaksTheLine) {
   EXPECT_EQ(device_.stdout_bytes, "Help: ramparo --help and more \r\n|");
 }
 
+TEST_F(ConsoleTest, ControlsShowAsBlanksButUtf8AsItIs) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Esc", "a\x1b[2Jb", "a [2Jb"},
+      {"Del", "a\x7f" "b", "a b"},
+      {"C1ByteAlone", "a\x9b" "2Jb", "a 2Jb"},
+      {"C1InUtf8", "a\xc2\x9b" "2Jb", "a  2Jb"},
+      // Their last bytes are 0xA9 and 0xAD: characters, not controls.
+      {"Utf8", "caf\xc3\xa9 \xe4\xb8\xad", "caf\xc3\xa9 \xe4\xb8\xad"},
+      // 0x80 to 0x9F continue the characters U+0400 and U+4E00.
+      {"Utf8ContinuedByC1Bytes", "\xd0\x80\xe4\xb8\x80",
+       "\xd0\x80\xe4\xb8\x80"},
+      {"InvalidUtf8AboveC1", "a\xe9\xff", "a\xe9\xff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsoleDevice device;
+    Console console(device, ScreenStyle::kPlain);
+    console.PrintText(c.text, false);
+    console.Flush();
+    EXPECT_EQ(device.screen_bytes, c.shown);
+    // Redirected, the text is the bytes it was.
+    device.stdout_console = false;
+    Console redirected(device, ScreenStyle::kPlain);
+    redirected.PrintText(c.text, false);
+    redirected.Flush();
+    EXPECT_EQ(device.stdout_bytes, c.text);
+  }
+}
+
 TEST_F(ConsoleTest, AWholeScreenGoesOutInOneWrite) {
   Console console = MakeConsole();
   console.ClearScreen();

@@ -50,7 +50,7 @@ TEST(JournalFormatTest, ALineSaysWhatTheRunChangedAndReadsBackTheSame) {
   change.port = 31617;
   change.after = {214, -32768, 1};
   EXPECT_EQ(WriteJournalLine(change),
-            "{\"time\":\"2026-12-22T03:04:05.06Z\",\"file\":\"C:\\\\TW\\u00e9"
+            "{\"time\":\"2026-12-22T03:04:05.06Z\",\"file\":\"C:\\\\TW\\udce9"
             "\\\\twdata.dat\",\"identity\":\"7:43\",\"line\":3,\"result\":"
             "\"done\",\"sector\":500,\"port\":31617,\"fighters\":214,"
             "\"owner\":-32768,\"before\":{\"fighters\":0,\"owner\":0,\"mode\":"

@@ -209,6 +209,11 @@ const OptionsCase kCases[] = {
      "unknown option '--bogus'",
      With([](RunOptions& o) { o.json = true; }, {})},
     {"MisspeltWithValue", {"--wiat=5"}, "unknown option '--wiat=5'", {}},
+    // An echo that would act on a terminal is quoted so that it cannot.
+    {"UnknownWithAControl",
+     {"--bogus\x1b[2J"},
+     "unknown option $'--bogus\\033[2J'",
+     {}},
     {"DirectoryWithoutValue", {"-C"}, "option '-C' needs a value", {}},
     {"DirectoryWithoutValueAfterTheLimit",
      {"/F250", "-C"},
@@ -242,6 +247,10 @@ const OptionsCase kCases[] = {
     {"WaitTooFine",
      {"--wait=.0001"},
      "bad value '.0001' for option '--wait' (seconds, from 0 to 86400, with up to three decimals)",
+     {}},
+    {"WaitWithALineEnd",
+     {"--wait=5\n"},
+     "bad value $'5\\n' for option '--wait' (seconds, from 0 to 86400, with up to three decimals)",
      {}},
     {"FlagWithValue", {"--json=yes"}, "option '--json' takes no value", {}},
 };

@@ -795,6 +795,39 @@ test_journal_file_in_another_case() {
   pass "$what: undone with -C in small letters and from inside the folder"
 }
 
+# A folder's name beyond ASCII: the line names it in UTF-8 as it is, and
+# the undo finds it by that name alone, also after another JSON tool wrote
+# it with \u escapes.
+test_journal_names_in_utf8() {
+  local top=$work/journal_utf8 name=$'caf\xc3\xa9 \xe4\xb8\xad'
+  local dir=$top/$name what="journal: a folder named in UTF-8"
+  make_universe "$dir" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  # Run inside it: the arguments come in the ANSI code page, which holds
+  # no 中.
+  run_ramparo "$dir" /F250 '--journal=..\changes.log'
+  if [ "$status" != 0 ]; then
+    fail "$what" "the run: exit status $status" "$(cat "$dir/err")"
+    return
+  elif ! grep -qF "\\\\$name\\\\twdata.dat\"" "$top/changes.log"; then
+    fail "$what" "the journal does not name $name in UTF-8:" \
+      "$(cat "$top/changes.log")"
+    return
+  fi
+  # As `jq -a` writes it, and without the identity: found by its name.
+  sed -i -e 's/\xc3\xa9/\\u00e9/; s/\xe4\xb8\xad/\\u4e2d/' \
+    -e 's/,"identity":"[0-9:]*"//' "$top/changes.log"
+  run_ramparo "$dir" --undo '--journal=..\changes.log'
+  if [ "$status" != 0 ]; then
+    fail "$what" "the undo: exit status $status, expected 0" \
+      "$(cat "$dir/out" "$top/changes.log")"
+  elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
+    fail "$what" "the undo: twdata.dat is not as it was"
+  else
+    pass "$what: named as it is, and undone after \\u00e9 and \\u4e2d stood for it"
+  fi
+}
+
 # The journal's lines as on Linux: each one JSON object, ended by a line
 # feed alone, with its keys in their order and the record's own numbers;
 # only the time is free.
@@ -849,6 +882,7 @@ test_journal_refused
 test_journal_cut_short
 test_journal_through_links
 test_journal_file_in_another_case
+test_journal_names_in_utf8
 test_journal_format
 
 echo "# $((count - failures)) of $count end-to-end tests passed under Wine"
