@@ -61,6 +61,10 @@ class OneFile final : public FileSystem {
   IoStatus SyncDirectory(const std::string&) override {
     return IoFault::kNotSupported;
   }
+  std::string UserName(uint32_t user) override { return std::to_string(user); }
+  std::string GroupName(uint32_t group) override {
+    return std::to_string(group);
+  }
   IoStatus ReadAt(FileHandle, int64_t offset, void* buffer, std::size_t count,
                   std::size_t* done) override {
     const auto at = static_cast<std::size_t>(offset);
