@@ -3,6 +3,7 @@
 #include "platform/os_error_faults.h"
 #include "tool/fail_places.h"
 #include "tool/file_error_codes.h"
+#include "tool/printable_name.h"
 #include "tool/trust.h"
 
 namespace ramparo {
@@ -75,14 +76,15 @@ std::optional<std::string> Journal::Refusal(
   // A journal still to be made is no other file.
   if (!file_system_.GetPathStatus(path_, &journal).ok()) return std::nullopt;
   if (data && journal.identity == *data)
-    return "the journal " + full_path_ +
+    return "the journal " + PrintableName(full_path_) +
            " is twdata.dat itself; give the journal a file of its own";
   for (const auto stream :
        {FileSystem::Stream::kOutput, FileSystem::Stream::kError}) {
     FileStatus target;
     if (file_system_.GetStreamStatus(stream, &target).ok() && target.regular &&
         target.identity == journal.identity)
-      return "the journal " + full_path_ + " is the file that standard " +
+      return "the journal " + PrintableName(full_path_) +
+             " is the file that standard " +
              (stream == FileSystem::Stream::kOutput ? "output" : "error") +
              " goes to; keep the journal and the log in different files";
   }

@@ -9,6 +9,7 @@
 #include "tool/options.h"
 #include "tool/outcome.h"
 #include "tool/placement.h"
+#include "tool/printable_name.h"
 #include "tool/random_choices.h"
 #include "tool/report.h"
 #include "tool/sector_file.h"
@@ -92,8 +93,8 @@ std::string NoLimitWord(const RunOptions& options) {
                            : options.took_next == "--wait"
                                ? "--wait=SECONDS"
                                : "--directory=DIR";
-  return "no limit was left: option '" + options.took_next + "' took '" +
-         options.taken + "' as its value; write " + form +
+  return "no limit was left: option '" + options.took_next + "' took " +
+         QuotedArgument(options.taken) + " as its value; write " + form +
          ", and the limit apart (see ramparo --help)";
 }
 

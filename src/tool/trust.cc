@@ -1,14 +1,18 @@
 #include "tool/trust.h"
 
+#include "tool/printable_name.h"
+
 namespace ramparo {
 
 namespace {
 
 /// "tw", "the group games", "any user": the first of those who may write.
 std::string Who(FileSystem& file_system, const Writers& writers) {
-  if (writers.other_owner) return file_system.UserName(*writers.other_owner);
+  if (writers.other_owner)
+    return PrintableName(file_system.UserName(*writers.other_owner));
   if (writers.anyone) return "any user";
-  if (writers.group) return "the group " + file_system.GroupName(*writers.group);
+  if (writers.group)
+    return "the group " + PrintableName(file_system.GroupName(*writers.group));
   return "another user";
 }
 
@@ -32,7 +36,7 @@ std::string UntrustedLinkReason(FileSystem& file_system,
   reason += "; it is not followed (";
   if (writers.other_owner)
     return reason + "run ramparo as " +
-           file_system.UserName(*writers.other_owner) +
+           PrintableName(file_system.UserName(*writers.other_owner)) +
            ", or replace the link with the file)";
   return reason + "chmod go-w the folder, or replace the link with the file)";
 }
@@ -43,12 +47,13 @@ std::optional<std::string> UntrustedJournalReason(FileSystem& file_system,
   const Writers& writers = journal.writers;
   if (writers.OnlyUsAndRoot()) return std::nullopt;
   if (writers.other_owner)
-    return "belongs to " + file_system.UserName(*writers.other_owner) +
+    return "belongs to " +
+           PrintableName(file_system.UserName(*writers.other_owner)) +
            ", who can write it; it is not trusted (run ramparo as " +
-           file_system.UserName(*writers.other_owner) +
+           PrintableName(file_system.UserName(*writers.other_owner)) +
            ", or keep the journal in a file of the user who runs it)";
   return "can be written by " + Who(file_system, writers) +
-         "; it is not trusted (chmod go-w " + path + ")";
+         "; it is not trusted (chmod go-w " + PrintableName(path) + ")";
 }
 
 }  // namespace ramparo
