@@ -4,6 +4,7 @@
 
 #include "platform/environment.h"
 #include "platform/process_signals.h"
+#include "platform/program_arguments.h"
 #include "tool/run.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +17,5 @@ int main(int argc, char** argv) {
   auto timer = ramparo::MakeRealTimer();
   ramparo::Platform platform{*console, *files, *clock, *timer,
                              ramparo::ReadEnvironment};
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),
-                                           argv + argc);
-  return ramparo::RunRamparo(arguments, platform);
+  return ramparo::RunRamparo(ramparo::ProgramArguments(argc, argv), platform);
 }

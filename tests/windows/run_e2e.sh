@@ -803,9 +803,9 @@ test_journal_names_in_utf8() {
   local dir=$top/$name what="journal: a folder named in UTF-8"
   make_universe "$dir" 700 31617 ||
     { fail "$what" "the fixture could not write the universe"; return; }
-  # Run inside it: the arguments come in the ANSI code page, which holds
-  # no 中.
-  run_ramparo "$dir" /F250 '--journal=..\changes.log'
+  # Named with -C from the folder above: the arguments are read wide, so
+  # that 中 arrives whatever the console's code page.
+  run_ramparo "$top" /F250 "-C$name" '--journal=changes.log'
   if [ "$status" != 0 ]; then
     fail "$what" "the run: exit status $status" "$(cat "$dir/err")"
     return
