@@ -73,8 +73,15 @@ std::string PrintableName(std::string_view name) {
 }
 
 std::string QuotedArgument(std::string_view text) {
-  if (IsPrintable(text)) return "'" + std::string(text) + "'";
-  return ShellQuoted(text);
+  if (!IsPrintable(text)) return ShellQuoted(text);
+  // Built in place: GCC's -O3 takes "'" + text + "'" for an overlapping
+  // copy.
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '\'';
+  quoted += text;
+  quoted += '\'';
+  return quoted;
 }
 
 }  // namespace ramparo
