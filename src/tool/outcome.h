@@ -63,7 +63,7 @@ struct Outcome {
   int16_t port = 0;
   /// The three fields as read under the lock, once a sector was chosen.
   FighterFields before;
-  /// The new FighterCount and FighterOwner, once they were drawn.
+  /// The new FighterCount and FighterOwner, once drawn.
   std::optional<int16_t> fighters;
   std::optional<int16_t> owner;
   std::optional<SurveyCounts> survey;

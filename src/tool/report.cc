@@ -105,7 +105,7 @@ JsonObject ErrorJson(const RunTimeError& error) {
       words.AddText("os_error", cause->os_error->name)
           .AddText("os_message", cause->os_error->text);
     if (!cause->reason.empty()) words.AddText("reason", cause->reason);
-    if (cause->record) words.AddNumber("sector", *cause->record);
+    if (cause->record) words.AddNumber(keys::kSector, *cause->record);
     json.AddObject("cause", words);
   }
   return json;
@@ -452,7 +452,7 @@ std::string OutcomeJson(const Outcome& outcome) {
   if (outcome.failure) {
     JsonObject error = ErrorJson(*outcome.failure);
     if (outcome.journal_damage)
-      error.AddNumber("line", outcome.journal_damage->line)
+      error.AddNumber(keys::kLine, outcome.journal_damage->line)
           .AddText("problem", outcome.journal_damage->problem);
     json.AddObject("error", error);
     const std::optional<FailureCause>& cause = outcome.failure->cause();

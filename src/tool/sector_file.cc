@@ -237,7 +237,6 @@ void SectorFile::RequireOpen() const {
 void SectorFile::RefuseRead(int32_t position) const {
   if (position < 1)
     RaiseRunTimeError(kBadRecordNumber, places::kReadPositionBelowOne);
-  RequireOpen();
   RaiseRunTimeError(kPathFileAccessError, places::kNotOpen);
 }
 
@@ -355,7 +354,7 @@ void SectorFile::WriteSectorRecord(int32_t position,
     RaiseRunTimeError(kPathFileAccessError, places::kWrite,
                       CauseOf(refusal_, FileStep::kOpenForWriting, position));
   // Another program cut the file short since the claim: what would go back
-  // is no longer the record as it was.
+  // is not the record as the claim read it.
   if (status.size < offset + static_cast<int64_t>(claim.in_file))
     Refuse(kPathFileAccessError, FileStep::kWrite, places::kCutShort,
            position);

@@ -13,7 +13,7 @@ EntryKind Judge(const FighterFields& found, const JournalEntry& change) {
   if (found == change.after) return EntryKind::kUndone;
   if (found == change.before) return EntryKind::kAlreadyAsBefore;
   // A write that a power cut tore across a device sector leaves each
-  // field as before or as after.
+  // field as before the change or as after it.
   const auto either = [](int16_t value, int16_t before, int16_t after) {
     return value == before || value == after;
   };
@@ -109,7 +109,8 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
     record.SetField(kFighterOwnerOffset, change.before.owner);
     record.SetField(kFighterModeOffset, change.before.mode);
     // Settled behind the put-back: a crash between the two leaves the
-    // record as before, which the next undo settles by itself.
+    // record as it stood before the run, which the next undo settles by
+    // itself.
     JournalStep step{journal, std::move(settles), JournalStep::Order::kBehind};
     file.WriteSectorRecord(position, record, &step);
     outcome.close_failure = file.CloseSectorFile();
