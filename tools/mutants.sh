@@ -95,7 +95,7 @@ journal-written-behind-a-run          src/tool/sector_file.cc                con
 undo-line-ahead-of-its-put-back       src/tool/undo.cc                       JournalStep::Order::kBehind}; ==> JournalStep::Order::kAhead};
 journal-line-unflushed                src/tool/journal.cc                    status = file_system_.SyncFile(handle_);⏎    if (status.fault == IoFault::kNotSupported) status = IoStatus();⏎    place = places::kJournalSync; ==> status = IoStatus();⏎    place = places::kJournalSync;
 journal-folder-unflushed              src/tool/journal.cc                    status = file_system_.SyncDirectory(SplitPath(path_).folder); ==> status = IoStatus();
-journal-short-write-taken             src/tool/journal.cc                    status = IoStatus(IoFault::kNoSpace);  // fewer ==> status = IoStatus();  // fewer
+journal-short-write-taken             src/tool/journal.cc                    status = WriteStatus(status, done, text.size()); ==> status = WriteStatus(status, done, done);
 journal-not-cut-back                  src/tool/journal.cc                    status = file_system_.TruncateFile(handle_, size_before_); ==> status = IoStatus();
 journal-cuts-another-writers-line     src/tool/journal.cc                    if (status.ok() && now.size > size_after_) ==> if (false)
 journal-line-kept-after-put-back      src/tool/sector_file.cc                } else if (IoStatus why; !journal.journal.TakeBack(&why)) { ==> } else if (IoStatus why; false) {
@@ -130,7 +130,7 @@ undo-damage-guessed-at                src/tool/undo.cc                       if 
 # README, "Options" and "Usage": no typo makes a silent change.
 single-dash-read-as-limit             src/tool/options.cc                    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') ==> if (true)
 no-limit-word-dropped                 src/tool/report.cc                     if (!outcome.no_limit.empty())⏎      device.WriteStderr( ==> if (false)⏎      device.WriteStderr(
-missing-file-not-53                   src/tool/sector_file.cc                RaiseRunTimeError(kFileNotFound, places::kNoSectorFile, std::move(cause)); ==> RaiseRunTimeError(kPathFileAccessError, places::kNoSectorFile, std::move(cause));
+missing-file-not-53                   src/tool/sector_file.cc                RaiseRunTimeError(ErrorCodeFor(IoFault::kNotFound, FileStep::kOpen), ==> RaiseRunTimeError(ErrorCodeFor(IoFault::kOther, FileStep::kOpen),
 limit-note-dropped                    src/tool/report.cc                     if (const std::string note = LimitNote(outcome); !note.empty()) ==> if (const std::string note = LimitNote(outcome); note.empty())
 limit-not-in-json                     src/tool/report.cc                     if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value); ==>
 limit-not-in-the-journal              src/tool/journal_format.cc             if (entry.limit) json.AddDecimal(keys::kLimit, *entry.limit); ==>

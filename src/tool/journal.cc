@@ -41,10 +41,7 @@ void Journal::Fail(IoStatus status, FileStep step, FailSite place) {
   cause.path = full_path_;
   if (status.os_error != 0) cause.os_error = DescribeOsError(status.os_error);
   Close();
-  RaiseRunTimeError(place == places::kJournalLockHeldElsewhere
-                        ? kPermissionDenied
-                        : ErrorCodeFor(status.fault, step),
-                    place, std::move(cause));
+  RaiseRunTimeError(ErrorCodeFor(status.fault, step), place, std::move(cause));
 }
 
 void Journal::FailUntrusted(FailSite place, std::string reason,
@@ -214,15 +211,14 @@ void Journal::Append(JournalEntry entry) {
   std::size_t done = 0;
   IoStatus status =
       file_system_.WriteAt(handle_, file.size, text.data(), text.size(), &done);
+  status = WriteStatus(status, done, text.size());
   FailSite place = places::kJournalWrite;
   FileStep step = FileStep::kWrite;
-  if (status.ok() && done == text.size()) {
+  if (status.ok()) {
     status = file_system_.SyncFile(handle_);
     if (status.fault == IoFault::kNotSupported) status = IoStatus();
     place = places::kJournalSync;
     step = FileStep::kSync;
-  } else if (status.ok()) {
-    status = IoStatus(IoFault::kNoSpace);  // fewer bytes taken than given
   }
   if (status.ok() && made_) {
     // The name of a journal made by this run, so that the line is found

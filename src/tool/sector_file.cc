@@ -89,7 +89,9 @@ void SectorFile::OpenDirectory() {
   if (!status.ok()) {
     // The directory the run was started in is gone, or never was.
     if (options_.directory.empty())
-      RaiseRunTimeError(kDeviceUnavailable, places::kNoWorkingDirectory,
+      RaiseRunTimeError(ErrorCodeFor(status.fault, FileStep::kEnterDirectory,
+                                     FaultSubject::kWorkingDirectory),
+                        places::kNoWorkingDirectory,
                         CauseOf(status, FileStep::kEnterDirectory, 0));
     Fail(status, FileStep::kEnterDirectory, places::kNamedDirectory);
   }
@@ -150,7 +152,8 @@ void SectorFile::Found(const std::string& name) {
     }
     if (!status.regular) {
       CloseQuietly();
-      Refuse(kPathFileAccessError, FileStep::kOpen, places::kNotRegularFile);
+      Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kOpen,
+           places::kNotRegularFile);
     }
     identity_ = status.identity;
   }
@@ -227,7 +230,8 @@ void SectorFile::FindAndOpen() {
   cause.step = FileStep::kOpen;
   cause.path = file_system_.FullPath(options_.directory, "");
   cause.reason = "there is no twdata.dat (in any letter case)";
-  RaiseRunTimeError(kFileNotFound, places::kNoSectorFile, std::move(cause));
+  RaiseRunTimeError(ErrorCodeFor(IoFault::kNotFound, FileStep::kOpen),
+                    places::kNoSectorFile, std::move(cause));
 }
 
 void SectorFile::RequireOpen() const {
@@ -316,11 +320,12 @@ bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
     };
     const IoStatus status = WhileHeldElsewhere(try_lock(), position, try_lock);
     // Where the file system has no record locks the run goes on unguarded.
-    if (status.fault == IoFault::kSharingViolation)
-      RaiseRunTimeError(kPermissionDenied, places::kLockHeldElsewhere,
-                        CauseOf(status, FileStep::kLock, position));
     if (!status.ok() && status.fault != IoFault::kNotSupported)
-      Fail(status, FileStep::kLock, places::kLock, position);
+      Fail(status, FileStep::kLock,
+           status.fault == IoFault::kSharingViolation
+               ? places::kLockHeldElsewhere
+               : places::kLock,
+           position);
     // Another run or the game may have claimed it since the first look.
     in_file = ReadAt(position - 1, record.bytes.data(), kRecordSize);
   }
@@ -345,8 +350,8 @@ void SectorFile::WriteSectorRecord(int32_t position,
   if (!result.ok())
     Fail(result, FileStep::kStatus, places::kWriteStatus, position);
   if (!status.regular)
-    Refuse(kPathFileAccessError, FileStep::kWrite, places::kNotRegularFile,
-           position);
+    Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kWrite,
+         places::kNotRegularFile, position);
   // A file that could be opened for reading only takes no write: the
   // refusal of the open for writing is the cause, not the write's own
   // error on a handle that reads.
@@ -483,11 +488,7 @@ void SectorFile::FailChange(ErrorCode code, FailSite place, IoStatus status,
 
 void SectorFile::FailWrite(IoStatus status, int64_t offset, bool wrote,
                            bool put_back, int64_t left_at_end) {
-  // Fewer bytes taken than given, with no error of the OS's, is a full
-  // medium.
-  const ErrorCode code = status.ok() || status.fault == IoFault::kNoSpace
-                             ? kDiskFull
-                             : ErrorCodeFor(status.fault, FileStep::kWrite);
+  const ErrorCode code = ErrorCodeFor(status.fault, FileStep::kWrite);
   if (!wrote) {
     FailureCause cause =
         CauseOf(status, FileStep::kWrite, static_cast<int32_t>(offset + 1));
@@ -513,8 +514,9 @@ void SectorFile::WriteWithinFile(int64_t offset, const SectorRecord& record,
     const bool put_back =
         written == 0 || PutBack(offset, as_read, kFighterFieldsBegin, written);
     if (written > 0) FlushPutBack();
-    FailWrite(done > kFighterFieldsSize ? IoStatus(IoFault::kDeviceError)
-                                        : status,
+    FailWrite(done > kFighterFieldsSize
+                  ? IoStatus(IoFault::kDeviceError)
+                  : WriteStatus(status, done, kFighterFieldsSize),
               offset, written > 0, put_back);
   }
   const IoStatus sync = file_system_.SyncFile(handle_);
@@ -564,12 +566,10 @@ void SectorFile::WriteLengthening(int64_t offset, const SectorRecord& record,
   if (!status.ok() && status.fault != IoFault::kNotSupported) {
     FailureCause cause = CauseOf(status, FileStep::kReserve,
                                  static_cast<int32_t>(offset + 1));
-    if (status.fault == IoFault::kNoSpace) {
-      CloseQuietly();
-      RaiseRunTimeError(kDiskFull, places::kReserve, std::move(cause));
-    }
-    RaiseRunTimeError(ErrorCodeFor(status.fault, FileStep::kReserve),
-                      places::kReserve, std::move(cause));
+    const ErrorCode code = ErrorCodeFor(status.fault, FileStep::kReserve);
+    // A full medium closes the file before the report.
+    if (code == kDiskFull) CloseQuietly();
+    RaiseRunTimeError(code, places::kReserve, std::move(cause));
   }
 
   std::size_t done = 0;
@@ -578,7 +578,8 @@ void SectorFile::WriteLengthening(int64_t offset, const SectorRecord& record,
   if (!status.ok() || done != kRecordSize) {
     const std::size_t written = std::min(done, kRecordSize);
     const Undo undo = UndoLengthening(offset, as_read, old_size, written);
-    FailWrite(done > kRecordSize ? IoStatus(IoFault::kDeviceError) : status,
+    FailWrite(done > kRecordSize ? IoStatus(IoFault::kDeviceError)
+                                 : WriteStatus(status, done, kRecordSize),
               offset, true, undo.whole, undo.left_at_end);
   }
   const IoStatus sync = file_system_.SyncFile(handle_);
