@@ -74,8 +74,14 @@ struct FailureCause {
   std::string path;
   /// The OS's own error, or none where the program itself refused.
   std::optional<OsErrorWords> os_error;
-  /// Why the program itself refused, where it did and says so here.
+  /// Why the program itself refused, or what it found wrong where the OS
+  /// gave no error; empty where the OS's error says why.
   std::string reason;
+  /// Whether the JSON's cause names `reason`, as it does for a refusal
+  /// that the operation and the path leave unexplained (a link not
+  /// followed); otherwise the address tells it, and the reason is the
+  /// message's.
+  bool reason_in_json = false;
   /// The record the step concerned, when one is known.
   std::optional<int> record;
   /// What became of a change that the failing step was part of: nothing

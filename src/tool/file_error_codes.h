@@ -29,6 +29,10 @@ ErrorCode ErrorCodeFor(IoFault fault, FileStep step,
 /// medium.
 IoStatus WriteStatus(IoStatus status, std::size_t done, std::size_t count);
 
+/// Why a write failed that the OS gave no error for.
+inline constexpr char kShortWriteReason[] =
+    "the write came up short, as on a full medium";
+
 }  // namespace ramparo
 
 #endif  // RAMPARO_TOOL_FILE_ERROR_CODES_H_

@@ -54,6 +54,7 @@ void Journal::FailUntrusted(FailSite place, std::string reason,
                    ? JoinPath(file_system_.FullPath(given.folder, ""), given.name)
                    : full_path_;
   cause.reason = std::move(reason);
+  cause.reason_in_json = true;
   Close();
   RaiseRunTimeError(kPathFileAccessError, place, std::move(cause));
 }
@@ -63,6 +64,7 @@ void Journal::FailDanglingLink(FailSite place) {
   cause.step = FileStep::kCreate;
   cause.path = full_path_;
   cause.reason = "it is a symbolic link to a file that is not there";
+  cause.reason_in_json = true;
   Close();
   RaiseRunTimeError(kPathFileAccessError, place, std::move(cause));
 }
@@ -235,7 +237,10 @@ void Journal::Append(JournalEntry entry) {
   FailureCause cause;
   cause.step = step;
   cause.path = full_path_;
-  if (status.os_error != 0) cause.os_error = DescribeOsError(status.os_error);
+  if (status.os_error != 0)
+    cause.os_error = DescribeOsError(status.os_error);
+  else if (step == FileStep::kWrite)
+    cause.reason = kShortWriteReason;
   if (!taken_back) {
     // Two faults in a row: the line stays, and is named.
     cause.journal_line = entry.line;

@@ -104,7 +104,7 @@ JsonObject ErrorJson(const RunTimeError& error) {
     if (cause->os_error)
       words.AddText("os_error", cause->os_error->name)
           .AddText("os_message", cause->os_error->text);
-    if (!cause->reason.empty()) words.AddText("reason", cause->reason);
+    if (cause->reason_in_json) words.AddText("reason", cause->reason);
     if (cause->record) words.AddNumber(keys::kSector, *cause->record);
     json.AddObject("cause", words);
   }
@@ -123,24 +123,12 @@ std::string Seconds(std::chrono::milliseconds wait) {
   return text + " s";
 }
 
-/// Why a write that took fewer bytes than given, with no error, failed.
-constexpr char kShortWrite[] = "the write came up short, as on a full medium";
-
 /// "Permission denied (EACCES)", or the program's own reason.
 std::string Reason(const RunTimeError& error) {
   const FailureCause& cause = *error.cause();
   if (cause.os_error)
     return cause.os_error->text + " (" + cause.os_error->name + ")";
   if (!cause.reason.empty()) return cause.reason;
-  if (error.site() == places::kNotRegularFile)
-    return "it is not a regular file (a FIFO, a device or a socket)";
-  if (error.site() == places::kWrite && cause.step == FileStep::kWrite)
-    return kShortWrite;
-  if (error.site() == places::kRead)
-    return "the system gave back more bytes than were asked for";
-  if (error.site() == places::kCutShort)
-    return "another program cut the file short, and the record is no longer "
-           "whole in it";
   return std::string(MessageText(error.error_number()));
 }
 
@@ -270,8 +258,7 @@ std::string JournalCauseLine(const RunTimeError& error,
   else if (site == places::kJournalFolder || cause.step == FileStep::kCreate)
     line = "cannot create " + journal + ": " + Reason(error);
   else if (cause.step == FileStep::kWrite)
-    line = "cannot append to " + journal + ": " +
-           (cause.os_error ? Reason(error) : kShortWrite);
+    line = "cannot append to " + journal + ": " + Reason(error);
   else if (cause.step == FileStep::kSync)
     line = "cannot flush " + journal + ": " + Reason(error);
   else if (cause.step == FileStep::kLock)

@@ -16,6 +16,10 @@ namespace {
 constexpr std::size_t kFighterFieldsSize =
     kFighterFieldsEnd - kFighterFieldsBegin;
 
+/// Why twdata.dat is refused where a FIFO or a device stands at its name.
+constexpr char kNotRegularReason[] =
+    "it is not a regular file (a FIFO, a device or a socket)";
+
 }  // namespace
 
 SectorFile::SectorFile(FileSystem& file_system, Timer& timer,
@@ -63,6 +67,7 @@ void SectorFile::Fail(IoStatus status, FileStep step, FailSite place,
     cause.path = JoinPath(file_system_.FullPath(options_.directory, ""),
                           name_.empty() ? std::string(kSectorFileName) : name_);
     cause.reason = UntrustedLinkReason(file_system_, options_.directory);
+    cause.reason_in_json = true;
     RaiseRunTimeError(kPathFileAccessError, places::kUntrustedLink,
                       std::move(cause));
   }
@@ -71,8 +76,10 @@ void SectorFile::Fail(IoStatus status, FileStep step, FailSite place,
 }
 
 void SectorFile::Refuse(ErrorCode code, FileStep step, FailSite place,
-                        int32_t position) {
-  RaiseRunTimeError(code, place, CauseOf(IoStatus(), step, position));
+                        std::string reason, int32_t position) {
+  FailureCause cause = CauseOf(IoStatus(), step, position);
+  cause.reason = std::move(reason);
+  RaiseRunTimeError(code, place, std::move(cause));
 }
 
 void SectorFile::CloseQuietly() {
@@ -152,8 +159,8 @@ void SectorFile::Found(const std::string& name) {
     }
     if (!status.regular) {
       CloseQuietly();
-      Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kOpen,
-           places::kNotRegularFile);
+      Refuse(ErrorCodeFor(IoFault::kNotRegularFile, FileStep::kOpen),
+             FileStep::kOpen, places::kNotRegularFile, kNotRegularReason);
     }
     identity_ = status.identity;
   }
@@ -230,6 +237,7 @@ void SectorFile::FindAndOpen() {
   cause.step = FileStep::kOpen;
   cause.path = file_system_.FullPath(options_.directory, "");
   cause.reason = "there is no twdata.dat (in any letter case)";
+  cause.reason_in_json = true;
   RaiseRunTimeError(ErrorCodeFor(IoFault::kNotFound, FileStep::kOpen),
                     places::kNoSectorFile, std::move(cause));
 }
@@ -277,8 +285,9 @@ std::size_t SectorFile::ReadOn(int64_t offset, uint8_t* bytes,
     if (!status.ok()) Fail(status, FileStep::kRead, places::kRead, position);
     // More than was asked for cannot be trusted, nor the bytes with it.
     if (done > count - total)
-      Fail(IoStatus(IoFault::kDeviceError), FileStep::kRead, places::kRead,
-           position);
+      Refuse(ErrorCodeFor(IoFault::kDeviceError, FileStep::kRead),
+             FileStep::kRead, places::kRead,
+             "the system gave back more bytes than were asked for", position);
     if (done == 0) break;
     total += done;
     if (total >= count) break;
@@ -350,8 +359,9 @@ void SectorFile::WriteSectorRecord(int32_t position,
   if (!result.ok())
     Fail(result, FileStep::kStatus, places::kWriteStatus, position);
   if (!status.regular)
-    Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kWrite,
-         places::kNotRegularFile, position);
+    Refuse(ErrorCodeFor(IoFault::kNotRegularFile, FileStep::kWrite),
+           FileStep::kWrite, places::kNotRegularFile, kNotRegularReason,
+           position);
   // A file that could be opened for reading only takes no write: the
   // refusal of the open for writing is the cause, not the write's own
   // error on a handle that reads.
@@ -362,6 +372,8 @@ void SectorFile::WriteSectorRecord(int32_t position,
   // is not the record as the claim read it.
   if (status.size < offset + static_cast<int64_t>(claim.in_file))
     Refuse(kPathFileAccessError, FileStep::kWrite, places::kCutShort,
+           "another program cut the file short, and the record is no "
+           "longer whole in it",
            position);
   if (options_.use == FileUse::kRehearses) return;
 
@@ -481,6 +493,8 @@ void SectorFile::FailChange(ErrorCode code, FailSite place, IoStatus status,
   FailureCause cause =
       WithAftermath(CauseOf(status, step, static_cast<int32_t>(offset + 1)),
                     offset, put_back, left_at_end);
+  if (step == FileStep::kWrite && status.os_error == 0)
+    cause.reason = kShortWriteReason;
   // A full medium closes the file before the report.
   if (code == kDiskFull) CloseQuietly();
   RaiseRunTimeError(code, place, std::move(cause));
@@ -492,6 +506,7 @@ void SectorFile::FailWrite(IoStatus status, int64_t offset, bool wrote,
   if (!wrote) {
     FailureCause cause =
         CauseOf(status, FileStep::kWrite, static_cast<int32_t>(offset + 1));
+    if (status.os_error == 0) cause.reason = kShortWriteReason;
     if (code == kDiskFull) CloseQuietly();
     RaiseRunTimeError(code, places::kWrite, std::move(cause));
   }

@@ -127,9 +127,10 @@ class SectorFile {
   /// words and the sector of `position` when one is given.
   [[noreturn, gnu::cold]] void Fail(IoStatus status, FileStep step,
                                     FailSite place, int32_t position = 0);
-  /// The same for a refusal of the program's own.
+  /// The same for a refusal of the program's own, for `reason`.
   [[noreturn, gnu::cold]] void Refuse(ErrorCode code, FileStep step,
-                                      FailSite place, int32_t position = 0);
+                                      FailSite place, std::string reason,
+                                      int32_t position = 0);
   FailureCause CauseOf(IoStatus status, FileStep step, int32_t position);
   /// The first open of the run, or one after the file went away. Cold, as
   /// is every path a rejected candidate never takes, so that later opens
