@@ -36,23 +36,19 @@ void Journal::Close() {
 }
 
 void Journal::Fail(IoStatus status, FileStep step, FailSite place) {
-  FailureCause cause;
-  cause.step = step;
-  cause.path = full_path_;
-  if (status.os_error != 0) cause.os_error = DescribeOsError(status.os_error);
   Close();
-  RaiseRunTimeError(ErrorCodeFor(status.fault, step), place, std::move(cause));
+  RaiseRunTimeError(ErrorCodeFor(status.fault, step), place,
+                    FileFailureCause(step, full_path_, status.os_error));
 }
 
 void Journal::FailUntrusted(FailSite place, std::string reason,
                             FileStep step) {
-  FailureCause cause;
-  cause.step = step;
   // Named as given: a link's target is not the journal's to tell.
   const PathParts given = SplitPath(path_);
-  cause.path = place == places::kJournalUntrustedLink
-                   ? JoinPath(file_system_.FullPath(given.folder, ""), given.name)
-                   : full_path_;
+  FailureCause cause = FileFailureCause(
+      step, place == places::kJournalUntrustedLink
+                ? JoinPath(file_system_.FullPath(given.folder, ""), given.name)
+                : full_path_);
   cause.reason = std::move(reason);
   cause.reason_in_json = true;
   Close();
@@ -60,9 +56,7 @@ void Journal::FailUntrusted(FailSite place, std::string reason,
 }
 
 void Journal::FailDanglingLink(FailSite place) {
-  FailureCause cause;
-  cause.step = FileStep::kCreate;
-  cause.path = full_path_;
+  FailureCause cause = FileFailureCause(FileStep::kCreate, full_path_);
   cause.reason = "it is a symbolic link to a file that is not there";
   cause.reason_in_json = true;
   Close();
@@ -232,27 +226,18 @@ void Journal::Append(JournalEntry entry) {
   }
   if (status.ok()) return;
 
-  IoStatus why;
-  const bool taken_back = TakeBack(&why);
-  FailureCause cause;
-  cause.step = step;
-  cause.path = full_path_;
-  if (status.os_error != 0)
-    cause.os_error = DescribeOsError(status.os_error);
-  else if (step == FileStep::kWrite)
+  // Cut back; at a second fault in a row the line stays, and is named.
+  Aftermath aftermath;
+  aftermath.line_left = TakeBack();
+  FailureCause cause = FileFailureCause(step, full_path_, status.os_error);
+  if (status.os_error == 0 && step == FileStep::kWrite)
     cause.reason = kShortWriteReason;
-  if (!taken_back) {
-    // Two faults in a row: the line stays, and is named.
-    cause.journal_line = entry.line;
-    cause.journal_path = full_path_;
-    if (why.os_error != 0) cause.journal_line_error = DescribeOsError(why.os_error);
-  }
-  RaiseRunTimeError(ErrorCodeFor(status.fault, step), place, std::move(cause));
+  RaiseStepFailure(ErrorCodeFor(status.fault, step), place, std::move(cause),
+                   std::move(aftermath));
 }
 
-bool Journal::TakeBack(IoStatus* why) {
-  *why = IoStatus();
-  if (appended_line_ == 0) return true;
+LineLeft Journal::TakeBack() {
+  if (appended_line_ == 0) return {};
   // What this run added goes again, as long as nobody added after it.
   FileStatus now;
   IoStatus status = file_system_.GetFileStatus(handle_, &now);
@@ -265,11 +250,12 @@ bool Journal::TakeBack(IoStatus* why) {
     if (status.ok()) file_system_.SyncFile(handle_);
   }
   if (!status.ok()) {
-    *why = status;
-    return false;
+    LineLeft left{appended_line_, false, full_path_, {}};
+    if (status.os_error != 0) left.error = DescribeOsError(status.os_error);
+    return left;
   }
   appended_line_ = 0;
-  return true;
+  return {};
 }
 
 }  // namespace ramparo

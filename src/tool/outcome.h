@@ -14,6 +14,7 @@
 #include "runtime/run_time_error.h"
 #include "tool/journal_format.h"
 #include "tool/sector_record.h"
+#include "tool/step_failure.h"
 
 namespace ramparo {
 
@@ -67,8 +68,10 @@ struct Outcome {
   std::optional<int16_t> fighters;
   std::optional<int16_t> owner;
   std::optional<SurveyCounts> survey;
-  /// The failure that ended the run, for kError.
+  /// The failure that ended the run, for kError, and what it did beyond
+  /// its file operation.
   std::optional<RunTimeError> failure;
+  Aftermath aftermath;
   /// A close that failed after the record was saved: the run still did
   /// its job.
   std::optional<RunTimeError> close_failure;

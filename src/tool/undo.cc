@@ -24,6 +24,15 @@ EntryKind Judge(const FighterFields& found, const JournalEntry& change) {
   return EntryKind::kNotUndone;
 }
 
+/// A damaged line stops the undo: never guessed at, the sysop mends or
+/// moves it.
+[[noreturn]] void FailDamaged(const Journal& journal, JournalDamage damage,
+                              Outcome& outcome) {
+  outcome.journal_damage = std::move(damage);
+  RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
+                    FileFailureCause(FileStep::kRead, journal.full_path()));
+}
+
 Result ResultOf(EntryKind kind, bool rehearses) {
   switch (kind) {
     case EntryKind::kUndone:
@@ -52,15 +61,7 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
   }
   const ChangeSearch search = FindChangeToUndo(journal, journalled);
   outcome.passed_over = search.passed_over;
-  if (search.damage) {
-    // Never guessed at: the sysop mends or moves the line.
-    outcome.journal_damage = search.damage;
-    FailureCause cause;
-    cause.step = FileStep::kRead;
-    cause.path = journal.full_path();
-    RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
-                      std::move(cause));
-  }
+  if (search.damage) FailDamaged(journal, *search.damage, outcome);
   if (!search.change) return;
   const JournalEntry& change = *search.change;
 
@@ -70,18 +71,16 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
   SectorRecord record;
   file.ClaimSectorRecord(position, record);
   if (record.PortNumber() != change.port) {
-    // No run of the tool's wrote that line for this record: never guessed
-    // at, as for any other damage.
-    outcome.journal_damage = JournalDamage{
-        change.line, "its \"port\" is " + std::to_string(change.port) +
-                         ", where sector " + std::to_string(change.sector) +
-                         "'s PortNumber is " +
-                         std::to_string(record.PortNumber())};
-    FailureCause cause;
-    cause.step = FileStep::kRead;
-    cause.path = journal.full_path();
-    RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
-                      std::move(cause));
+    // No run of the tool's wrote that line for this record: damage, as
+    // any other.
+    FailDamaged(journal,
+                JournalDamage{change.line,
+                              "its \"port\" is " + std::to_string(change.port) +
+                                  ", where sector " +
+                                  std::to_string(change.sector) +
+                                  "'s PortNumber is " +
+                                  std::to_string(record.PortNumber())},
+                outcome);
   }
   outcome.port = record.PortNumber();
   outcome.before = FighterFields::Of(record);
