@@ -189,13 +189,13 @@ std::string ChangeAftermath(const FailureCause& cause,
     case ChangeFate::kNotPutBack: {
       // Two faults in a row: the file is not as it was, and says so.
       const std::optional<FighterFields> now = FieldsNow(aftermath);
-      if (now && *now == outcome.before && aftermath.left_at_end > 0)
+      if (now && *now == outcome.found && aftermath.left_at_end > 0)
         return "; and the file could not be cut back to its length: " +
                record + " is as it was, but " +
                std::to_string(aftermath.left_at_end) + " bytes now follow it";
       return "; and " + record + " could not be put back: it now holds " +
              (now ? FieldsText(*now) : "fields that could not be read again") +
-             ", where it held " + FieldsText(outcome.before);
+             ", where it held " + FieldsText(outcome.found);
     }
     case ChangeFate::kKept: {
       // The journal's line could not be taken out, and says the change was
@@ -411,15 +411,15 @@ std::string OutcomeJson(const Outcome& outcome) {
           .AddNumber(keys::kPort, outcome.port)
           .AddText("journal", outcome.journal_path)
           .AddText(keys::kFile, outcome.undo_file)
-          .AddNumber(keys::kLine, outcome.journal_line);
+          .AddNumber(keys::kLine, outcome.change_line);
       if (outcome.result == Result::kNotUndone)
         json.AddObject("expected", FieldsJson(*outcome.expected))
-            .AddObject("found", FieldsJson(outcome.before));
+            .AddObject("found", FieldsJson(outcome.found));
       else if (outcome.result == Result::kAlreadyAsBefore)
-        json.AddObject("found", FieldsJson(outcome.before));
+        json.AddObject("found", FieldsJson(outcome.found));
       else
-        json.AddObject(keys::kBefore, FieldsJson(outcome.before))
-            .AddObject(keys::kAfter, FieldsJson(*outcome.after));
+        json.AddObject(keys::kBefore, FieldsJson(outcome.found))
+            .AddObject(keys::kAfter, FieldsJson(*outcome.restored));
       if (outcome.close_failure)
         json.AddObject("close_error", ErrorJson(*outcome.close_failure));
       return json.Text() + "\n";
@@ -442,7 +442,7 @@ std::string OutcomeJson(const Outcome& outcome) {
     if (outcome.fighters) json.AddNumber(keys::kFighters, *outcome.fighters);
     if (outcome.owner) json.AddNumber(keys::kOwner, *outcome.owner);
     if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value);
-    json.AddObject(keys::kBefore, FieldsJson(outcome.before));
+    json.AddObject(keys::kBefore, FieldsJson(outcome.found));
   }
   if (outcome.failure) {
     JsonObject error = ErrorJson(*outcome.failure, outcome.aftermath);
@@ -482,9 +482,9 @@ std::string UndoneText(const Outcome& outcome) {
                      "mode "
                : sector + ": fighters, owner and mode ") +
          (dry ? "would be put back" : "put back") + " to " +
-         std::to_string(outcome.after->fighters) + ", " +
-         std::to_string(outcome.after->owner) + ", " +
-         std::to_string(outcome.after->mode) + ".";
+         std::to_string(outcome.restored->fighters) + ", " +
+         std::to_string(outcome.restored->owner) + ", " +
+         std::to_string(outcome.restored->mode) + ".";
 }
 
 /// The screen's last lines, in the colour of their kind.
@@ -527,7 +527,7 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
     case Result::kAlreadyAsBefore:
       console.PrintText("Sector " + std::to_string(*outcome.sector) +
                             " already holds what it held before that run (" +
-                            FieldsText(outcome.before) +
+                            FieldsText(outcome.found) +
                             "); nothing was written.",
                         true);
       break;

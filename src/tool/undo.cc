@@ -66,7 +66,7 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
   const JournalEntry& change = *search.change;
 
   outcome.sector = change.sector;
-  outcome.journal_line = change.line;
+  outcome.change_line = change.line;
   const int32_t position = RecordPosition(change.sector);
   SectorRecord record;
   file.ClaimSectorRecord(position, record);
@@ -83,13 +83,13 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
                 outcome);
   }
   outcome.port = record.PortNumber();
-  outcome.before = FighterFields::Of(record);
+  outcome.found = FighterFields::Of(record);
   outcome.expected = change.after;
-  const EntryKind kind = Judge(outcome.before, change);
+  const EntryKind kind = Judge(outcome.found, change);
   const bool rehearses = file.use() == FileUse::kRehearses;
   const bool writes =
       kind == EntryKind::kUndone || kind == EntryKind::kUndoneTorn;
-  outcome.after = writes ? change.before : outcome.before;
+  if (writes) outcome.restored = change.before;
 
   // The line that settles the change, so that the next undo goes on to
   // the one before it.
@@ -101,8 +101,8 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
   settles.undoes = change.line;
   settles.sector = change.sector;
   settles.port = outcome.port;
-  settles.before = outcome.before;
-  settles.after = *outcome.after;
+  settles.before = outcome.found;
+  settles.after = writes ? change.before : outcome.found;
   if (writes) {
     record.SetField(kFighterCountOffset, change.before.fighters);
     record.SetField(kFighterOwnerOffset, change.before.owner);
