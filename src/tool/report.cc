@@ -292,6 +292,8 @@ std::string FileCauseLine(const RunTimeError& error,
       line = "cannot enter " + cause.path + ": " + Reason(error);
       break;
     case FileStep::kOpen:
+    // twdata.dat is never made: a failure of its own names no creation.
+    case FileStep::kCreate:
       line = error.site() == places::kNotRegularFile
                  ? "cannot use " + cause.path + ": " + Reason(error)
                  : "cannot open " + cause.path + ": " + Reason(error);
@@ -301,9 +303,6 @@ std::string FileCauseLine(const RunTimeError& error,
       break;
     case FileStep::kOpenForReading:
       line = "cannot open " + cause.path + " for reading: " + Reason(error);
-      break;
-    case FileStep::kCreate:
-      line = "cannot create " + cause.path + ": " + Reason(error);
       break;
     case FileStep::kRead:
       line =
@@ -389,9 +388,9 @@ std::string OutcomeJson(const Outcome& outcome) {
   json.AddText(keys::kResult, ResultName(outcome.result));
   switch (outcome.result) {
     case Result::kInvalidCommandLine:
-      json.AddText("message", !outcome.mistake.empty()    ? outcome.mistake
-                              : !outcome.no_limit.empty() ? outcome.no_limit
-                                                          : kInvalidCommandLine);
+      // A mistake in the options, or the word for a missing limit.
+      json.AddText("message", !outcome.mistake.empty() ? outcome.mistake
+                                                       : outcome.no_limit);
       return json.Text() + "\n";
     case Result::kVersion:
       json.AddText("version", RAMPARO_VERSION);
