@@ -45,22 +45,32 @@ void Journal::FailUntrusted(FailSite place, std::string reason,
                             FileStep step) {
   // Named as given: a link's target is not the journal's to tell.
   const PathParts given = SplitPath(path_);
-  FailureCause cause = FileFailureCause(
-      step, place == places::kJournalUntrustedLink
-                ? JoinPath(file_system_.FullPath(given.folder, ""), given.name)
-                : full_path_);
+  Refuse(place, step,
+         place == places::kJournalUntrustedLink
+             ? JoinPath(file_system_.FullPath(given.folder, ""), given.name)
+             : full_path_,
+         std::move(reason));
+}
+
+void Journal::FailDanglingLink(FailSite place) {
+  Refuse(place, FileStep::kCreate, full_path_,
+         "it is a symbolic link to a file that is not there");
+}
+
+void Journal::Refuse(FailSite place, FileStep step, std::string path,
+                     std::string reason) {
+  FailureCause cause = FileFailureCause(step, std::move(path));
   cause.reason = std::move(reason);
   cause.reason_in_json = true;
   Close();
   RaiseRunTimeError(kPathFileAccessError, place, std::move(cause));
 }
 
-void Journal::FailDanglingLink(FailSite place) {
-  FailureCause cause = FileFailureCause(FileStep::kCreate, full_path_);
-  cause.reason = "it is a symbolic link to a file that is not there";
-  cause.reason_in_json = true;
-  Close();
-  RaiseRunTimeError(kPathFileAccessError, place, std::move(cause));
+FileStatus Journal::Status() {
+  FileStatus file;
+  const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
+  if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
+  return file;
 }
 
 std::optional<std::string> Journal::Refusal(
@@ -109,9 +119,7 @@ bool Journal::Open(bool create) {
          places::kJournalOpen);
   open_ = true;
   made_ = made;
-  FileStatus file;
-  const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
-  if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
+  const FileStatus file = Status();
   if (!file.regular)
     Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kOpen,
          places::kJournalNotRegular);
@@ -141,12 +149,7 @@ void Journal::Lock() {
 }
 
 LinesFromTheEnd Journal::ReadFromTheEnd() {
-  FileStatus file;
-  if (open_) {
-    const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
-    if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
-  }
-  return LinesFromTheEnd(file_system_, handle_, open_ ? file.size : 0);
+  return LinesFromTheEnd(file_system_, handle_, open_ ? Status().size : 0);
 }
 
 int Journal::LineNumberAt(int64_t offset) {
@@ -185,9 +188,7 @@ int Journal::NextLineNumber(int64_t size) {
 
 void Journal::Append(JournalEntry entry) {
   if (rehearses_ || !open_) return;
-  FileStatus file;
-  const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
-  if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
+  const FileStatus file = Status();
   size_before_ = file.size;
   entry.line = NextLineNumber(file.size);
   // After a line cut short by a crash, the new one still stands alone.

@@ -77,6 +77,11 @@ class Journal {
   /// others may write, or a file they may write.
   [[noreturn]] void FailUntrusted(FailSite place, std::string reason,
                                   FileStep step);
+  /// A refusal of the program's own at `step` on `path`, for `reason`.
+  [[noreturn]] void Refuse(FailSite place, FileStep step, std::string path,
+                           std::string reason);
+  /// The open journal's status; a failure to learn it fails the read.
+  FileStatus Status();
   void Close();
   void Lock();
   /// The number the next appended line gets: one past the nearest line

@@ -35,10 +35,12 @@ SectorFile::~SectorFile() {
   CloseDirectory();
 }
 
+std::string SectorFile::NameOrWanted() const {
+  return name_.empty() ? std::string(kSectorFileName) : name_;
+}
+
 std::string SectorFile::FullPath() {
-  return file_system_.FullPath(
-      options_.directory,
-      name_.empty() ? std::string(kSectorFileName) : name_);
+  return file_system_.FullPath(options_.directory, NameOrWanted());
 }
 
 FailureCause SectorFile::CauseOf(IoStatus status, FileStep step) {
@@ -62,8 +64,8 @@ void SectorFile::Fail(IoStatus status, FileStep step, FailSite place,
     // Named as given, not as the link leads: its target is not ours to
     // tell.
     FailureCause cause = FileFailureCause(
-        step, JoinPath(file_system_.FullPath(options_.directory, ""),
-                       name_.empty() ? std::string(kSectorFileName) : name_));
+        step,
+        JoinPath(file_system_.FullPath(options_.directory, ""), NameOrWanted()));
     cause.reason = UntrustedLinkReason(file_system_, options_.directory);
     cause.reason_in_json = true;
     RaiseRunTimeError(kPathFileAccessError, places::kUntrustedLink,

@@ -91,6 +91,8 @@ class SectorFile {
   std::optional<FileIdentity> LookUpIdentity();
 
  private:
+  /// The name found by the first open, or before it the one looked for.
+  std::string NameOrWanted() const;
   void OpenDirectory();
   void CloseDirectory();
   /// Read and write, else write only, else read only.
