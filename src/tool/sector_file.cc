@@ -68,7 +68,7 @@ void SectorFile::Fail(IoStatus status, FileStep step, FailSite place,
         JoinPath(file_system_.FullPath(options_.directory, ""), NameOrWanted()));
     cause.reason = UntrustedLinkReason(file_system_, options_.directory);
     cause.reason_in_json = true;
-    RaiseRunTimeError(kPathFileAccessError, places::kUntrustedLink,
+    RaiseRunTimeError(ErrorCodeFor(status.fault, step), places::kUntrustedLink,
                       std::move(cause));
   }
   Raise(ErrorCodeFor(status.fault, step), place, CauseOf(status, step), offset);
