@@ -36,13 +36,13 @@ survey-qualifying-also-tied           src/tool/survey.cc                     els
 case-match-takes-largest              src/platform/file_system-posix.cc      *found > entry->d_name ==> *found < entry->d_name
 json-quote-unescaped                  src/tool/json_text.cc                  out += "\\\""; ==> out += "\"";
 write-back-regular-unchecked          src/tool/sector_file.cc                if (!status.regular)⏎ ==> if (false)⏎
-lock-one-byte-late                    src/tool/sector_file.cc                file_system_.TryLockRange(handle_, position - 1, ==> file_system_.TryLockRange(handle_, position,
-lock-test-one-byte-late               src/tool/sector_file.cc                file_system_.TestLockRange(handle_, position - 1, ==> file_system_.TestLockRange(handle_, position,
+lock-one-byte-late                    src/tool/sector_file.cc                file_system_.TryLockRange(handle_, offset, length, ==> file_system_.TryLockRange(handle_, offset + 1, length,
+lock-test-one-byte-late               src/tool/sector_file.cc                file_system_.TestLockRange(handle_, offset, length, ==> file_system_.TestLockRange(handle_, offset + 1, length,
 lock-one-byte-long                    src/tool/sector_file.cc                const auto length = static_cast<int64_t>(kRecordSize); ==> const auto length = static_cast<int64_t>(1);
-put-back-after-flush-unflushed        src/tool/sector_file.cc                const bool put_back =⏎        PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize);⏎    FlushPutBack(); ==> const bool put_back =⏎        PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize);
-put-back-after-short-write-unflushed  src/tool/sector_file.cc                if (written > 0) FlushPutBack(); ==> if (written > 0) {}
-undo-unflushed                        src/tool/sector_file.cc                FlushPutBack();⏎  return undo; ==> return undo;
-record-ending-the-file-written-whole  src/tool/sector_file.cc                const bool within = offset + static_cast<int64_t>(kRecordSize) <= status.size; ==> const bool within = offset + static_cast<int64_t>(kRecordSize) < status.size;
+put-back-after-flush-unflushed        src/tool/record_write_back.cc          Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> Fail({ChangeStep::kFlush, sync, PutBackResult{PutBack(kFighterFieldsBegin, kFighterFieldsSize)}});
+put-back-after-short-write-unflushed  src/tool/record_write_back.cc          put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};⏎      FlushPutBack(); ==> put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};
+undo-unflushed                        src/tool/record_write_back.cc          put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }⏎  FlushPutBack(); ==> put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }
+record-ending-the-file-written-whole  src/tool/record_write_back.cc          return claimed_.offset + kRecordLength <= old_size_; ==> return claimed_.offset + kRecordLength < old_size_;
 # From the issue: signals, the terminal, the close and the flush.
 sigpipe-not-ignored                   src/platform/process_signals-posix.cc  kIgnoredSignals[] = {SIGPIPE, SIGXFSZ}; ==> kIgnoredSignals[] = {SIGXFSZ};
 sigint-not-caught                     src/platform/process_signals-posix.cc  {SIGINT, SIGTERM, SIGHUP, SIGQUIT} ==> {SIGTERM, SIGHUP, SIGQUIT}
@@ -53,56 +53,56 @@ terminal-restore-not-written          src/platform/console_device-posix.cc   if 
 type-ahead-kept                       src/platform/console_device-posix.cc   tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) ==> tcsetattr(STDIN_FILENO, TCSANOW, &raw)
 isig-kept-in-key-wait                 src/platform/console_device-posix.cc   ~(ICANON | ECHO | ISIG | IEXTEN) ==> ~(ICANON | ECHO | IEXTEN)
 close-eintr-fails                     src/platform/file_system-posix.cc      if (close(Fd(handle)) != 0 && errno != EINTR) ==> if (close(Fd(handle)) != 0)
-sync-unsupported-fails                src/tool/sector_file.cc                sync.fault != IoFault::kNotSupported) {⏎    const bool put_back =⏎        PutBack( ==> true) {⏎    const bool put_back =⏎        PutBack(
-sync-unsupported-fails-lengthening    src/tool/sector_file.cc                if (!sync.ok() && sync.fault != IoFault::kNotSupported) {⏎    const Undo undo = ==> if (!sync.ok()) {⏎    const Undo undo =
+sync-unsupported-fails                src/tool/record_write_back.cc          if (FlushFailed(sync)) Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> if (!sync.ok()) Fail({ChangeStep::kFlush, sync, PutBackFields()});
+sync-unsupported-fails-lengthening    src/tool/record_write_back.cc          if (FlushFailed(sync))⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)}); ==> if (!sync.ok())⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)});
 # README, "Safety beside a running game".
 lock-not-taken                        src/tool/sector_file.cc                : file_system_.TryLockRange( ==> : file_system_.TestLockRange(
 dry-run-takes-the-lock                src/tool/sector_file.cc                rehearses ? file_system_.TestLockRange( ==> rehearses ? file_system_.TryLockRange(
-claim-not-read-again                  src/tool/sector_file.cc                in_file = ReadAt(position - 1, record.bytes.data(), kRecordSize); ==> in_file = kRecordSize;
+claim-not-read-again                  src/tool/sector_file.cc                in_file = ReadAt(offset, record.bytes.data(), kRecordSize); ==> in_file = kRecordSize;
 claim-refusal-ignored                 src/tool/placement.cc                  file.ClaimSectorRecord(position, record)) break; ==> (file.ClaimSectorRecord(position, record) || true)) break;
 lock-wait-not-waited                  src/tool/lock_wait.cc                  waiting.patience <= std::chrono::milliseconds::zero()) ==> true)
 lock-wait-not-told                    src/tool/run.cc                        AnnounceWait(device, subject, wait); ==> if (!subject.sector) AnnounceWait(device, subject, wait);
 lock-wait-screen-not-shown            src/tool/run.cc                        console.Flush(); ==>
-reservation-skipped                   src/tool/sector_file.cc                IoStatus status = file_system_.ReserveRange(⏎      handle_, offset, static_cast<int64_t>(kRecordSize)); ==> IoStatus status(IoFault::kNotSupported);
+reservation-skipped                   src/tool/record_write_back.cc          const IoStatus reserved = file_.file_system.ReserveRange(⏎      file_.handle, claimed_.offset, kRecordLength); ==> const IoStatus reserved(IoFault::kNotSupported);
 reservation-grows-the-file            src/platform/file_system-posix.cc      fallocate(Fd(handle), FALLOC_FL_KEEP_SIZE, ==> fallocate(Fd(handle), 0,
-put-back-skipped                      src/tool/sector_file.cc                const bool put_back =⏎        PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize); ==> const bool put_back = true;
-put-back-after-short-write-skipped    src/tool/sector_file.cc                written == 0 || PutBack(offset, as_read, kFighterFieldsBegin, written); ==> true || PutBack(offset, as_read, kFighterFieldsBegin, written);
-undo-put-back-skipped                 src/tool/sector_file.cc                inside == 0 || ==> inside >= 0 ||
-undo-not-cut-back                     src/tool/sector_file.cc                file_system_.TruncateFile(handle_, old_size).ok())⏎      now.size = old_size; ==> true)⏎      now.size = old_size;
-undo-cuts-another-writers-data        src/tool/sector_file.cc                if (now.size <= offset + static_cast<int64_t>(kRecordSize) &&⏎        file_system_.TruncateFile( ==> if (file_system_.TruncateFile(
-flush-skipped                         src/tool/sector_file.cc                written > 0, put_back);⏎  }⏎  const IoStatus sync = file_system_.SyncFile(handle_); ==> written > 0, put_back);⏎  }⏎  const IoStatus sync{};
-flush-skipped-lengthening             src/tool/sector_file.cc                offset, true, undo.whole, undo.left_at_end);⏎  }⏎  const IoStatus sync = file_system_.SyncFile(handle_); ==> offset, true, undo.whole, undo.left_at_end);⏎  }⏎  const IoStatus sync{};
+put-back-skipped                      src/tool/record_write_back.cc          Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> Fail({ChangeStep::kFlush, sync, PutBackResult{}});
+put-back-after-short-write-skipped    src/tool/record_write_back.cc          put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)}; ==> put_back = PutBackResult{true};
+undo-put-back-skipped                 src/tool/record_write_back.cc          inside == 0 || ==> inside >= 0 ||
+undo-not-cut-back                     src/tool/record_write_back.cc          file_.file_system.TruncateFile(file_.handle, old_size_).ok())⏎      now.size = old_size_; ==> true)⏎      now.size = old_size_;
+undo-cuts-another-writers-data        src/tool/record_write_back.cc          if (now.size <= claimed_.offset + kRecordLength &&⏎        file_.file_system.TruncateFile( ==> if (file_.file_system.TruncateFile(
+flush-skipped                         src/tool/record_write_back.cc          const IoStatus sync = file_.file_system.SyncFile(file_.handle);⏎  if (FlushFailed(sync)) Fail( ==> const IoStatus sync{};⏎  if (FlushFailed(sync)) Fail(
+flush-skipped-lengthening             src/tool/record_write_back.cc          const IoStatus sync = file_.file_system.SyncFile(file_.handle);⏎  if (FlushFailed(sync))⏎ ==> const IoStatus sync{};⏎  if (FlushFailed(sync))⏎
 saved-close-fails-the-run             src/tool/sector_file.cc                if (saved) return error; ==> if (saved && false) return error;
 unsaved-close-ignored                 src/tool/sector_file.cc                if (saved) return error; ==> if (saved || true) return error;
 saved-close-not-told                  src/tool/report.cc                     if (outcome.close_failure && !target.json) { ==> if (false) {
 short-read-not-read-on                src/tool/sector_file.cc                status = read_rest(); ==> break;
 write-back-not-deferred               src/platform/process_signals-posix.cc  sigprocmask(SIG_BLOCK, &set, &g_mask_before_deferral); ==> static_cast<void>(set);
-deferral-not-kept-to-the-end          src/tool/sector_file.cc                deferred.KeepToTheEnd(); ==>
+deferral-not-kept-to-the-end          src/tool/record_write_back.cc          deferred.KeepToTheEnd(); ==>
 open-not-relative-to-directory        src/platform/file_system-posix.cc      do fd = openat(folder, name, guarded, mode); ==> do fd = openat(folder < 0 ? folder : AT_FDCWD, name, guarded, mode);
 # README, "What changes in the file".
 record-offset-off-by-one              src/tool/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
 owner-base-off-by-one                 src/tool/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
 negative-port-disqualified            src/tool/sector_record.h               record.PortNumber() != 0; ==> record.PortNumber() > 0;
-write-widened                         src/tool/sector_file.cc                kFighterFieldsEnd - kFighterFieldsBegin; ==> kFighterFieldsEnd + 2 - kFighterFieldsBegin;
-record-in-file-written-whole          src/tool/sector_file.cc                const bool within = offset + static_cast<int64_t>(kRecordSize) <= status.size; ==> const bool within = false;
+write-widened                         src/tool/record_write_back.cc          kFighterFieldsEnd - kFighterFieldsBegin; ==> kFighterFieldsEnd + 2 - kFighterFieldsBegin;
+record-in-file-written-whole          src/tool/record_write_back.cc          bool Within() const { return claimed_.offset + kRecordLength <= old_size_; } ==> bool Within() const { return false; }
 case-ignored-name-not-found           src/platform/file_system-posix.cc      strcasecmp(entry->d_name, name.c_str()) ==> name.compare(entry->d_name)
 open-regular-unchecked                src/tool/sector_file.cc                if (!status.regular) { ==> if (false) {
-cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim.in_file)) ==> if (false)
+cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim_->in_file)) ==> if (false)
 over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
 missing-file-created                  src/platform/file_system-posix.cc      do fd = openat(folder, name, guarded, mode); ==> do fd = openat(folder, name, guarded | O_CREAT, 0644);
 # README, "Undoing a run".
-journal-written-behind-a-run          src/tool/sector_file.cc                const bool ahead =⏎      journal != nullptr && journal->order == JournalStep::Order::kAhead; ==> const bool ahead = false;
+journal-written-behind-a-run          src/tool/record_write_back.cc          const bool ahead =⏎      journal != nullptr && journal->order == JournalStep::Order::kAhead; ==> const bool ahead = false;
 undo-line-ahead-of-its-put-back       src/tool/undo.cc                       JournalStep::Order::kBehind}; ==> JournalStep::Order::kAhead};
 journal-line-unflushed                src/tool/journal.cc                    status = file_system_.SyncFile(handle_);⏎    if (status.fault == IoFault::kNotSupported) status = IoStatus();⏎    place = places::kJournalSync; ==> status = IoStatus();⏎    place = places::kJournalSync;
 journal-folder-unflushed              src/tool/journal.cc                    status = file_system_.SyncDirectory(SplitPath(path_).folder); ==> status = IoStatus();
-journal-short-write-taken             src/tool/journal.cc                    status = IoStatus(IoFault::kNoSpace);  // fewer ==> status = IoStatus();  // fewer
+journal-short-write-taken             src/tool/journal.cc                    status = WriteStatus(status, done, text.size()); ==> status = WriteStatus(status, done, done);
 journal-not-cut-back                  src/tool/journal.cc                    status = file_system_.TruncateFile(handle_, size_before_); ==> status = IoStatus();
 journal-cuts-another-writers-line     src/tool/journal.cc                    if (status.ok() && now.size > size_after_) ==> if (false)
-journal-line-kept-after-put-back      src/tool/sector_file.cc                } else if (IoStatus why; !journal.journal.TakeBack(&why)) { ==> } else if (IoStatus why; false) {
-journal-line-cut-though-change-stays  src/tool/sector_file.cc                if (cause.change == FailureCause::Change::kNotPutBack) { ==> if (false) {
-undo-put-back-reverted-though-told    src/tool/sector_file.cc                if (cause.journal_line != 0) { ==> if (false) {
-undo-put-back-kept-when-line-fails    src/tool/sector_file.cc                undo.whole =⏎        PutBack(offset, as_read, kFighterFieldsBegin, kFighterFieldsSize);⏎    FlushPutBack();⏎  } else {⏎    undo = UndoLengthening(offset, as_read, old_size, kRecordSize); ==> undo.whole = true;⏎  } else {⏎    undo = UndoLengthening(offset, as_read, old_size, kRecordSize);
-journal-identity-dropped              src/tool/sector_file.cc                if (journal != nullptr) journal->entry.identity = IdentityText(status.identity); ==>
+journal-line-kept-after-put-back      src/tool/record_write_back.cc          : journal.TakeBack(); ==> : LineLeft{};
+journal-line-cut-though-change-stays  src/tool/record_write_back.cc          aftermath.line_left = aftermath.change == ChangeFate::kNotPutBack ==> aftermath.line_left = false
+undo-put-back-reverted-though-told    src/tool/record_write_back.cc          if (aftermath.line_left.line != 0) { ==> if (false) {
+undo-put-back-kept-when-line-fails    src/tool/record_write_back.cc          Within() ? PutBackFields() : PutBackLengthening(kRecordSize); ==> Within() ? PutBackResult{} : PutBackLengthening(kRecordSize);
+journal-identity-dropped              src/tool/record_write_back.cc          if (journal != nullptr) journal->entry.identity = IdentityText(status.identity); ==>
 journal-not-locked                    src/tool/journal.cc                    : file_system_.TryLockRange(handle_, 0, 0, true); ==> : IoStatus();
 journal-not-locked-at-open            src/tool/journal.cc                    Lock();⏎  return true; ==> return true;
 journal-wait-not-told                 src/tool/lock_wait.cc                  if (waiting.announce) waiting.announce(subject); ==> if (waiting.announce && false) waiting.announce(subject);
@@ -126,11 +126,11 @@ undo-stopped-by-another-files-damage  src/tool/change_search.cc              if 
 undo-stopped-by-a-line-cut-short      src/tool/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> damaged_at = line.offset;⏎      break;
 undo-settlement-unchecked             src/tool/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.line > 0 && settled.undoes != entry.line)) { ==> if (false) {
 undo-long-line-read                   src/tool/change_search.cc              if (line.too_long) { ==> if (false) {
-undo-damage-guessed-at                src/tool/undo.cc                       if (search.damage) { ==> if (false) {
+undo-damage-guessed-at                src/tool/undo.cc                       if (search.damage) FailDamaged( ==> if (false) FailDamaged(
 # README, "Options" and "Usage": no typo makes a silent change.
 single-dash-read-as-limit             src/tool/options.cc                    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') ==> if (true)
 no-limit-word-dropped                 src/tool/report.cc                     if (!outcome.no_limit.empty())⏎      device.WriteStderr( ==> if (false)⏎      device.WriteStderr(
-missing-file-not-53                   src/tool/sector_file.cc                RaiseRunTimeError(kFileNotFound, places::kNoSectorFile, std::move(cause)); ==> RaiseRunTimeError(kPathFileAccessError, places::kNoSectorFile, std::move(cause));
+missing-file-not-53                   src/tool/sector_file.cc                RaiseRunTimeError(ErrorCodeFor(IoFault::kNotFound, FileStep::kOpen), ==> RaiseRunTimeError(ErrorCodeFor(IoFault::kOther, FileStep::kOpen),
 limit-note-dropped                    src/tool/report.cc                     if (const std::string note = LimitNote(outcome); !note.empty()) ==> if (const std::string note = LimitNote(outcome); note.empty())
 limit-not-in-json                     src/tool/report.cc                     if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value); ==>
 limit-not-in-the-journal              src/tool/journal_format.cc             if (entry.limit) json.AddDecimal(keys::kLimit, *entry.limit); ==>

@@ -23,7 +23,7 @@ constexpr std::array<uint32_t, 16> kPcPalette = {
     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 /// Colours reset, scroll region reset (DECSTBM homes the cursor, so it is
-/// saved and put back around it), cursor shown.
+/// saved and restored around it), cursor shown.
 constexpr char kRestore[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h";
 
 /// Room for what a run prints, control sequences included.

@@ -15,7 +15,7 @@ namespace ramparo {
 namespace {
 
 /// No halfway point between two doubles has more significant digits than
-/// 767, so digits past this many only matter as "some were not zero".
+/// 767, so digits past this many only matter as "some are not zero".
 constexpr std::size_t kKeptDigits = 800;
 
 /// Caps the written exponent far beyond the double range and beyond any

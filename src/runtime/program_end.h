@@ -12,7 +12,7 @@ namespace ramparo {
 
 /// The fatal end: the report on standard output, then `after_report` (for
 /// a word beside it on standard error), the key wait when neither standard
-/// stream is redirected, and the console put back. Open files must be
+/// stream is redirected, and the console restored. Open files must be
 /// closed before (their owners' destructors do that while the failure
 /// travels). Returns the exit status.
 int EndRunAfterFailure(Console& console, ConsoleDevice& device,

@@ -60,6 +60,15 @@ void RaiseRunTimeError(ErrorCode code, FailSite site, FailureCause cause) {
                      std::move(cause));
 }
 
+FailureCause FileFailureCause(FileStep step, std::string path,
+                              int32_t os_error) {
+  FailureCause cause;
+  cause.step = step;
+  cause.path = std::move(path);
+  if (os_error != 0) cause.os_error = DescribeOsError(os_error);
+  return cause;
+}
+
 std::string_view MessageText(uint16_t error_number) {
   for (const Message& m : kMessageTable)
     if (m.number == error_number) return m.text;

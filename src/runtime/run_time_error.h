@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/os_error_faults.h"
 
@@ -60,43 +59,33 @@ enum class FileStep : uint8_t {
   kStatus,
   kLock,
   kWrite,
-  kReserve,
   kSync,
-  kTruncate,
   kClose,
 };
 
 /// Why a file operation failed, made where it failed and carried to the
-/// report unchanged.
+/// report unchanged: the operation, the file, and the OS's error or the
+/// program's own reason.
 struct FailureCause {
   FileStep step = FileStep::kOpen;
   /// The file's full path.
   std::string path;
   /// The OS's own error, or none where the program itself refused.
   std::optional<OsErrorWords> os_error;
-  /// Why the program itself refused, where it did and says so here.
+  /// Why the program itself refused, or what it found wrong where the OS
+  /// gave no error; empty where the OS's error says why.
   std::string reason;
-  /// The record the step concerned, when one is known.
-  std::optional<int> record;
-  /// What became of a change that the failing step was part of: nothing
-  /// was written, it was put back, it could not be, or it was kept, as the
-  /// journal line that could not be taken back out says.
-  enum class Change : uint8_t { kNone, kPutBack, kNotPutBack, kKept };
-  Change change = Change::kNone;
-  /// With kNotPutBack and kKept: the record as the file holds it now,
-  /// where it could be read again, and how many bytes longer than it was
-  /// the file is.
-  std::vector<uint8_t> record_now;
-  int64_t left_at_end = 0;
-  /// A line of the journal that stays although the run failed: its number
-  /// (0 for none), and the journal's path. It is kept where the change it
-  /// names stays in the file; otherwise it could not be taken out again,
-  /// and `journal_line_error` says why where the OS did.
-  int journal_line = 0;
-  bool journal_line_kept = false;
-  std::string journal_path;
-  std::optional<OsErrorWords> journal_line_error;
+  /// Whether the JSON's cause names `reason`, as it does for a refusal
+  /// that the operation and the path leave unexplained (a link not
+  /// followed); otherwise the address tells it, and the reason is the
+  /// message's.
+  bool reason_in_json = false;
 };
+
+/// The cause of `step` failing on `path` with the OS's error `os_error`,
+/// 0 where the OS gave none.
+FailureCause FileFailureCause(FileStep step, std::string path,
+                              int32_t os_error = 0);
 
 /// The one way a failure travels from where it happens to the end of the run.
 class RunTimeError : public std::exception {

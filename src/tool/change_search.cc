@@ -1,6 +1,5 @@
 #include "tool/change_search.h"
 
-#include "platform/os_error_faults.h"
 #include "tool/fail_places.h"
 #include "tool/file_error_codes.h"
 
@@ -16,12 +15,9 @@ struct Settlement {
 };
 
 [[noreturn]] void FailRead(const Journal& journal, IoStatus status) {
-  FailureCause cause;
-  cause.step = FileStep::kRead;
-  cause.path = journal.full_path();
-  if (status.os_error != 0) cause.os_error = DescribeOsError(status.os_error);
-  RaiseRunTimeError(ErrorCodeFor(status.fault, FileStep::kRead),
-                    places::kJournalRead, std::move(cause));
+  RaiseRunTimeError(
+      ErrorCodeFor(status.fault, FileStep::kRead), places::kJournalRead,
+      FileFailureCause(FileStep::kRead, journal.full_path(), status.os_error));
 }
 
 }  // namespace

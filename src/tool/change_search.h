@@ -33,7 +33,7 @@ struct ChangeSearch {
   std::optional<JournalEntry> change;
   /// The first line from the end that is no entry and may be the file's.
   std::optional<JournalDamage> damage;
-  /// The lines cut short by a crash that were passed over, by number.
+  /// The lines cut short by a crash that the search passed over, by number.
   std::vector<int> passed_over;
 };
 

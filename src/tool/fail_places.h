@@ -17,8 +17,7 @@ inline constexpr FailSite kNoWorkingDirectory{0x0011, 0x0002};
 inline constexpr FailSite kFirstOpen{0x0011, 0x0003};
 /// A later open of the name found by the first.
 inline constexpr FailSite kReopen{0x0011, 0x0004};
-// 0011:0005 stays unused: it named the making of a missing twdata.dat,
-// which is never made.
+// 0011:0005 stays unused: a missing twdata.dat is never made.
 /// A read at a position below 1 (63).
 inline constexpr FailSite kReadPositionBelowOne{0x0011, 0x0006};
 /// The read of a record.
@@ -50,7 +49,7 @@ inline constexpr FailSite kNotRegularFile{0x0011, 0x0012};
 /// A write-back of a record that was not claimed at that position (75).
 inline constexpr FailSite kWriteUnclaimed{0x0011, 0x0013};
 /// A file that another program cut short since the claim, so that the
-/// record is no longer whole in it (75).
+/// record is not whole in it (75).
 inline constexpr FailSite kCutShort{0x0011, 0x0014};
 /// twdata.dat is a symbolic link in a folder that another user may write,
 /// which is not followed (75).

@@ -24,7 +24,8 @@ Kind KindOf(FileStep step) {
 
 }  // namespace
 
-ErrorCode ErrorCodeFor(IoFault fault, FileStep step) {
+ErrorCode ErrorCodeFor(IoFault fault, FileStep step, FaultSubject subject) {
+  if (subject == FaultSubject::kWorkingDirectory) return kDeviceUnavailable;
   const Kind kind = KindOf(step);
   switch (fault) {
     case IoFault::kSharingViolation:
@@ -64,6 +65,11 @@ ErrorCode ErrorCodeFor(IoFault fault, FileStep step) {
       break;
   }
   return kPathFileAccessError;
+}
+
+IoStatus WriteStatus(IoStatus status, std::size_t done, std::size_t count) {
+  if (status.ok() && done != count) return IoStatus(IoFault::kNoSpace);
+  return status;
 }
 
 }  // namespace ramparo

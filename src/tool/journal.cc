@@ -36,38 +36,41 @@ void Journal::Close() {
 }
 
 void Journal::Fail(IoStatus status, FileStep step, FailSite place) {
-  FailureCause cause;
-  cause.step = step;
-  cause.path = full_path_;
-  if (status.os_error != 0) cause.os_error = DescribeOsError(status.os_error);
   Close();
-  RaiseRunTimeError(place == places::kJournalLockHeldElsewhere
-                        ? kPermissionDenied
-                        : ErrorCodeFor(status.fault, step),
-                    place, std::move(cause));
+  RaiseRunTimeError(ErrorCodeFor(status.fault, step), place,
+                    FileFailureCause(step, full_path_, status.os_error));
 }
 
 void Journal::FailUntrusted(FailSite place, std::string reason,
                             FileStep step) {
-  FailureCause cause;
-  cause.step = step;
   // Named as given: a link's target is not the journal's to tell.
   const PathParts given = SplitPath(path_);
-  cause.path = place == places::kJournalUntrustedLink
-                   ? JoinPath(file_system_.FullPath(given.folder, ""), given.name)
-                   : full_path_;
+  Refuse(place, step,
+         place == places::kJournalUntrustedLink
+             ? JoinPath(file_system_.FullPath(given.folder, ""), given.name)
+             : full_path_,
+         std::move(reason));
+}
+
+void Journal::FailDanglingLink(FailSite place) {
+  Refuse(place, FileStep::kCreate, full_path_,
+         "it is a symbolic link to a file that is not there");
+}
+
+void Journal::Refuse(FailSite place, FileStep step, std::string path,
+                     std::string reason) {
+  FailureCause cause = FileFailureCause(step, std::move(path));
   cause.reason = std::move(reason);
+  cause.reason_in_json = true;
   Close();
   RaiseRunTimeError(kPathFileAccessError, place, std::move(cause));
 }
 
-void Journal::FailDanglingLink(FailSite place) {
-  FailureCause cause;
-  cause.step = FileStep::kCreate;
-  cause.path = full_path_;
-  cause.reason = "it is a symbolic link to a file that is not there";
-  Close();
-  RaiseRunTimeError(kPathFileAccessError, place, std::move(cause));
+FileStatus Journal::Status() {
+  FileStatus file;
+  const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
+  if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
+  return file;
 }
 
 std::optional<std::string> Journal::Refusal(
@@ -116,9 +119,7 @@ bool Journal::Open(bool create) {
          places::kJournalOpen);
   open_ = true;
   made_ = made;
-  FileStatus file;
-  const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
-  if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
+  const FileStatus file = Status();
   if (!file.regular)
     Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kOpen,
          places::kJournalNotRegular);
@@ -148,12 +149,7 @@ void Journal::Lock() {
 }
 
 LinesFromTheEnd Journal::ReadFromTheEnd() {
-  FileStatus file;
-  if (open_) {
-    const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
-    if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
-  }
-  return LinesFromTheEnd(file_system_, handle_, open_ ? file.size : 0);
+  return LinesFromTheEnd(file_system_, handle_, open_ ? Status().size : 0);
 }
 
 int Journal::LineNumberAt(int64_t offset) {
@@ -192,9 +188,7 @@ int Journal::NextLineNumber(int64_t size) {
 
 void Journal::Append(JournalEntry entry) {
   if (rehearses_ || !open_) return;
-  FileStatus file;
-  const IoStatus learnt = file_system_.GetFileStatus(handle_, &file);
-  if (!learnt.ok()) Fail(learnt, FileStep::kStatus, places::kJournalRead);
+  const FileStatus file = Status();
   size_before_ = file.size;
   entry.line = NextLineNumber(file.size);
   // After a line cut short by a crash, the new one still stands alone.
@@ -214,15 +208,14 @@ void Journal::Append(JournalEntry entry) {
   std::size_t done = 0;
   IoStatus status =
       file_system_.WriteAt(handle_, file.size, text.data(), text.size(), &done);
+  status = WriteStatus(status, done, text.size());
   FailSite place = places::kJournalWrite;
   FileStep step = FileStep::kWrite;
-  if (status.ok() && done == text.size()) {
+  if (status.ok()) {
     status = file_system_.SyncFile(handle_);
     if (status.fault == IoFault::kNotSupported) status = IoStatus();
     place = places::kJournalSync;
     step = FileStep::kSync;
-  } else if (status.ok()) {
-    status = IoStatus(IoFault::kNoSpace);  // fewer bytes taken than given
   }
   if (status.ok() && made_) {
     // The name of a journal made by this run, so that the line is found
@@ -234,24 +227,18 @@ void Journal::Append(JournalEntry entry) {
   }
   if (status.ok()) return;
 
-  IoStatus why;
-  const bool taken_back = TakeBack(&why);
-  FailureCause cause;
-  cause.step = step;
-  cause.path = full_path_;
-  if (status.os_error != 0) cause.os_error = DescribeOsError(status.os_error);
-  if (!taken_back) {
-    // Two faults in a row: the line stays, and is named.
-    cause.journal_line = entry.line;
-    cause.journal_path = full_path_;
-    if (why.os_error != 0) cause.journal_line_error = DescribeOsError(why.os_error);
-  }
-  RaiseRunTimeError(ErrorCodeFor(status.fault, step), place, std::move(cause));
+  // Cut back; at a second fault in a row the line stays, and is named.
+  Aftermath aftermath;
+  aftermath.line_left = TakeBack();
+  FailureCause cause = FileFailureCause(step, full_path_, status.os_error);
+  if (status.os_error == 0 && step == FileStep::kWrite)
+    cause.reason = kShortWriteReason;
+  RaiseStepFailure(ErrorCodeFor(status.fault, step), place, std::move(cause),
+                   std::move(aftermath));
 }
 
-bool Journal::TakeBack(IoStatus* why) {
-  *why = IoStatus();
-  if (appended_line_ == 0) return true;
+LineLeft Journal::TakeBack() {
+  if (appended_line_ == 0) return {};
   // What this run added goes again, as long as nobody added after it.
   FileStatus now;
   IoStatus status = file_system_.GetFileStatus(handle_, &now);
@@ -264,11 +251,12 @@ bool Journal::TakeBack(IoStatus* why) {
     if (status.ok()) file_system_.SyncFile(handle_);
   }
   if (!status.ok()) {
-    *why = status;
-    return false;
+    LineLeft left{appended_line_, false, full_path_, {}};
+    if (status.os_error != 0) left.error = DescribeOsError(status.os_error);
+    return left;
   }
   appended_line_ = 0;
-  return true;
+  return {};
 }
 
 }  // namespace ramparo

@@ -15,6 +15,7 @@
 #include "tool/journal_format.h"
 #include "tool/lines_from_the_end.h"
 #include "tool/lock_wait.h"
+#include "tool/step_failure.h"
 
 namespace ramparo {
 
@@ -48,9 +49,12 @@ class Journal {
   /// appends nothing.
   void Append(JournalEntry entry);
   /// Takes the line that Append added back out, flushed, once the change
-  /// it names has failed and was put back. False, with why in `*why`,
-  /// when the line stays.
-  bool TakeBack(IoStatus* why);
+  /// it names has failed and was put back. The line that stays, with why
+  /// where the OS said, when it cannot be taken out; none otherwise.
+  LineLeft TakeBack();
+  /// The line that Append added, kept for good as the change it names
+  /// stays in the file.
+  LineLeft Keep() const { return LineLeft{appended_line_, true, full_path_, {}}; }
   /// The number of the line Append added; 0 before.
   int appended_line() const { return appended_line_; }
 
@@ -73,6 +77,11 @@ class Journal {
   /// others may write, or a file they may write.
   [[noreturn]] void FailUntrusted(FailSite place, std::string reason,
                                   FileStep step);
+  /// A refusal of the program's own at `step` on `path`, for `reason`.
+  [[noreturn]] void Refuse(FailSite place, FileStep step, std::string path,
+                           std::string reason);
+  /// The open journal's status; a failure to learn it fails the read.
+  FileStatus Status();
   void Close();
   void Lock();
   /// The number the next appended line gets: one past the nearest line

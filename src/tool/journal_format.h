@@ -51,8 +51,8 @@ enum class EntryKind : uint8_t {
   kChange,
   /// The record held what the change wrote, and was put back.
   kUndone,
-  /// The record held some fields as before the change and some as after
-  /// it (a write cut short by a power cut), and was put back.
+  /// The record held some fields as they stood before the change and some
+  /// as after it (a write cut short by a power cut), and was put back.
   kUndoneTorn,
   /// The record held what it held before the change: the change never
   /// reached it, or was put back already.

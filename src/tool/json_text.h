@@ -31,7 +31,7 @@ class JsonObject {
 /// "100000", "1e+20".
 std::string DecimalText(double value);
 
-/// `text` as a JSON string, quotes included, valid whatever the bytes were.
+/// `text` as a JSON string, quotes included, valid whatever its bytes.
 /// Valid UTF-8 stands as it is, but for the controls: C0 and DEL are
 /// escaped (\n, \r, \t, or \u00XX), and so is C1 (\u0080 to \u009f). A
 /// byte that is no UTF-8 is a lone low surrogate, \udc80 to \udcff for the

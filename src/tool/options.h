@@ -25,7 +25,8 @@ struct RunOptions {
   bool json = false;
   /// The directory to work in; "" is the current directory.
   std::string directory;
-  /// How long a record lock held elsewhere is waited for.
+  /// How long a lock held elsewhere, a record's or the journal's, is
+  /// waited for.
   std::chrono::milliseconds wait = kDefaultLockPatience;
   /// The journal each change is appended to, or "" for none.
   std::string journal;

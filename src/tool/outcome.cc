@@ -29,6 +29,7 @@ void RecordFailure(Outcome& outcome, const std::function<void()>& step) {
   } catch (const RunTimeError& error) {
     outcome.result = Result::kError;
     outcome.failure = error;
+    outcome.aftermath = AftermathOf(error);
   }
 }
 

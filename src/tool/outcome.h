@@ -14,6 +14,7 @@
 #include "runtime/run_time_error.h"
 #include "tool/journal_format.h"
 #include "tool/sector_record.h"
+#include "tool/step_failure.h"
 
 namespace ramparo {
 
@@ -58,17 +59,20 @@ struct SurveyCounts {
 
 struct Outcome {
   Result result = Result::kError;
-  /// Once a sector was chosen.
+  /// Once a sector was chosen: a run's, or the undone change's.
   std::optional<int> sector;
   int16_t port = 0;
-  /// The three fields as read under the lock, once a sector was chosen.
-  FighterFields before;
-  /// The new FighterCount and FighterOwner, once they were drawn.
+  /// The three fields as read under the lock, once a sector was chosen:
+  /// what a run or an undo found before it wrote, if it did.
+  FighterFields found;
+  /// The new FighterCount and FighterOwner, once drawn.
   std::optional<int16_t> fighters;
   std::optional<int16_t> owner;
   std::optional<SurveyCounts> survey;
-  /// The failure that ended the run, for kError.
+  /// The failure that ended the run, for kError, and what it did beyond
+  /// its file operation.
   std::optional<RunTimeError> failure;
+  Aftermath aftermath;
   /// A close that failed after the record was saved: the run still did
   /// its job.
   std::optional<RunTimeError> close_failure;
@@ -82,18 +86,22 @@ struct Outcome {
   /// For a command line without a limit: why none was found, for the word
   /// beside the classic screen.
   std::string no_limit;
-  /// Whether the run was an --undo, and whether it was a dry run.
+  /// Whether the run was an --undo, and whether that undo was a dry run
+  /// (a run's dry run is kDryRun).
   bool undo = false;
   bool dry_run = false;
-  /// --undo: the journal's full path, whether it is there, twdata.dat's
-  /// full path, the line of the change, the fields it puts back, and
-  /// (kNotUndone) those the line left.
+  /// --undo: the journal's full path, whether it is there, and
+  /// twdata.dat's full path.
   std::string journal_path;
   bool journal_found = true;
   std::string undo_file;
-  int journal_line = 0;
-  std::optional<FighterFields> after;
+  /// --undo: the number of the change's line, and the fields that line
+  /// says the change left.
+  int change_line = 0;
   std::optional<FighterFields> expected;
+  /// --undo, where it writes: the fields it puts back, or would.
+  std::optional<FighterFields> restored;
+  /// --undo: the line that is no entry, which stops it.
   std::optional<JournalDamage> journal_damage;
   /// The journal's lines that a crash cut short and the undo passed over.
   std::vector<int> passed_over;

@@ -43,8 +43,8 @@ class RejectedSectors {
   entry.file = file.FullPath();
   entry.sector = *outcome.sector;
   entry.port = outcome.port;
-  entry.before = outcome.before;
-  entry.after = *outcome.after;
+  entry.before = outcome.found;
+  entry.after = FighterFields::Of(record);
   entry.limit = outcome.limit->value;
   JournalStep step{journal, std::move(entry), JournalStep::Order::kAhead};
   file.WriteSectorRecord(position, record, &step);
@@ -83,7 +83,7 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
   }
   outcome.sector = sector;
   outcome.port = record.PortNumber();
-  outcome.before = FighterFields::Of(record);
+  outcome.found = FighterFields::Of(record);
 
   console.SetColour(3);
   console.PrintText("Sector " + SingleToText(static_cast<float>(sector)) +
@@ -105,7 +105,6 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
 
   record.SetField(kFighterOwnerOffset, OwnerForPort(record.PortNumber()));
   outcome.owner = record.FighterOwner();
-  outcome.after = FighterFields::Of(record);
   if (journal == nullptr)
     file.WriteSectorRecord(position, record);
   else

@@ -56,7 +56,8 @@ const char* ResultName(Result result) {
 }
 
 /// The operation of a step, as JSON names it.
-const char* OperationName(FileStep step) {
+const char* OperationName(FileStep step, const Aftermath& aftermath) {
+  if (aftermath.reserving) return "reserve";
   switch (step) {
     case FileStep::kEnterDirectory:
       return "enter";
@@ -76,19 +77,16 @@ const char* OperationName(FileStep step) {
       return "lock";
     case FileStep::kWrite:
       return "write";
-    case FileStep::kReserve:
-      return "reserve";
     case FileStep::kSync:
       return "sync";
-    case FileStep::kTruncate:
-      return "truncate";
     case FileStep::kClose:
       return "close";
   }
   return "open";
 }
 
-JsonObject ErrorJson(const RunTimeError& error) {
+JsonObject ErrorJson(const RunTimeError& error,
+                     const Aftermath& aftermath = {}) {
   const uint16_t error_number = error.error_number();
   const int number = (error_number & 0xFF00) == kToolFailureClass
                          ? error_number & 0xFF
@@ -99,13 +97,13 @@ JsonObject ErrorJson(const RunTimeError& error) {
       .AddText("address", FailSiteText(error.site()));
   if (const std::optional<FailureCause>& cause = error.cause()) {
     JsonObject words;
-    words.AddText("operation", OperationName(cause->step))
+    words.AddText("operation", OperationName(cause->step, aftermath))
         .AddText("path", cause->path);
     if (cause->os_error)
       words.AddText("os_error", cause->os_error->name)
           .AddText("os_message", cause->os_error->text);
-    if (!cause->reason.empty()) words.AddText("reason", cause->reason);
-    if (cause->record) words.AddNumber("sector", *cause->record);
+    if (cause->reason_in_json) words.AddText("reason", cause->reason);
+    if (aftermath.sector) words.AddNumber(keys::kSector, *aftermath.sector);
     json.AddObject("cause", words);
   }
   return json;
@@ -123,31 +121,19 @@ std::string Seconds(std::chrono::milliseconds wait) {
   return text + " s";
 }
 
-/// Why a write that took fewer bytes than given, with no error, failed.
-constexpr char kShortWrite[] = "the write came up short, as on a full medium";
-
 /// "Permission denied (EACCES)", or the program's own reason.
 std::string Reason(const RunTimeError& error) {
   const FailureCause& cause = *error.cause();
   if (cause.os_error)
     return cause.os_error->text + " (" + cause.os_error->name + ")";
   if (!cause.reason.empty()) return cause.reason;
-  if (error.site() == places::kNotRegularFile)
-    return "it is not a regular file (a FIFO, a device or a socket)";
-  if (error.site() == places::kWrite && cause.step == FileStep::kWrite)
-    return kShortWrite;
-  if (error.site() == places::kRead)
-    return "the system gave back more bytes than were asked for";
-  if (error.site() == places::kCutShort)
-    return "another program cut the file short, and the record is no longer "
-           "whole in it";
   return std::string(MessageText(error.error_number()));
 }
 
 /// "sector 500's record in /srv/tw/twdata.dat", or the path alone.
-std::string RecordIn(const FailureCause& cause) {
-  if (!cause.record) return cause.path;
-  return "sector " + std::to_string(*cause.record) + "'s record in " +
+std::string RecordIn(const FailureCause& cause, const Aftermath& aftermath) {
+  if (!aftermath.sector) return cause.path;
+  return "sector " + std::to_string(*aftermath.sector) + "'s record in " +
          cause.path;
 }
 
@@ -160,72 +146,73 @@ std::string FieldsText(const FighterFields& fields) {
 
 /// The fields of the record as a failed put-back left it, where it could
 /// be read again whole.
-std::optional<FighterFields> FieldsNow(const FailureCause& cause) {
-  if (cause.record_now.size() < kFighterFieldsEnd) return std::nullopt;
+std::optional<FighterFields> FieldsNow(const Aftermath& aftermath) {
+  if (aftermath.record_now.size() < kFighterFieldsEnd) return std::nullopt;
   SectorRecord record;
-  std::copy(cause.record_now.begin(), cause.record_now.end(),
+  std::copy(aftermath.record_now.begin(), aftermath.record_now.end(),
             record.bytes.begin());
   return FighterFields::Of(record);
 }
 
 /// Why a journal line could not be taken back out.
-std::string LineLeftReason(const FailureCause& cause) {
-  if (cause.journal_line_error)
-    return cause.journal_line_error->text + " (" +
-           cause.journal_line_error->name + ")";
+std::string LineLeftReason(const LineLeft& left) {
+  if (left.error) return left.error->text + " (" + left.error->name + ")";
   return "another program added to the journal meanwhile";
 }
 
 /// What became of the journal's line for a change that failed, where it
 /// stays: kept, as the change stays in the file, or left behind.
-std::string JournalLineAftermath(const FailureCause& cause) {
-  if (cause.journal_line == 0 || cause.change == FailureCause::Change::kKept)
-    return "";
-  const std::string line = "line " + std::to_string(cause.journal_line);
-  if (cause.journal_line_kept)
-    return "; its " + line + " stays in the journal " + cause.journal_path +
+std::string JournalLineAftermath(const Aftermath& aftermath) {
+  const LineLeft& left = aftermath.line_left;
+  if (left.line == 0 || aftermath.change == ChangeFate::kKept) return "";
+  const std::string line = "line " + std::to_string(left.line);
+  if (left.kept)
+    return "; its " + line + " stays in the journal " + left.journal_path +
            ", so that --undo can put it back";
   return "; but " + line + " could not be taken back out of the journal " +
-         cause.journal_path + ": " + LineLeftReason(cause) +
+         left.journal_path + ": " + LineLeftReason(left) +
          "; it names a change that is not in the file, which --undo will "
          "find as it was";
 }
 
 /// What became of the record when the failing step was part of a change.
-std::string Aftermath(const FailureCause& cause, const Outcome& outcome) {
+std::string ChangeAftermath(const FailureCause& cause,
+                            const Aftermath& aftermath,
+                            const Outcome& outcome) {
   const std::string record =
-      cause.record ? "sector " + std::to_string(*cause.record) + "'s record"
-                   : "the record";
-  switch (cause.change) {
-    case FailureCause::Change::kPutBack:
+      aftermath.sector
+          ? "sector " + std::to_string(*aftermath.sector) + "'s record"
+          : "the record";
+  switch (aftermath.change) {
+    case ChangeFate::kPutBack:
       return "; " + record + " was put back as it was";
-    case FailureCause::Change::kNotPutBack: {
+    case ChangeFate::kNotPutBack: {
       // Two faults in a row: the file is not as it was, and says so.
-      const std::optional<FighterFields> now = FieldsNow(cause);
-      if (now && *now == outcome.before && cause.left_at_end > 0)
+      const std::optional<FighterFields> now = FieldsNow(aftermath);
+      if (now && *now == outcome.found && aftermath.left_at_end > 0)
         return "; and the file could not be cut back to its length: " +
                record + " is as it was, but " +
-               std::to_string(cause.left_at_end) + " bytes now follow it";
+               std::to_string(aftermath.left_at_end) + " bytes now follow it";
       return "; and " + record + " could not be put back: it now holds " +
              (now ? FieldsText(*now) : "fields that could not be read again") +
-             ", where it held " + FieldsText(outcome.before);
+             ", where it held " + FieldsText(outcome.found);
     }
-    case FailureCause::Change::kKept: {
+    case ChangeFate::kKept: {
       // The journal's line could not be taken out, and says the change was
       // made: the file holds it still, and agrees.
-      const std::optional<FighterFields> now = FieldsNow(cause);
-      return "; and line " + std::to_string(cause.journal_line) +
+      const std::optional<FighterFields> now = FieldsNow(aftermath);
+      const LineLeft& left = aftermath.line_left;
+      return "; and line " + std::to_string(left.line) +
              " could not be taken back out of the journal " +
-             cause.journal_path + ": " + LineLeftReason(cause) + "; so " +
+             left.journal_path + ": " + LineLeftReason(left) + "; so " +
              record + " stays as that line says" +
              (now ? ", with " + FieldsText(*now) : std::string());
     }
-    case FailureCause::Change::kNone:
+    case ChangeFate::kNone:
       break;
   }
   switch (cause.step) {
     case FileStep::kWrite:
-    case FileStep::kReserve:
     case FileStep::kSync:
     case FileStep::kOpenForWriting:
       return "; nothing was written";
@@ -247,6 +234,7 @@ std::string MendAdvice(const JournalDamage& damage) {
 
 /// The line for a failure of the journal's.
 std::string JournalCauseLine(const RunTimeError& error,
+                             const Aftermath& aftermath,
                              const Outcome& outcome,
                              std::chrono::milliseconds wait) {
   const FailureCause& cause = *error.cause();
@@ -270,8 +258,7 @@ std::string JournalCauseLine(const RunTimeError& error,
   else if (site == places::kJournalFolder || cause.step == FileStep::kCreate)
     line = "cannot create " + journal + ": " + Reason(error);
   else if (cause.step == FileStep::kWrite)
-    line = "cannot append to " + journal + ": " +
-           (cause.os_error ? Reason(error) : kShortWrite);
+    line = "cannot append to " + journal + ": " + Reason(error);
   else if (cause.step == FileStep::kSync)
     line = "cannot flush " + journal + ": " + Reason(error);
   else if (cause.step == FileStep::kLock)
@@ -281,18 +268,20 @@ std::string JournalCauseLine(const RunTimeError& error,
   else
     line = "cannot open " + journal + ": " + Reason(error);
   // The record a run had changed goes back, or the run never wrote it.
-  if (cause.change != FailureCause::Change::kNone)
-    return line + Aftermath(cause, outcome) + JournalLineAftermath(cause);
+  if (aftermath.change != ChangeFate::kNone)
+    return line + ChangeAftermath(cause, aftermath, outcome) +
+           JournalLineAftermath(aftermath);
   return line + (outcome.undo ? "; nothing was undone" : "; nothing was written") +
-         JournalLineAftermath(cause);
+         JournalLineAftermath(aftermath);
 }
 
 /// The one plain line that says why a file operation failed.
-std::string FileCauseLine(const RunTimeError& error, const Outcome& outcome,
+std::string FileCauseLine(const RunTimeError& error,
+                          const Aftermath& aftermath, const Outcome& outcome,
                           std::chrono::milliseconds wait) {
   const FailureCause& cause = *error.cause();
   if (places::IsJournalPlace(error.site()))
-    return JournalCauseLine(error, outcome, wait);
+    return JournalCauseLine(error, aftermath, outcome, wait);
   if (error.site() == places::kUntrustedLink)
     return cause.path + " is " + cause.reason;
   if (error.site() == places::kNoSectorFile)
@@ -303,6 +292,8 @@ std::string FileCauseLine(const RunTimeError& error, const Outcome& outcome,
       line = "cannot enter " + cause.path + ": " + Reason(error);
       break;
     case FileStep::kOpen:
+    // twdata.dat is never made: a failure of its own names no creation.
+    case FileStep::kCreate:
       line = error.site() == places::kNotRegularFile
                  ? "cannot use " + cause.path + ": " + Reason(error)
                  : "cannot open " + cause.path + ": " + Reason(error);
@@ -313,59 +304,62 @@ std::string FileCauseLine(const RunTimeError& error, const Outcome& outcome,
     case FileStep::kOpenForReading:
       line = "cannot open " + cause.path + " for reading: " + Reason(error);
       break;
-    case FileStep::kCreate:
-      line = "cannot create " + cause.path + ": " + Reason(error);
-      break;
     case FileStep::kRead:
-      line = "cannot read " + RecordIn(cause) + ": " + Reason(error);
+      line =
+          "cannot read " + RecordIn(cause, aftermath) + ": " + Reason(error);
       break;
     case FileStep::kStatus:
       line = "cannot learn the size of " + cause.path + ": " + Reason(error);
       break;
     case FileStep::kLock:
       line = error.site() == places::kLockHeldElsewhere
-                 ? RecordIn(cause) +
+                 ? RecordIn(cause, aftermath) +
                        " is locked by another program; gave up after " +
                        Seconds(wait) + " (see --wait)"
-                 : "cannot lock " + RecordIn(cause) + ": " + Reason(error);
+                 : "cannot lock " + RecordIn(cause, aftermath) + ": " +
+                       Reason(error);
       break;
     case FileStep::kWrite:
-      line = error.site() == places::kNotRegularFile
-                 ? "cannot write to " + cause.path + ": " + Reason(error)
-                 : "cannot write " + RecordIn(cause) + ": " + Reason(error);
-      break;
-    case FileStep::kReserve:
-      line = "cannot reserve room for " + RecordIn(cause) + ": " +
-             Reason(error);
+      if (aftermath.reserving)
+        line = "cannot reserve room for " + RecordIn(cause, aftermath) + ": " +
+               Reason(error);
+      else if (error.site() == places::kNotRegularFile)
+        line = "cannot write to " + cause.path + ": " + Reason(error);
+      else
+        line = "cannot write " + RecordIn(cause, aftermath) + ": " +
+               Reason(error);
       break;
     case FileStep::kSync:
       line = "cannot flush " + cause.path + ": " + Reason(error);
-      break;
-    case FileStep::kTruncate:
-      line = "cannot cut " + cause.path + " back to its size: " +
-             Reason(error);
       break;
     case FileStep::kClose:
       line = "cannot close " + cause.path + ": " + Reason(error);
       break;
   }
-  return line + Aftermath(cause, outcome) + JournalLineAftermath(cause);
+  return line + ChangeAftermath(cause, aftermath, outcome) +
+         JournalLineAftermath(aftermath);
 }
 
-/// `error` with the paths of its cause as a message prints them.
-RunTimeError WithPrintablePaths(const RunTimeError& error) {
-  FailureCause cause = *error.cause();
-  cause.path = PrintableName(cause.path);
-  cause.journal_path = PrintableName(cause.journal_path);
-  return RunTimeError(error.error_number(), error.site(), std::move(cause));
+/// "the limit '25O'", quoted as an argument is.
+std::string TheLimit(const Outcome& outcome) {
+  return "the limit " + QuotedArgument(outcome.limit_text);
 }
 
 /// The one plain line that says why the run failed.
-std::string CauseLine(const RunTimeError& error, const Outcome& outcome,
-                      std::chrono::milliseconds wait) {
-  if (error.cause())
-    return FileCauseLine(WithPrintablePaths(error), outcome, wait);
-  const std::string limit = "the limit " + QuotedArgument(outcome.limit_text);
+std::string CauseLine(const RunTimeError& error, const Aftermath& aftermath,
+                      const Outcome& outcome, std::chrono::milliseconds wait) {
+  if (error.cause()) {
+    // The paths as a message prints them.
+    FailureCause cause = *error.cause();
+    cause.path = PrintableName(cause.path);
+    Aftermath printable = aftermath;
+    printable.line_left.journal_path =
+        PrintableName(printable.line_left.journal_path);
+    return FileCauseLine(
+        RunTimeError(error.error_number(), error.site(), std::move(cause)),
+        printable, outcome, wait);
+  }
+  const std::string limit = TheLimit(outcome);
   const FailSite site = error.site();
   if (site == places::kFighterCountOverflow)
     return limit +
@@ -394,9 +388,9 @@ std::string OutcomeJson(const Outcome& outcome) {
   json.AddText(keys::kResult, ResultName(outcome.result));
   switch (outcome.result) {
     case Result::kInvalidCommandLine:
-      json.AddText("message", !outcome.mistake.empty()    ? outcome.mistake
-                              : !outcome.no_limit.empty() ? outcome.no_limit
-                                                          : kInvalidCommandLine);
+      // A mistake in the options, or the word for a missing limit.
+      json.AddText("message", !outcome.mistake.empty() ? outcome.mistake
+                                                       : outcome.no_limit);
       return json.Text() + "\n";
     case Result::kVersion:
       json.AddText("version", RAMPARO_VERSION);
@@ -416,15 +410,15 @@ std::string OutcomeJson(const Outcome& outcome) {
           .AddNumber(keys::kPort, outcome.port)
           .AddText("journal", outcome.journal_path)
           .AddText(keys::kFile, outcome.undo_file)
-          .AddNumber(keys::kLine, outcome.journal_line);
+          .AddNumber(keys::kLine, outcome.change_line);
       if (outcome.result == Result::kNotUndone)
         json.AddObject("expected", FieldsJson(*outcome.expected))
-            .AddObject("found", FieldsJson(outcome.before));
+            .AddObject("found", FieldsJson(outcome.found));
       else if (outcome.result == Result::kAlreadyAsBefore)
-        json.AddObject("found", FieldsJson(outcome.before));
+        json.AddObject("found", FieldsJson(outcome.found));
       else
-        json.AddObject(keys::kBefore, FieldsJson(outcome.before))
-            .AddObject(keys::kAfter, FieldsJson(*outcome.after));
+        json.AddObject(keys::kBefore, FieldsJson(outcome.found))
+            .AddObject(keys::kAfter, FieldsJson(*outcome.restored));
       if (outcome.close_failure)
         json.AddObject("close_error", ErrorJson(*outcome.close_failure));
       return json.Text() + "\n";
@@ -447,26 +441,26 @@ std::string OutcomeJson(const Outcome& outcome) {
     if (outcome.fighters) json.AddNumber(keys::kFighters, *outcome.fighters);
     if (outcome.owner) json.AddNumber(keys::kOwner, *outcome.owner);
     if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value);
-    json.AddObject(keys::kBefore, FieldsJson(outcome.before));
+    json.AddObject(keys::kBefore, FieldsJson(outcome.found));
   }
   if (outcome.failure) {
-    JsonObject error = ErrorJson(*outcome.failure);
+    JsonObject error = ErrorJson(*outcome.failure, outcome.aftermath);
     if (outcome.journal_damage)
-      error.AddNumber("line", outcome.journal_damage->line)
+      error.AddNumber(keys::kLine, outcome.journal_damage->line)
           .AddText("problem", outcome.journal_damage->problem);
     json.AddObject("error", error);
-    const std::optional<FailureCause>& cause = outcome.failure->cause();
-    if (cause && cause->change == FailureCause::Change::kNotPutBack)
+    const Aftermath& aftermath = outcome.aftermath;
+    if (aftermath.change == ChangeFate::kNotPutBack)
       json.AddBool("put_back_failed", true);
-    if (cause && (cause->change == FailureCause::Change::kNotPutBack ||
-                  cause->change == FailureCause::Change::kKept)) {
-      if (const std::optional<FighterFields> now = FieldsNow(*cause))
+    if (aftermath.change == ChangeFate::kNotPutBack ||
+        aftermath.change == ChangeFate::kKept) {
+      if (const std::optional<FighterFields> now = FieldsNow(aftermath))
         json.AddObject("now", FieldsJson(*now));
     }
-    if (cause && cause->journal_line != 0)
-      json.AddNumber(cause->journal_line_kept ? "journal_line_kept"
+    if (aftermath.line_left.line != 0)
+      json.AddNumber(aftermath.line_left.kept ? "journal_line_kept"
                                               : "journal_line_left",
-                     cause->journal_line);
+                     aftermath.line_left.line);
   }
   if (outcome.close_failure)
     json.AddObject("close_error", ErrorJson(*outcome.close_failure));
@@ -487,9 +481,9 @@ std::string UndoneText(const Outcome& outcome) {
                      "mode "
                : sector + ": fighters, owner and mode ") +
          (dry ? "would be put back" : "put back") + " to " +
-         std::to_string(outcome.after->fighters) + ", " +
-         std::to_string(outcome.after->owner) + ", " +
-         std::to_string(outcome.after->mode) + ".";
+         std::to_string(outcome.restored->fighters) + ", " +
+         std::to_string(outcome.restored->owner) + ", " +
+         std::to_string(outcome.restored->mode) + ".";
 }
 
 /// The screen's last lines, in the colour of their kind.
@@ -532,7 +526,7 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
     case Result::kAlreadyAsBefore:
       console.PrintText("Sector " + std::to_string(*outcome.sector) +
                             " already holds what it held before that run (" +
-                            FieldsText(outcome.before) +
+                            FieldsText(outcome.found) +
                             "); nothing was written.",
                         true);
       break;
@@ -577,7 +571,7 @@ void AnnounceWait(ConsoleDevice& device, const LockSubject& subject,
 std::string LimitNote(const Outcome& outcome) {
   if (!outcome.limit || outcome.limit->used >= outcome.limit_text.size())
     return "";
-  const std::string limit = "the limit " + QuotedArgument(outcome.limit_text);
+  const std::string limit = TheLimit(outcome);
   if (!outcome.limit->has_digit)
     return limit + " holds no number and was read as 0";
   return limit + " was read as " + DecimalText(outcome.limit->value) + "; " +
@@ -620,7 +614,8 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
     // The cause stands beside the report, before the key wait.
     EndRunAfterFailure(target.console, target.shown, *outcome.failure, [&] {
       device.WriteStderr(
-          "ramparo: " + CauseLine(*outcome.failure, outcome, target.wait) +
+          "ramparo: " +
+          CauseLine(*outcome.failure, outcome.aftermath, outcome, target.wait) +
           "\n");
     });
   } else {

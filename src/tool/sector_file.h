@@ -1,5 +1,6 @@
-// twdata.dat: opening it, reading its sector records, claiming one and
-// writing it back so that a failure leaves the file as it was.
+// twdata.dat: finding and opening it, reading its sector records, and
+// claiming one under its lock for the write-back (tool/record_write_back.h),
+// which leaves the file as it was on any failure.
 #ifndef RAMPARO_TOOL_SECTOR_FILE_H_
 #define RAMPARO_TOOL_SECTOR_FILE_H_
 
@@ -13,9 +14,8 @@
 #include "platform/file_system.h"
 #include "platform/timer.h"
 #include "runtime/run_time_error.h"
-#include "tool/journal.h"
-#include "tool/journal_format.h"
 #include "tool/lock_wait.h"
+#include "tool/record_write_back.h"
 #include "tool/sector_record.h"
 
 namespace ramparo {
@@ -39,24 +39,9 @@ struct SectorFileOptions {
   FileUse use = FileUse::kWrites;
 };
 
-/// The journal line that goes with a write-back, so that the journal
-/// always holds every change that may have reached the file.
-struct JournalStep {
-  enum class Order : uint8_t {
-    /// A run's change: its line is in the journal, flushed, before the
-    /// first byte of the record is written, and taken out again should the
-    /// change fail and go back.
-    kAhead,
-    /// An undo's put-back: its line follows once the put-back is flushed;
-    /// should the line fail, the put-back goes back too.
-    kBehind,
-  };
-  Journal& journal;
-  JournalEntry entry;
-  Order order;
-};
-
-/// The open twdata.dat. The destructor closes it on every way out.
+/// The open twdata.dat. The destructor closes it on every way out. Its
+/// calls take a record's 1-based position (RecordPosition); every step
+/// within them takes the byte offset, one below it.
 class SectorFile {
  public:
   SectorFile(FileSystem& file_system, Timer& timer,
@@ -81,14 +66,10 @@ class SectorFile {
   /// qualifies. The lock lasts until the file is closed. A dry run asks
   /// whether the record is locked, and waits as long, but takes no lock.
   bool ClaimSectorRecord(int32_t position, SectorRecord& record);
-  /// Stores the fighter fields of the claimed record at `position`, with
-  /// every other byte as the claim read it. A record that lengthens the
-  /// file goes in whole. The change reaches stable storage before this
-  /// returns; on any failure what was written is put back first. With a
-  /// `journal` step, its line goes in ahead of the change or behind it;
-  /// a failure of either takes the other back where that can be done, and
-  /// is raised with what became of both. A dry run meets every refusal up
-  /// to the write itself, and writes nothing.
+  /// Writes the claimed record at `position` back (WriteBackRecord), once
+  /// the file is still one that takes the write: a regular file, opened
+  /// for writing, that still holds the record as the claim read it. A dry
+  /// run meets every refusal up to the write itself, and writes nothing.
   void WriteSectorRecord(int32_t position, const SectorRecord& record,
                          JournalStep* journal = nullptr);
   /// Releases the file and its lock; does nothing when not open. A close
@@ -110,12 +91,8 @@ class SectorFile {
   std::optional<FileIdentity> LookUpIdentity();
 
  private:
-  struct Claim {
-    int32_t position;
-    SectorRecord as_read;  ///< the record as read under the lock
-    std::size_t in_file;   ///< how many of its bytes the file held
-  };
-
+  /// The name found by the first open, or before it the one looked for.
+  std::string NameOrWanted() const;
   void OpenDirectory();
   void CloseDirectory();
   /// Read and write, else write only, else read only.
@@ -124,13 +101,20 @@ class SectorFile {
   [[gnu::cold]] IoStatus OpenWithLesserAccess(const std::string& name,
                                               IoStatus refused);
   /// Fails the step `step` for `status`, with the file's path, the OS's
-  /// words and the sector of `position` when one is given.
+  /// words and the sector whose record starts at `offset`, where one is
+  /// given and one does.
   [[noreturn, gnu::cold]] void Fail(IoStatus status, FileStep step,
-                                    FailSite place, int32_t position = 0);
-  /// The same for a refusal of the program's own.
+                                    FailSite place,
+                                    std::optional<int64_t> offset = {});
+  /// The same for a refusal of the program's own, for `reason`.
   [[noreturn, gnu::cold]] void Refuse(ErrorCode code, FileStep step,
-                                      FailSite place, int32_t position = 0);
-  FailureCause CauseOf(IoStatus status, FileStep step, int32_t position);
+                                      FailSite place, std::string reason,
+                                      std::optional<int64_t> offset = {});
+  /// Raises `code` at `place` for `cause`, naming the sector of `offset`.
+  [[noreturn, gnu::cold]] void Raise(ErrorCode code, FailSite place,
+                                     FailureCause cause,
+                                     std::optional<int64_t> offset);
+  FailureCause CauseOf(IoStatus status, FileStep step);
   /// The first open of the run, or one after the file went away. Cold, as
   /// is every path a rejected candidate never takes, so that later opens
   /// stay short.
@@ -162,53 +146,9 @@ class SectorFile {
                                    std::size_t count, IoStatus status,
                                    std::size_t done);
   /// Repeats `attempt`, whose first try gave `first`, while another
-  /// process holds the record at `position`, for at most the patience.
-  IoStatus WhileHeldElsewhere(IoStatus first, int32_t position,
+  /// process holds the record at `offset`, for at most the patience.
+  IoStatus WhileHeldElsewhere(IoStatus first, int64_t offset,
                               const std::function<IoStatus()>& attempt);
-  /// Takes the change's journal line back out once the change failed, or
-  /// keeps it where the change stays: `failure` with what became of it.
-  [[noreturn]] void FailWithJournal(const RunTimeError& failure,
-                                    JournalStep& journal);
-  /// An undo's line that failed after its put-back: the put-back goes
-  /// back, unless the line stays and says it was made.
-  [[noreturn]] void FailBehind(const RunTimeError& failure, int64_t offset,
-                               const SectorRecord& as_read, int64_t old_size,
-                               bool within);
-  void WriteWithinFile(int64_t offset, const SectorRecord& record,
-                       const SectorRecord& as_read);
-  void WriteLengthening(int64_t offset, const SectorRecord& record,
-                        const SectorRecord& as_read, int64_t old_size);
-  /// Writes `count` bytes of `as_read` back from record offset `from`;
-  /// whether all of them went.
-  bool PutBack(int64_t offset, const SectorRecord& as_read, std::size_t from,
-               std::size_t count);
-  /// Flushes what a put-back wrote.
-  void FlushPutBack();
-  struct Undo {
-    bool whole = true;  ///< the file holds again what it held
-    int64_t left_at_end = 0;  ///< bytes the file is still longer by
-  };
-  /// Undoes a lengthening write-back: the bytes that lay within the old
-  /// size, then the old size, unless the file has meanwhile grown past the
-  /// record (that is another writer's data), then the flush. Each step is
-  /// tried even when one before it failed.
-  Undo UndoLengthening(int64_t offset, const SectorRecord& as_read,
-                       int64_t old_size, std::size_t written);
-  /// `cause` with what became of the change at `offset`: `put_back`, or
-  /// not, in which case the record as it now stands goes with it.
-  FailureCause WithAftermath(FailureCause cause, int64_t offset, bool put_back,
-                             int64_t left_at_end);
-  /// The record at `offset` as the file holds it now, where it can be
-  /// read, for a report of a change that did not go back.
-  std::vector<uint8_t> RecordNow(int64_t offset);
-  /// Fails a change at `offset` that was `put_back`, or could not be.
-  [[noreturn]] void FailChange(ErrorCode code, FailSite place, IoStatus status,
-                               FileStep step, int64_t offset, bool put_back,
-                               int64_t left_at_end = 0);
-  /// Fails a write that failed or came up short; `wrote` whether any byte
-  /// went.
-  [[noreturn]] void FailWrite(IoStatus status, int64_t offset, bool wrote,
-                              bool put_back, int64_t left_at_end = 0);
   /// A close that failed: given back when the record was `saved`, else
   /// raised.
   [[gnu::cold]] std::optional<RunTimeError> FailClose(IoStatus status,
@@ -229,7 +169,7 @@ class SectorFile {
   /// Why the open had to make do with less than reading and writing.
   IoStatus refusal_;
   bool open_ = false;
-  std::optional<Claim> claim_;
+  std::optional<ClaimedRecord> claim_;
   bool saved_ = false;  ///< a write-back reached stable storage
 };
 

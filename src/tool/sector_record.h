@@ -31,18 +31,18 @@ inline constexpr int kOwnerBase = 1151;
 /// The 1-based byte position of sector `sector`'s record.
 constexpr int32_t RecordPosition(int sector) { return sector * 126 + 19027; }
 
-/// The sector whose record starts at `position`, if one does.
-constexpr std::optional<int> SectorAtPosition(int32_t position) {
-  const int32_t from_first = position - RecordPosition(1);
-  if (from_first < 0 || from_first % 126 != 0 ||
-      from_first / 126 >= kSectorCount)
-    return std::nullopt;
-  return from_first / 126 + 1;
-}
-
 /// The 0-based byte offset of sector `sector`'s record.
 constexpr std::size_t RecordOffset(int sector) {
   return static_cast<std::size_t>(RecordPosition(sector) - 1);
+}
+
+/// The sector whose record starts at the byte offset `offset`, if one does.
+constexpr std::optional<int> SectorAtOffset(int64_t offset) {
+  const int64_t from_first = offset - static_cast<int64_t>(RecordOffset(1));
+  if (from_first < 0 || from_first % 126 != 0 ||
+      from_first / 126 >= kSectorCount)
+    return std::nullopt;
+  return static_cast<int>(from_first / 126 + 1);
 }
 
 /// The size of a file that holds all 1000 records whole.

@@ -13,7 +13,7 @@ EntryKind Judge(const FighterFields& found, const JournalEntry& change) {
   if (found == change.after) return EntryKind::kUndone;
   if (found == change.before) return EntryKind::kAlreadyAsBefore;
   // A write that a power cut tore across a device sector leaves each
-  // field as before or as after.
+  // field as before the change or as after it.
   const auto either = [](int16_t value, int16_t before, int16_t after) {
     return value == before || value == after;
   };
@@ -22,6 +22,15 @@ EntryKind Judge(const FighterFields& found, const JournalEntry& change) {
       either(found.mode, change.before.mode, change.after.mode))
     return EntryKind::kUndoneTorn;
   return EntryKind::kNotUndone;
+}
+
+/// A damaged line stops the undo: never guessed at, the sysop mends or
+/// moves it.
+[[noreturn]] void FailDamaged(const Journal& journal, JournalDamage damage,
+                              Outcome& outcome) {
+  outcome.journal_damage = std::move(damage);
+  RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
+                    FileFailureCause(FileStep::kRead, journal.full_path()));
 }
 
 Result ResultOf(EntryKind kind, bool rehearses) {
@@ -52,45 +61,35 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
   }
   const ChangeSearch search = FindChangeToUndo(journal, journalled);
   outcome.passed_over = search.passed_over;
-  if (search.damage) {
-    // Never guessed at: the sysop mends or moves the line.
-    outcome.journal_damage = search.damage;
-    FailureCause cause;
-    cause.step = FileStep::kRead;
-    cause.path = journal.full_path();
-    RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
-                      std::move(cause));
-  }
+  if (search.damage) FailDamaged(journal, *search.damage, outcome);
   if (!search.change) return;
   const JournalEntry& change = *search.change;
 
   outcome.sector = change.sector;
-  outcome.journal_line = change.line;
+  outcome.change_line = change.line;
   const int32_t position = RecordPosition(change.sector);
   SectorRecord record;
   file.ClaimSectorRecord(position, record);
   if (record.PortNumber() != change.port) {
-    // No run of the tool's wrote that line for this record: never guessed
-    // at, as for any other damage.
-    outcome.journal_damage = JournalDamage{
-        change.line, "its \"port\" is " + std::to_string(change.port) +
-                         ", where sector " + std::to_string(change.sector) +
-                         "'s PortNumber is " +
-                         std::to_string(record.PortNumber())};
-    FailureCause cause;
-    cause.step = FileStep::kRead;
-    cause.path = journal.full_path();
-    RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
-                      std::move(cause));
+    // No run of the tool's wrote that line for this record: damage, as
+    // any other.
+    FailDamaged(journal,
+                JournalDamage{change.line,
+                              "its \"port\" is " + std::to_string(change.port) +
+                                  ", where sector " +
+                                  std::to_string(change.sector) +
+                                  "'s PortNumber is " +
+                                  std::to_string(record.PortNumber())},
+                outcome);
   }
   outcome.port = record.PortNumber();
-  outcome.before = FighterFields::Of(record);
+  outcome.found = FighterFields::Of(record);
   outcome.expected = change.after;
-  const EntryKind kind = Judge(outcome.before, change);
+  const EntryKind kind = Judge(outcome.found, change);
   const bool rehearses = file.use() == FileUse::kRehearses;
   const bool writes =
       kind == EntryKind::kUndone || kind == EntryKind::kUndoneTorn;
-  outcome.after = writes ? change.before : outcome.before;
+  if (writes) outcome.restored = change.before;
 
   // The line that settles the change, so that the next undo goes on to
   // the one before it.
@@ -102,14 +101,15 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
   settles.undoes = change.line;
   settles.sector = change.sector;
   settles.port = outcome.port;
-  settles.before = outcome.before;
-  settles.after = *outcome.after;
+  settles.before = outcome.found;
+  settles.after = writes ? change.before : outcome.found;
   if (writes) {
     record.SetField(kFighterCountOffset, change.before.fighters);
     record.SetField(kFighterOwnerOffset, change.before.owner);
     record.SetField(kFighterModeOffset, change.before.mode);
     // Settled behind the put-back: a crash between the two leaves the
-    // record as before, which the next undo settles by itself.
+    // record as it stood before the run, which the next undo settles by
+    // itself.
     JournalStep step{journal, std::move(settles), JournalStep::Order::kBehind};
     file.WriteSectorRecord(position, record, &step);
     outcome.close_failure = file.CloseSectorFile();

@@ -1,7 +1,7 @@
 // --undo: the newest change in the journal for this twdata.dat that is not
 // settled yet, judged by what its record holds now: put back with the same
-// safe write-back as a run, or found as it was before, or left where it
-// has changed since; each way, settled by a line of its own.
+// safe write-back as a run, or found as it stood before the run, or left
+// where it has changed since; each way, settled by a line of its own.
 #ifndef RAMPARO_TOOL_UNDO_H_
 #define RAMPARO_TOOL_UNDO_H_
 
@@ -14,7 +14,7 @@ namespace ramparo {
 
 /// Locks the journal, finds the change, claims its record as a run would
 /// and compares its three fields with the change's line: all as after it,
-/// or torn between before and after, they are put back; all as before, or
+/// or torn between before and after, they are put back; all as before it, or
 /// anything else, nothing is written. A line that names the change's line
 /// then settles it. A dry run does all but the write and the append. A
 /// failure ends up in the outcome; `file`'s owner closes the file.

@@ -394,8 +394,8 @@ TEST_P(AppendFaultTest, LeavesTheJournalAsItWasOrNamesTheLineLeft) {
   } catch (const RunTimeError& failure) {
     EXPECT_EQ(failure.error_number() & 0xFF, c.error);
     ASSERT_TRUE(failure.cause());
-    EXPECT_EQ(failure.cause()->journal_line, c.line_left ? 2 : 0);
-    EXPECT_EQ(failure.cause()->journal_line_error.has_value(), c.line_left);
+    EXPECT_EQ(AftermathOf(failure).line_left.line, c.line_left ? 2 : 0);
+    EXPECT_EQ(AftermathOf(failure).line_left.error.has_value(), c.line_left);
   }
   if (!c.line_left) {
     EXPECT_EQ(Read(), before);
@@ -428,7 +428,7 @@ TEST_F(JournalFileTest, ACutBackNeverTakesWhatAnotherWriterAddedAfterTheLine) {
     FAIL() << "the append succeeded";
   } catch (const RunTimeError& failure) {
     ASSERT_TRUE(failure.cause());
-    EXPECT_EQ(failure.cause()->journal_line, 2);
+    EXPECT_EQ(AftermathOf(failure).line_left.line, 2);
   }
   EXPECT_TRUE(Read().ends_with(theirs)) << Read();
 }

@@ -147,12 +147,12 @@ TEST_F(FakeSectorFileTest, EachFaultRaisesItsErrorNumber) {
   }
 }
 
-/// The error a step raises, with its cause.
-std::optional<RunTimeError> ErrorFrom(const std::function<void()>& step) {
+/// The error a step raises, with its cause and its aftermath.
+std::optional<StepFailure> ErrorFrom(const std::function<void()>& step) {
   try {
     step();
   } catch (const RunTimeError& error) {
-    return error;
+    return StepFailure(error, AftermathOf(error));
   }
   return std::nullopt;
 }
@@ -168,7 +168,7 @@ TEST_F(FakeSectorFileTest, FailureCarriesItsCauseToTheReport) {
     FileStep step;
     const char* path;
     std::optional<int> sector;
-    FailureCause::Change change = FailureCause::Change::kNone;
+    ChangeFate change = ChangeFate::kNone;
   };
   const Case cases[] = {
       {"EnterTheDirectory", "opendir", IoFault::kNotFound, 68,
@@ -184,7 +184,7 @@ TEST_F(FakeSectorFileTest, FailureCarriesItsCauseToTheReport) {
       {"Write", "write", IoFault::kNoSpace, 61, FileStep::kWrite,
        "/srv/tw/twdata.dat", 1},
       {"Flush", "sync", IoFault::kDeviceError, 57, FileStep::kSync,
-       "/srv/tw/twdata.dat", 1, FailureCause::Change::kPutBack},
+       "/srv/tw/twdata.dat", 1, ChangeFate::kPutBack},
   };
   for (const Case& c : cases) {
     FakeFileSystem files;
@@ -196,7 +196,7 @@ TEST_F(FakeSectorFileTest, FailureCarriesItsCauseToTheReport) {
     };
     FakeTimer timer;
     SectorFile file(files, timer, Patience(milliseconds(0)));
-    const std::optional<RunTimeError> error = ErrorFrom([&] {
+    const std::optional<StepFailure> error = ErrorFrom([&] {
       file.OpenSectorFile();
       SectorRecord record;
       file.ReadSectorRecord(kSector1, record);
@@ -213,8 +213,8 @@ TEST_F(FakeSectorFileTest, FailureCarriesItsCauseToTheReport) {
     ASSERT_TRUE(cause.os_error) << c.name;
     EXPECT_EQ(cause.os_error->name, DescribeOsError(kOsError).name) << c.name;
     EXPECT_EQ(cause.os_error->text, DescribeOsError(kOsError).text) << c.name;
-    EXPECT_EQ(cause.record, c.sector) << c.name;
-    EXPECT_EQ(cause.change, c.change) << c.name;
+    EXPECT_EQ(error->aftermath().sector, c.sector) << c.name;
+    EXPECT_EQ(error->aftermath().change, c.change) << c.name;
   }
 }
 
