@@ -479,14 +479,18 @@ TYPED_TEST(FileSystemContractTest, RangeLocksConflictAcrossHandlesUntilClosed) {
   expect_lock(reader, 504, 126, false, IoFault::kNone);
   expect_lock(first, 504, 126, false, IoFault::kNone);
   expect_lock(second, 504, 126, true, IoFault::kSharingViolation);
-  // A lock to whatever end the file has meets one near the end.
-  expect_lock(second, 900, 0, true, IoFault::kNone);
-  expect_lock(first, 5000, 10, true, IoFault::kSharingViolation);
   // Closing releases every lock of the handle at once.
   this->Close(first);
   expect_lock(second, 252, 126, true, IoFault::kNone);
   this->Close(reader);
   expect_lock(second, 504, 126, true, IoFault::kNone);
+  this->Close(second);
+  // A lock of the whole file, as the journal takes it, reaches past its
+  // end.
+  const FileHandle whole = this->OpenOrFail("twdata.dat");
+  expect_lock(whole, 0, 0, true, IoFault::kNone);
+  expect_lock(this->OpenOrFail("twdata.dat"), 5000, 10, true,
+              IoFault::kSharingViolation);
 }
 
 /// A stream's status is that of the file it goes to.
