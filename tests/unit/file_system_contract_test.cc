@@ -540,6 +540,8 @@ TYPED_TEST(FileSystemContractTest, CheckCreatableMeetsWhatTheCreationMeets) {
     const IoStatus status =
         this->files().OpenForAppending(c.path, true, &handle, &made);
     EXPECT_EQ(status, c.fault);
+    // Each file was missing: made, or its making was what failed.
+    EXPECT_TRUE(made);
     if (status.ok()) this->files().CloseFile(handle);
   }
 }
