@@ -13,24 +13,6 @@
 # program, TIMED_RUNS (default 30) the timed runs per case.
 set -euo pipefail
 
-missing=()
-need() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
-need strace strace
-need valgrind valgrind
-need callgrind_annotate valgrind
-need faketime faketime
-need hyperfine hyperfine
-need script bsdutils
-need setsid util-linux
-need truncate coreutils
-if ((${#missing[@]} > 0)); then
-  echo "whole_run.sh needs these Debian packages: $(printf '%s\n' \
-    "${missing[@]}" | sort -u | tr '\n' ' ')" >&2
-  echo "  apt-get install $(printf '%s\n' "${missing[@]}" | sort -u |
-    tr '\n' ' ')" >&2
-  exit 2
-fi
-
 build=$(cd "${1:-build}" && pwd)
 ramparo=$build/ramparo
 minimal=$build/bench/minimal_run
@@ -42,6 +24,14 @@ for binary in "$ramparo" "$minimal" "$frozen_clock" "$make_universe"; do
     exit 2
   fi
 done
+"$(cd "$(dirname "$0")/.." && pwd)/tools/require_packages.sh" \
+  strace:/usr/bin/strace \
+  valgrind:/usr/bin/valgrind \
+  faketime:/usr/bin/faketime \
+  hyperfine:/usr/bin/hyperfine \
+  bsdutils:/usr/bin/script \
+  util-linux:/usr/bin/setsid \
+  coreutils:/usr/bin/truncate
 runs=${RUNS:-5}
 timed_runs=${TIMED_RUNS:-30}
 

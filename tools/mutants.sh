@@ -83,6 +83,7 @@ open-not-relative-to-directory        src/platform/file_system-posix.cc      do 
 record-offset-off-by-one              src/tool/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
 owner-base-off-by-one                 src/tool/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
 negative-port-disqualified            src/tool/sector_record.h               record.PortNumber() != 0; ==> record.PortNumber() > 0;
+negative-fighters-qualify             src/tool/sector_record.h               return record.FighterCount() == 0 && ==> return record.FighterCount() <= 0 &&
 write-widened                         src/tool/record_write_back.cc          kFighterFieldsEnd - kFighterFieldsBegin; ==> kFighterFieldsEnd + 2 - kFighterFieldsBegin;
 record-in-file-written-whole          src/tool/record_write_back.cc          bool Within() const { return claimed_.offset + kRecordLength <= old_size_; } ==> bool Within() const { return false; }
 case-ignored-name-not-found           src/platform/file_system-posix.cc      strcasecmp(entry->d_name, name.c_str()) ==> name.compare(entry->d_name)
@@ -91,6 +92,8 @@ cut-short-unchecked                   src/tool/sector_file.cc                if 
 over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
 missing-file-created                  src/platform/file_system-posix.cc      do fd = openat(folder, name, guarded, mode); ==> do fd = openat(folder, name, guarded | O_CREAT, 0644);
 # README, "Undoing a run".
+journal-time-hour-minute-swapped      src/tool/journal_format.cc             time.day, time.hour, time.minute, ==> time.day, time.minute, time.hour,
+journal-time-hundredth-lost           src/tool/journal_format.cc             time.second, time.hundredth); ==> time.second, 0);
 journal-written-behind-a-run          src/tool/record_write_back.cc          const bool ahead =⏎      journal != nullptr && journal->order == JournalStep::Order::kAhead; ==> const bool ahead = false;
 undo-line-ahead-of-its-put-back       src/tool/undo.cc                       JournalStep::Order::kBehind}; ==> JournalStep::Order::kAhead};
 journal-line-unflushed                src/tool/journal.cc                    status = file_system_.SyncFile(handle_);⏎    if (status.fault == IoFault::kNotSupported) status = IoStatus();⏎    place = places::kJournalSync; ==> status = IoStatus();⏎    place = places::kJournalSync;

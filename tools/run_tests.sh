@@ -13,19 +13,11 @@ set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-plain}
+# More than one argument is no mode.
+[ $# -le 1 ] || mode="$*"
 
-"$top/tools/require_packages.sh" \
-  cmake:/usr/bin/cmake \
-  make:/usr/bin/make \
-  g++:/usr/bin/g++ \
-  libgtest-dev:/usr/include/gtest/gtest.h \
-  libgmock-dev:/usr/include/gmock/gmock.h \
-  libvterm-dev:/usr/include/vterm.h \
-  util-linux:/usr/bin/setpriv \
-  strace:/usr/bin/strace \
-  jq:/usr/bin/jq
-
-jobs=$(nproc 2>/dev/null || echo 2)
+# The mode is checked before anything is installed.
+extra_packages=()
 case "$mode" in
   plain)
     build="$top/build-test/plain"
@@ -48,7 +40,7 @@ case "$mode" in
            -DCMAKE_BUILD_TYPE=Release)
     ;;
   --clang)
-    "$top/tools/require_packages.sh" clang:/usr/bin/clang++
+    extra_packages=(clang:/usr/bin/clang++)
     build="$top/build-test/clang"
     flags=(-DRAMPARO_WERROR=ON -DRAMPARO_REQUIRE_TESTS=ON
            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
@@ -59,6 +51,19 @@ case "$mode" in
     ;;
 esac
 
+"$top/tools/require_packages.sh" \
+  cmake:/usr/bin/cmake \
+  make:/usr/bin/make \
+  g++:/usr/bin/g++ \
+  libgtest-dev:/usr/include/gtest/gtest.h \
+  libgmock-dev:/usr/include/gmock/gmock.h \
+  libvterm-dev:/usr/include/vterm.h \
+  util-linux:/usr/bin/setpriv \
+  strace:/usr/bin/strace \
+  jq:/usr/bin/jq \
+  "${extra_packages[@]}"
+
+jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$top" -B "$build" "${flags[@]}"
 cmake --build "$build" -j "$jobs"
 status=0

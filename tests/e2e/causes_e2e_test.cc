@@ -174,7 +174,8 @@ class CauseE2eTest : public E2eTest,
 
   /// The run at noon, `extra` before the case's arguments, with strace in
   /// front of it (its log to `strace_log`) when the case injects or a log
-  /// is asked for. Nullopt (and the test skipped) when it cannot run here.
+  /// is asked for. Nullopt when it cannot run here, with the reason in
+  /// `cannot_run_`, for the test to skip with.
   std::optional<ProcessResult> Run(const std::vector<std::string>& extra,
                                    const std::string& strace_log = "") {
     const CauseCase& c = GetParam();
@@ -199,7 +200,7 @@ class CauseE2eTest : public E2eTest,
       if (c.setup == Setup::kReadOnly) reachable.push_back(DataPath());
       if (const std::optional<std::string> cannot =
               ReadyForNobody(tool, scratch_.path(), reachable)) {
-        ADD_FAILURE() << "cannot run as nobody: " << *cannot;
+        cannot_run_ = "cannot run as nobody: " + *cannot;
         return std::nullopt;
       }
       const std::vector<std::string> as_nobody = AsNobody();
@@ -252,6 +253,7 @@ class CauseE2eTest : public E2eTest,
   }
 
   static constexpr int kSector = 551;
+  std::string cannot_run_;
   std::optional<universe::Bytes> before_;
   ScratchDirectory output_;
 };
@@ -259,7 +261,7 @@ class CauseE2eTest : public E2eTest,
 TEST_P(CauseE2eTest, TellsTheCauseInWordsAndInJson) {
   const CauseCase& c = GetParam();
   const std::optional<ProcessResult> plain = Run({});
-  ASSERT_TRUE(plain);
+  if (!plain) GTEST_SKIP() << cannot_run_;
   EXPECT_EQ(plain->status, ExitStatus::Exited(c.status));
   EXPECT_THAT(plain->stdout_bytes,
               MatchesRegex("(.|\r|\n)*\r\n" + std::string(c.message) +
@@ -325,7 +327,7 @@ TEST_P(DryRunRehearsalE2eTest, EndsAsTheRealRunWouldWithoutALock) {
   const std::string dry_log = (output_.path() / "dry.strace").string();
   const std::optional<ProcessResult> real = Run({}, real_log);
   const std::optional<ProcessResult> dry = Run({"--dry-run"}, dry_log);
-  ASSERT_TRUE(real && dry);
+  if (!real || !dry) GTEST_SKIP() << cannot_run_;
   EXPECT_EQ(dry->status, ExitStatus::Exited(c.status));
   EXPECT_EQ(dry->status, real->status);
   // The same report, address and all, and the same cause.
@@ -387,9 +389,9 @@ TEST_P(MissingFileE2eTest, IsToldAndNeverMade) {
                               fs::perms::others_read | fs::perms::others_exec);
     // Root writes any folder: its run becomes nobody's.
     if (geteuid() == 0) {
-      const std::optional<std::string> cannot =
-          ReadyForNobody(tool, scratch_.path(), {game});
-      ASSERT_FALSE(cannot) << *cannot;
+      if (const std::optional<std::string> cannot =
+              ReadyForNobody(tool, scratch_.path(), {game}))
+        GTEST_SKIP() << "cannot run as nobody: " << *cannot;
       const std::vector<std::string> as_nobody = AsNobody();
       outer.insert(outer.end(), as_nobody.begin(), as_nobody.end());
     }

@@ -1,8 +1,10 @@
 // The way back after a crash and after two faults in a row, on the real
 // binary: a journalled run, and then an undo, killed at every one of its
 // system calls in turn leave no changed record without its line, and the
-// next undo brings the record back; a cut-back of the journal that fails
-// is told, with the line it left.
+// next undo brings the record back; each call of a run or an undo on
+// twdata.dat or the journal, failed in turn, leaves both files as they were
+// or the whole change made; a cut-back of the journal that fails is told,
+// with the line it left.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -172,6 +174,194 @@ TEST_F(CrashE2eTest, AKillAtAnyCallLeavesWhatTheNextUndoTakesBack) {
     }
   }
 }
+
+/// The headline promise, call by call: whichever single call on twdata.dat
+/// or the journal fails, a run that ends with any status but 0 leaves both
+/// files byte for byte as they were, and one that ends with 0 made exactly
+/// its change, and journalled it.
+struct FaultSweep {
+  const char* name;
+  /// The command's own arguments; --journal is added with `journal`.
+  std::vector<std::string> arguments;
+  bool journal;
+  /// Whether the command is an undo of a run made before it.
+  bool undo;
+};
+
+void PrintTo(const FaultSweep& c, std::ostream* out) { *out << c.name; }
+
+/// One failure to inject: the call, which of the calls of that name it is
+/// (from 1), whether it is counted among all the tool's calls of that name
+/// rather than only those on the two files, and the error.
+struct InjectedFault {
+  std::string call;
+  int nth;
+  bool among_all;
+  std::string error;
+};
+
+class FaultSweepE2eTest : public CrashE2eTest,
+                          public ::testing::WithParamInterface<FaultSweep> {
+ protected:
+  /// The command at midnight, straced with `options`, its log to `log`.
+  Command SweepCommand(const std::vector<std::string>& options,
+                       const std::string& log) const {
+    const FaultSweep& c = GetParam();
+    if (c.journal) return Traced(c.arguments, options, log);
+    Command command = RamparoAtFrozenTime(c.arguments, kMidnight);
+    std::vector<std::string> strace_options;
+    for (const std::string& entry : command.wrapper)
+      if (entry.find('=') != std::string::npos)
+        strace_options.insert(strace_options.end(), {"-E", entry});
+    strace_options.insert(strace_options.end(), options.begin(), options.end());
+    command.wrapper = Strace(strace_options, log);
+    return command;
+  }
+
+  /// strace's -P for each file of the sweep, by its full path.
+  std::vector<std::string> OnTheFiles() const {
+    std::vector<std::string> options = {
+        "-P", (fs::canonical(scratch_.path()) / "twdata.dat").string()};
+    if (GetParam().journal)
+      options.insert(options.end(), {"-P", fs::canonical(JournalPath()).string()});
+    return options;
+  }
+
+  /// The calls named in `log` by the tool, each with its count by name;
+  /// with `only_naming`, only those whose line holds that text.
+  static std::vector<KillPoint> Listed(const std::string& log,
+                                       const std::string& only_naming = "") {
+    std::vector<KillPoint> points;
+    std::map<std::string, int> seen;
+    std::ifstream in(log);
+    const std::regex call("^(?:[0-9]+ +)?([a-z0-9_]+)\\(");
+    for (std::string line; std::getline(in, line);) {
+      std::smatch match;
+      if (!std::regex_search(line, match, call)) continue;
+      const std::string name = match[1];
+      const int nth = ++seen[name];
+      if (only_naming.empty() || line.find(only_naming) != std::string::npos)
+        points.push_back({name, nth});
+    }
+    return points;
+  }
+
+  /// Every call of a good run on the two files, each failed with EIO, and
+  /// those that write or flush with ENOSPC too. The opens name the file
+  /// relative to a folder that strace's -P cannot follow: they are counted
+  /// among all the tool's opens.
+  std::vector<InjectedFault> Faults() {
+    const std::string log = (output_.path() / "list.strace").string();
+    ProcessResult listed =
+        RunRedirected(SweepCommand(OnTheFiles(), log), output_.path());
+    EXPECT_EQ(listed.status, ExitStatus::Exited(0)) << listed.stderr_bytes;
+    std::vector<InjectedFault> faults;
+    for (const KillPoint& point : Listed(log)) {
+      faults.push_back({point.call, point.nth, false, "EIO"});
+      for (const char* writes :
+           {"pwrite64", "write", "fallocate", "fdatasync", "fsync"})
+        if (point.call == writes)
+          faults.push_back({point.call, point.nth, false, "ENOSPC"});
+    }
+    Restore();
+    listed = RunRedirected(SweepCommand({"-e", "trace=openat"}, log),
+                           output_.path());
+    EXPECT_EQ(listed.status, ExitStatus::Exited(0)) << listed.stderr_bytes;
+    std::vector<std::string> names = {"\"twdata.dat\""};
+    if (GetParam().journal) names.push_back(JournalPath().filename().string());
+    for (const std::string& name : names)
+      for (const KillPoint& point : Listed(log, name))
+        faults.push_back({point.call, point.nth, true, "EIO"});
+    return faults;
+  }
+
+  /// Both files as the command finds them.
+  void Restore() {
+    ASSERT_TRUE(universe::WriteFile(DataPath().string(), data_));
+    ASSERT_TRUE(universe::WriteFile(
+        JournalPath().string(), universe::Bytes(journal_.begin(), journal_.end())));
+  }
+
+  universe::Bytes data_;
+  std::string journal_;
+};
+
+TEST_P(FaultSweepE2eTest, AFailedCallLeavesBothFilesAsTheyWereOrTheWholeChange) {
+  const FaultSweep& c = GetParam();
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const universe::Bytes untouched = OneCandidate();
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), untouched));
+  // The journal holds a run and its undo already, or the run to undo.
+  ASSERT_TRUE(universe::WriteFile(JournalPath().string(), {}));
+  ASSERT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
+  const universe::Bytes placed = universe::ReadFile(DataPath().string());
+  if (!c.undo) {
+    ASSERT_EQ(Plain({"--undo"}).status, ExitStatus::Exited(0));
+  }
+  data_ = c.undo ? placed : untouched;
+  journal_ = ReadText(JournalPath());
+  // The run's change: the three fields of its one record.
+  EXPECT_EQ(Differences(placed,
+                        Placed(untouched, kSector,
+                               universe::GetField(placed, kSector,
+                                                  kFighterCountOffset))),
+            "");
+  const universe::Bytes& changed = c.undo ? untouched : placed;
+
+  const std::vector<InjectedFault> faults = Faults();
+  ASSERT_GT(faults.size(), 8u);
+  int failed = 0;
+  for (const InjectedFault& fault : faults) {
+    SCOPED_TRACE(fault.call + " #" + std::to_string(fault.nth) +
+                 (fault.among_all ? " of all" : " on the files") +
+                 " fails with " + fault.error);
+    Restore();
+    std::vector<std::string> options =
+        fault.among_all ? std::vector<std::string>{} : OnTheFiles();
+    options.insert(options.end(),
+                   {"-e", "inject=" + fault.call + ":error=" + fault.error +
+                              ":when=" + std::to_string(fault.nth)});
+    const std::string log = (output_.path() / "inject.strace").string();
+    const ProcessResult result =
+        RunRedirected(SweepCommand(options, log), output_.path());
+    ASSERT_EQ(result.status.kind, ExitStatus::Kind::kExited)
+        << result.status.Describe();
+    EXPECT_THAT(ReadText(log), HasSubstr("(INJECTED)"));
+    const std::string journal = ReadText(JournalPath());
+    if (result.status.value != 0) {
+      ++failed;
+      EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), data_), "")
+          << "exit " << result.status.value << ": " << result.stderr_bytes;
+      EXPECT_EQ(journal, journal_) << result.stderr_bytes;
+      continue;
+    }
+    EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), changed),
+              "")
+        << result.stderr_bytes;
+    if (!c.journal) {
+      EXPECT_EQ(journal, journal_);
+      continue;
+    }
+    // One whole line more, the change's.
+    ASSERT_TRUE(journal.starts_with(journal_)) << journal;
+    const std::string line = journal.substr(journal_.size());
+    ASSERT_TRUE(line.ends_with('\n')) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    const std::optional<JsonValue> entry = ParseJson(line);
+    ASSERT_TRUE(entry) << line;
+    EXPECT_EQ((*entry)["result"].text, c.undo ? "undone" : "done");
+  }
+  EXPECT_GT(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCallFails, FaultSweepE2eTest,
+    ::testing::Values(FaultSweep{"Run", {"/F250"}, false, false},
+                      FaultSweep{"JournalledRun", {"/F250"}, true, false},
+                      FaultSweep{"Undo", {"--undo"}, true, true}),
+    [](const ::testing::TestParamInfo<FaultSweep>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 /// Two faults in a row: the change fails, and cutting its line back out of
 /// the journal fails too. The journal then tells the truth about the file,

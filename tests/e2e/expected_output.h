@@ -34,6 +34,10 @@ inline constexpr char kDoneEnd[] = "\r\nDone! \r\n";
 inline constexpr char kMidnight[] = "2026-12-22 00:00:00.005";
 inline constexpr char kNoon[] = "2026-12-22 12:00:00.005";
 inline constexpr int16_t kMidnightCount = 214;
+/// An instant whose every field differs from the others and from 0, for a
+/// check of the time a run tells: the journal writes it
+/// "2026-12-22T13:45:27.68Z".
+inline constexpr char kAfternoon[] = "2026-12-22 13:45:27.680";
 inline constexpr int16_t kNoonCount = 116;
 
 /// 173 blocks of 512 bytes, for `ulimit -f`: a file cut here holds 124 of

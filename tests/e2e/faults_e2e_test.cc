@@ -340,8 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
              FormName(param_info.param.form);
     });
 
-/// A file that holds no record with a port. (No file at all is a failure
-/// of its own, 53.)
+/// A file that holds no record with a port and no fighters. (No file at
+/// all is a failure of its own, 53.)
 struct GiveUpCase {
   const char* name;
   universe::Bytes file;
@@ -376,7 +376,14 @@ INSTANTIATE_TEST_SUITE_P(
         GiveUpCase{"EndsBeforeSectorOne", universe::MakeBareUniverse(1, 19151)},
         GiveUpCase{"EndsWhereSectorOneBegins",
                    universe::MakeBareUniverse(2, 19152)},
-        GiveUpCase{"NoPortAnywhere", universe::MakeBareUniverse(3)}),
+        GiveUpCase{"NoPortAnywhere", universe::MakeBareUniverse(3)},
+        // Fewer than no fighters are fighters all the same.
+        GiveUpCase{"OnlyPortHasANegativeFighterCount",
+                   [] {
+                     universe::Bytes data = universe::MakeBareUniverse(4);
+                     universe::SetSector(data, 500, 12, -5);
+                     return data;
+                   }()}),
     [](const ::testing::TestParamInfo<GiveUpCase>& param_info) {
       return std::string(param_info.param.name);
     });

@@ -96,11 +96,11 @@ class JournalE2eTest : public E2eTest {
     return fs::canonical(JournalPath()).string();
   }
 
-  /// A run at midnight with the journal, output redirected.
+  /// A run at `instant_` with the journal, output redirected.
   ProcessResult Run(std::vector<std::string> arguments,
                     const std::vector<std::string>& outer = {}) {
     arguments.push_back(Journal());
-    Command command = RamparoAtFrozenTime(std::move(arguments), kMidnight);
+    Command command = RamparoAtFrozenTime(std::move(arguments), instant_);
     const std::vector<std::string> resolved =
         WithFilePath(outer, scratch_.path());
     command.wrapper.insert(command.wrapper.begin(), resolved.begin(),
@@ -116,9 +116,15 @@ class JournalE2eTest : public E2eTest {
 
   ScratchDirectory journal_dir_;
   ScratchDirectory output_;
+  /// When the runs happen: midnight's draws are the ones the tests know.
+  const char* instant_ = kMidnight;
 };
 
 TEST_F(JournalE2eTest, RunsUndoneInTurnGiveTheBytesBack) {
+  // Each line tells the time to the hundredth; the sample universe has
+  // sectors to draw whatever the instant.
+  instant_ = kAfternoon;
+  const std::string time = "2026-12-22T13:45:27.68Z";
   const universe::Bytes before = universe::MakeSampleUniverse(19);
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   struct stat data_status {};
@@ -140,8 +146,7 @@ TEST_F(JournalE2eTest, RunsUndoneInTurnGiveTheBytesBack) {
               std::to_string(data_status.st_dev) + ":" +
                   std::to_string(data_status.st_ino));
     EXPECT_EQ((*line)["line"].number, run + 1);
-    EXPECT_THAT((*line)["time"].text,
-                MatchesRegex("2026-12-22T00:00:00\\.00Z"));
+    EXPECT_EQ((*line)["time"].text, time);
     const int sector = static_cast<int>((*line)["sector"].number);
     const universe::Bytes now = universe::ReadFile(DataPath().string());
     EXPECT_EQ((*line)["before"]["fighters"].number, 0);
@@ -166,6 +171,7 @@ TEST_F(JournalE2eTest, RunsUndoneInTurnGiveTheBytesBack) {
     ASSERT_TRUE(line);
     EXPECT_EQ((*line)["result"].text, "undone");
     EXPECT_EQ((*line)["undoes"].number, undo + 1);
+    EXPECT_EQ((*line)["time"].text, time);
   }
   EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), before), "");
 

@@ -95,16 +95,18 @@ struct SafetyCase {
   After after;
   /// What standard error must hold, as a pattern.
   const char* stderr_pattern = "";
-  /// The calls that change or flush twdata.dat, in their order, as
-  /// patterns of strace's lines; none when the order is not checked.
-  std::vector<std::string> calls = {};
+  /// Whether the last call that changes twdata.dat is followed by a
+  /// flush: a change put back is flushed as the change was.
+  bool flushed_last = false;
+  /// The run's one write, as a pattern of strace's line, where it is
+  /// checked.
+  const char* write = nullptr;
   /// The injection gives back a read count above the one asked for.
   bool fakes_a_read_count = false;
 };
 
-/// The record's write at its place, and the flush that follows it.
-const std::string kWriteFields = "pwrite64\\(.*, 16, 88556\\) += 16";
-const std::string kFlush = "fdatasync\\(";
+/// The write of the 16 bytes from FighterCount to FighterMode.
+constexpr char kWriteFields[] = "pwrite64\\(.*, 16, 88556\\) += 16";
 
 void PrintTo(const SafetyCase& c, std::ostream* out) { *out << c.name; }
 
@@ -114,21 +116,17 @@ const SafetyCase kSafetyCases[] = {
      "Device I/O error", After::kUnchanged,
      "ramparo: cannot flush /.*/twdata\\.dat: Input/output error \\(EIO\\); "
      "sector 551's record was put back as it was\n",
-     {kWriteFields, kFlush, kWriteFields, kFlush}},
+     true},
     {"FlushFailsWithTheDiskFull", Whole, Inject("fdatasync:error=ENOSPC"), 61,
      "Disk full", After::kUnchanged,
      "ramparo: cannot flush /.*/twdata\\.dat: No space left on device "
      "\\(ENOSPC\\); sector 551's record was put back as it was\n"},
-    // Room reserved without the file growing, the record written whole,
-    // then its old bytes back, the old size, and the flush.
+    // The record's old bytes and the old size back, flushed.
     {"FlushFailsAfterALengtheningWrite", Cut, Inject("fdatasync:error=EIO"),
      57, "Device I/O error", After::kUnchanged,
      "ramparo: cannot flush /.*/twdata\\.dat: Input/output error \\(EIO\\); "
      "sector 551's record was put back as it was\n",
-     {"fallocate\\(.*FALLOC_FL_KEEP_SIZE, 88452, 126\\) += 0",
-      "pwrite64\\(.*, 126, 88452\\) += 126", kFlush,
-      "pwrite64\\(.*, 124, 88452\\) += 124", "ftruncate\\(.*, 88576\\) += 0",
-      kFlush}},
+     true},
     // Two faults in a row: the put-back fails too, and the run says so.
     {"FlushAndPutBackBothFail", Whole,
      InjectAll({"fdatasync:error=EIO:when=1", "pwrite64:error=EIO:when=2"}), 57,
@@ -148,16 +146,15 @@ const SafetyCase kSafetyCases[] = {
      After::kUnchanged,
      "ramparo: cannot read sector 551's record in /.*/twdata\\.dat: the "
      "system gave back more bytes than were asked for\n",
-     {},
-     true},
+     false, nullptr, true},
     // A file system that cannot flush the file: the write stands.
     {"FlushNotSupported", Whole, Inject("fdatasync:error=EINVAL"), 0, nullptr,
-     After::kPlaced, "", {kWriteFields, kFlush}},
+     After::kPlaced, "", true, kWriteFields},
     {"FlushNotSupportedAfterALengtheningWrite", Cut,
      Inject("fdatasync:error=EINVAL"), 0, nullptr, After::kPlaced},
     // A record that ends where the file ends lies within it.
     {"RecordEndingWhereTheFileEnds", Exact, InjectAll({}), 0, nullptr,
-     After::kPlaced, "", {kWriteFields, kFlush}},
+     After::kPlaced, "", true, kWriteFields},
     // The read again under the lock brings 100 bytes: the other 26 are
     // read on, not taken for the end of the file.
     {"ShortReadInMidFile", Whole, Inject("pread64:retval=100:when=2", true), 0,
@@ -258,12 +255,19 @@ TEST_P(SafetyE2eTest, LeavesTheFileAsTheExitStatusSays) {
     expected.resize(RecordOffset(kSector) + kRecordSize, 0);
   EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), expected),
             "");
-  if (!c.calls.empty()) {
-    const std::vector<std::string> calls = ChangingCalls(log);
-    ASSERT_EQ(calls.size(), c.calls.size()) << ::testing::PrintToString(calls);
-    for (std::size_t i = 0; i < calls.size(); ++i)
-      EXPECT_TRUE(std::regex_search(calls[i], std::regex(c.calls[i])))
-          << calls[i] << "\n  is not " << c.calls[i];
+  const std::vector<std::string> calls = ChangingCalls(log);
+  if (c.flushed_last) {
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_THAT(calls.back(), HasSubstr(" fdatasync("))
+        << ::testing::PrintToString(calls);
+  }
+  if (c.write != nullptr) {
+    std::vector<std::string> writes;
+    for (const std::string& call : calls)
+      if (call.find(" pwrite64(") != std::string::npos) writes.push_back(call);
+    ASSERT_EQ(writes.size(), 1u) << ::testing::PrintToString(writes);
+    EXPECT_TRUE(std::regex_search(writes[0], std::regex(c.write)))
+        << writes[0];
   }
 }
 

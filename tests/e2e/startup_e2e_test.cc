@@ -342,13 +342,23 @@ TEST_F(StartupE2eTest, FailureReportWaitsForAKeyAndExitsWithItsNumber) {
   EXPECT_EQ(screen.RowText(5), kOpening);
   EXPECT_EQ(screen.RowText(6), "");
   EXPECT_THAT(screen.RowText(7), MatchesRegex(kReportPattern));
-  // The cause stands below the report, before the key is asked for.
-  EXPECT_EQ(screen.RowText(8), "ramparo: cannot open " +
-                                   std::filesystem::canonical(scratch_.path()).string() + "/twdata.dat" +
-                                   ": Is a directory (EISDIR)");
-  EXPECT_EQ(screen.RowText(9), "");
-  EXPECT_EQ(screen.RowText(10), "Hit any key to return to system");
-  EXPECT_EQ(screen.cursor_row(), 11);
+  // The cause stands below the report, before the key is asked for, on as
+  // many rows as a path of any length takes.
+  const std::string cause =
+      "ramparo: cannot open " +
+      std::filesystem::canonical(scratch_.path()).string() +
+      "/twdata.dat: Is a directory (EISDIR)";
+  const int cause_rows = static_cast<int>(
+      (cause.size() + static_cast<std::size_t>(screen.columns()) - 1) /
+      static_cast<std::size_t>(screen.columns()));
+  std::string shown;
+  for (int row = 8; row < 8 + cause_rows; ++row)
+    shown += screen.RowText(row, /*trimmed=*/row + 1 == 8 + cause_rows);
+  EXPECT_EQ(shown, cause);
+  const int below = 8 + cause_rows;
+  EXPECT_EQ(screen.RowText(below), "");
+  EXPECT_EQ(screen.RowText(below + 1), "Hit any key to return to system");
+  EXPECT_EQ(screen.cursor_row(), below + 2);
   EXPECT_EQ(screen.cursor_column(), 1);
 }
 

@@ -194,8 +194,14 @@ TEST_F(JournalTrustE2eTest, ANewJournalIsTheRunnersAloneAndOneOthersMayWriteIsRe
   const universe::Bytes before = universe::MakeSampleUniverse(19);
   ASSERT_TRUE(universe::WriteFile((scratch_.path() / "twdata.dat").string(),
                                   before));
-  ASSERT_EQ(Run({"/F250"}).status, ExitStatus::Exited(0));
-  // Made for no one else to read, lock or write, whatever the umask.
+  // Made for no one else to read, lock or write, whatever the umask: with
+  // none at all, the mode is the one the run asks for.
+  Command no_umask = RamparoAtFrozenTime(
+      {"/F250", "--journal=" + JournalPath().string()}, kMidnight);
+  no_umask.wrapper.insert(no_umask.wrapper.begin(),
+                          {"/bin/sh", "-c", "umask 0 && exec \"$@\"", "sh"});
+  ASSERT_EQ(RunRedirected(no_umask, output_.path()).status,
+            ExitStatus::Exited(0));
   EXPECT_EQ(fs::status(JournalPath()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   const universe::Bytes placed =

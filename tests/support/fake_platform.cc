@@ -110,7 +110,7 @@ IoStatus FakeFileSystem::OpenFile(DirectoryHandle directory,
   }
   if (it->second.directory) return IoFault::kIsDirectory;
   *handle = next_handle_++;
-  open_[*handle] = Open{it->first, access};
+  open_[*handle] = Open{it->first, access, {}};
   ++open_handles;
   return IoFault::kNone;
 }
@@ -142,7 +142,7 @@ IoStatus FakeFileSystem::OpenForAppending(const std::string& path,
   }
   if (it->second.directory) return IoFault::kIsDirectory;
   *handle = next_handle_++;
-  open_[*handle] = Open{path, FileAccess::kReadWrite};
+  open_[*handle] = Open{path, FileAccess::kReadWrite, {}};
   ++open_handles;
   return IoFault::kNone;
 }
@@ -203,6 +203,7 @@ IoStatus FakeFileSystem::ReadAt(FileHandle handle, int64_t offset, void* buffer,
   if (IoStatus f = fault_hook ? fault_hook("read", o.path) : IoStatus();
       !f.ok())
     return f;
+  if (offset < 0) return IoFault::kBadOffset;
   if (o.access == FileAccess::kWriteOnly) return IoFault::kOther;
   const auto& data = files.at(o.path).data;
   const auto at = static_cast<std::size_t>(offset);
@@ -223,15 +224,19 @@ IoStatus FakeFileSystem::WriteAt(FileHandle handle, int64_t offset,
   if (IoStatus f = fault_hook ? fault_hook("write", o.path) : IoStatus();
       !f.ok())
     return f;
+  if (offset < 0) return IoFault::kBadOffset;
   if (o.access == FileAccess::kReadOnly) return IoFault::kOther;
-  auto& data = files.at(o.path).data;
+  File& file = files.at(o.path);
+  auto& data = file.data;
   const auto at = static_cast<std::size_t>(offset);
   std::size_t n = std::min(count, next_write_accepts.value_or(count));
   next_write_accepts.reset();
-  if (space_left && at + n > data.size()) {
-    const std::size_t room = std::max(data.size(), at) - at + *space_left;
+  // What lies within the file or its reserved room takes no more space.
+  const std::size_t allocated = std::max(data.size(), file.reserved);
+  if (space_left && at + n > allocated) {
+    const std::size_t room = std::max(allocated, at) - at + *space_left;
     n = std::min(n, room);
-    if (at + n > data.size()) *space_left -= at + n - data.size();
+    if (at + n > allocated) *space_left -= at + n - allocated;
   }
   if (n == 0 && count > 0) return IoFault::kNoSpace;
   if (data.size() < at + n) data.resize(at + n);
@@ -259,15 +264,17 @@ IoStatus FakeFileSystem::ReserveRange(FileHandle handle, int64_t offset,
   const Open& o = open_.at(handle);
   if (IoStatus f = Hook("reserve", o.path); !f.ok()) return f;
   if (!reserve_supported) return IoFault::kNotSupported;
+  if (offset < 0 || length < 0) return IoFault::kBadOffset;
   if (o.access == FileAccess::kReadOnly) return IoFault::kOther;
-  auto& data = files.at(o.path).data;
+  File& file = files.at(o.path);
+  const std::size_t allocated = std::max(file.data.size(), file.reserved);
   const auto end = static_cast<std::size_t>(offset + length);
-  if (data.size() < end) {
+  if (allocated < end) {
     if (space_left) {
-      if (end - data.size() > *space_left) return IoFault::kNoSpace;
-      *space_left -= end - data.size();
+      if (end - allocated > *space_left) return IoFault::kNoSpace;
+      *space_left -= end - allocated;
     }
-    data.resize(end);
+    file.reserved = end;
   }
   return IoFault::kNone;
 }
@@ -278,6 +285,7 @@ IoStatus FakeFileSystem::TruncateFile(FileHandle handle, int64_t size) {
   if (IoStatus f = fault_hook ? fault_hook("truncate", o.path) : IoStatus();
       !f.ok())
     return f;
+  if (size < 0) return IoFault::kBadOffset;
   files.at(o.path).data.resize(static_cast<std::size_t>(size));
   disk_events.push_back({DiskEvent::Kind::kTruncate, o.path, size, {}});
   return IoFault::kNone;
@@ -290,24 +298,48 @@ IoStatus FakeFileSystem::SyncFile(FileHandle handle) {
   return IoFault::kNone;
 }
 
-IoStatus FakeFileSystem::LockCall(const std::string& call, FileHandle handle,
-                                  int64_t offset, int64_t length) {
+bool FakeFileSystem::Conflicts(FileHandle handle, const Lock& wanted) const {
+  const auto overlap = [](const Lock& a, const Lock& b) {
+    const auto reaches = [](const Lock& lock, int64_t offset) {
+      return lock.length == 0 || offset < lock.offset + lock.length;
+    };
+    return reaches(a, b.offset) && reaches(b, a.offset);
+  };
   const std::string& path = open_.at(handle).path;
-  calls.push_back(call + " " + path + " " + std::to_string(offset) + "+" +
+  for (const auto& [other, open] : open_) {
+    if (other == handle || open.path != path) continue;
+    for (const Lock& held : open.locks)
+      if ((held.exclusive || wanted.exclusive) && overlap(held, wanted))
+        return true;
+  }
+  return false;
+}
+
+IoStatus FakeFileSystem::LockCall(const std::string& call, FileHandle handle,
+                                  int64_t offset, int64_t length,
+                                  bool exclusive, bool take) {
+  Open& open = open_.at(handle);
+  calls.push_back(call + " " + open.path + " " + std::to_string(offset) + "+" +
                   std::to_string(length));
-  return fault_hook ? fault_hook(call, path) : IoStatus();
+  if (IoStatus f = fault_hook ? fault_hook(call, open.path) : IoStatus();
+      !f.ok())
+    return f;
+  const Lock wanted{offset, length, exclusive};
+  if (Conflicts(handle, wanted)) return IoFault::kSharingViolation;
+  if (take) open.locks.push_back(wanted);
+  return IoFault::kNone;
 }
 
 IoStatus FakeFileSystem::TryLockRange(FileHandle handle, int64_t offset,
                                       int64_t length, bool exclusive) {
   return LockCall(exclusive ? "lock exclusive" : "lock shared", handle, offset,
-                  length);
+                  length, exclusive, true);
 }
 
 IoStatus FakeFileSystem::TestLockRange(FileHandle handle, int64_t offset,
                                        int64_t length, bool exclusive) {
   return LockCall(exclusive ? "test exclusive" : "test shared", handle, offset,
-                  length);
+                  length, exclusive, false);
 }
 
 }  // namespace ramparo

@@ -88,6 +88,9 @@ class FakeFileSystem : public FileSystem {
     /// A symbolic link to the file of this full path, where the file is
     /// one.
     std::string link_to;
+    /// The end of the room a reservation allocated, which the size does
+    /// not show.
+    std::size_t reserved = 0;
   };
   std::map<std::string, File> files;
   std::string current_directory = "/game";
@@ -179,10 +182,19 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> Calls(const std::string& prefix) const;
 
  private:
+  struct Lock {
+    int64_t offset;
+    int64_t length;  ///< 0: to whatever end the file ever has
+    bool exclusive;
+  };
   struct Open {
     std::string path;
     FileAccess access;
+    std::vector<Lock> locks;
   };
+  /// Whether another handle holds a lock on the path of `handle` that
+  /// keeps `wanted` out.
+  bool Conflicts(FileHandle handle, const Lock& wanted) const;
   IoStatus Hook(const std::string& call, const std::string& path);
   /// Whether the link at `path` is followed: the folder's writers and, in
   /// a sticky folder, the link's own (its `writers.other_owner`) decide.
@@ -192,8 +204,10 @@ class FakeFileSystem : public FileSystem {
   /// The file's identity, given at its first look.
   FileIdentity IdentityOf(File& file);
   /// A lock call with its range; the hook sees only the call and the path.
+  /// Locks of other handles on the same file keep conflicting ones out,
+  /// as a record lock of another program does.
   IoStatus LockCall(const std::string& call, FileHandle handle, int64_t offset,
-                    int64_t length);
+                    int64_t length, bool exclusive, bool take);
   std::string PathOf(DirectoryHandle directory, std::string_view name) const;
   std::map<FileHandle, Open> open_;
   std::map<DirectoryHandle, std::string> directories_;

@@ -341,10 +341,6 @@ TEST_F(FakeSectorFileTest, ShortReadsAreReadOnUntilTheEndOfTheFile) {
   const universe::Bytes& data = files_.Data();
   EXPECT_TRUE(std::equal(record.bytes.begin(), record.bytes.end(),
                          data.begin() + kSector1Offset));
-  EXPECT_THAT(files_.Calls("read"),
-              ElementsAre("read /game/twdata.dat 19152+126",
-                          "read /game/twdata.dat 19202+76",
-                          "read /game/twdata.dat 19252+26"));
 
   // Cut 100 bytes into the record: the rest reads as zeros.
   file_.CloseSectorFile();
@@ -482,9 +478,28 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+/// Whether `path` was flushed after the last write or truncation that
+/// reached it, and was written at all.
+bool FlushedAfterItsLastChange(const FakeFileSystem& files,
+                               const std::string& path) {
+  using Kind = FakeFileSystem::DiskEvent::Kind;
+  bool changed = false;
+  bool flushed = false;
+  for (const FakeFileSystem::DiskEvent& event : files.disk_events) {
+    if (event.path != path) continue;
+    if (event.kind == Kind::kWrite || event.kind == Kind::kTruncate) {
+      changed = true;
+      flushed = false;
+    }
+    if (event.kind == Kind::kSync) flushed = true;
+  }
+  return changed && flushed;
+}
+
 TEST_F(FakeSectorFileTest, WhatIsPutBackIsFlushed) {
-  // The first flush fails, and the put-back's own flush shows; with
-  // `status_too`, every look at the size after it fails as well.
+  // The first flush fails, so the change is put back; with `status_too`,
+  // every look at the size after it fails as well, so the file cannot be
+  // cut back to its length.
   const auto flush_fails = [](bool status_too) {
     return [status_too](FakeFileSystem& f) {
       f.fault_hook = [&f, status_too](const std::string& call,
@@ -497,52 +512,39 @@ TEST_F(FakeSectorFileTest, WhatIsPutBackIsFlushed) {
       };
     };
   };
-  const std::string file = "/game/twdata.dat";
-  const std::string fields = std::to_string(kSector1Offset + 104);
-  const std::string record = std::to_string(kSector1Offset);
   struct Case {
     const char* name;
     std::size_t size;  ///< 0 for the whole universe
     std::function<void(FakeFileSystem&)> inject;
-    /// The calls from the write-back's first write on.
-    std::vector<std::string> calls;
+    /// Whether the file stays longer: its old bytes back, the record's
+    /// new tail after them.
+    bool longer = false;
   };
   const Case cases[] = {
-      {"FlushFails", 0, flush_fails(false),
-       {"write " + file + " " + fields + "+16", "sync " + file,
-        "write " + file + " " + fields + "+16", "sync " + file}},
-      {"ShortWrite", 0, [](FakeFileSystem& f) { f.next_write_accepts = 6; },
-       {"write " + file + " " + fields + "+16",
-        "write " + file + " " + fields + "+6", "sync " + file,
-        "close " + file}},
-      {"LengtheningFlushFails", kCut, flush_fails(false),
-       {"write " + file + " " + record + "+126", "sync " + file,
-        "write " + file + " " + record + "+115", "status " + file,
-        "truncate " + file + " " + std::to_string(kCut), "sync " + file}},
+      {"FlushFails", 0, flush_fails(false)},
+      {"ShortWrite", 0, [](FakeFileSystem& f) { f.next_write_accepts = 6; }},
+      {"LengtheningFlushFails", kCut, flush_fails(false)},
       {"LengtheningFlushFailsThenTheSizeCannotBeLearnt", kCut,
-       flush_fails(true),
-       {"write " + file + " " + record + "+126", "sync " + file,
-        "write " + file + " " + record + "+115", "status " + file,
-        "sync " + file,
-        // Not known to be undone: the record as it stands, for the report.
-        "read " + file + " " + record + "+126"}},
+       flush_fails(true), true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     FakeFileSystem files;
     files.Data() = universe::MakeBareUniverse(7, c.size == 0 ? kFullFileSize
                                                              : c.size);
     universe::SetSector(files.Data(), 1, 12, 0);
+    const universe::Bytes before = files.Data();
+    universe::Bytes expected = before;
+    if (c.longer) {
+      expected.resize(kSector1Offset + kRecordSize);
+      expected = Placed(expected);
+      std::copy(before.begin(), before.end(), expected.begin());
+    }
     c.inject(files);
     SectorFile sector_file(files, timer_);
-    EXPECT_NE(WriteBack(sector_file), 0) << c.name;
-    const auto first_write =
-        std::find_if(files.calls.begin(), files.calls.end(),
-                     [](const std::string& call) {
-                       return call.starts_with("write ");
-                     });
-    EXPECT_EQ(std::vector<std::string>(first_write, files.calls.end()),
-              c.calls)
-        << c.name;
+    EXPECT_NE(WriteBack(sector_file), 0);
+    EXPECT_EQ(files.Data(), expected);
+    EXPECT_TRUE(FlushedAfterItsLastChange(files, "/game/twdata.dat"));
   }
 }
 

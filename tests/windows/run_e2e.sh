@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests of ramparo.exe under Wine, with standard output
 # redirected to a file: the exact bytes it writes, its exit status, and
-# what it does to twdata.dat and to the journal of its changes.
+# what it does to twdata.dat and to the journal of its changes. Most cases
+# are rows of tables: a run's arguments, and the exit status, standard
+# output, standard error and twdata.dat it must end with.
 #
 #   tests/windows/run_e2e.sh BUILD_DIR WORK_DIR
 #
@@ -31,6 +33,75 @@ run_ramparo() {
   shift
   (cd "$dir" && "$wine" "$ramparo" "$@" </dev/null >out 2>err)
   status=$?
+}
+
+# Whether the file $2 holds what $1 says: "none" (nothing), "any",
+# "is:TEXT" (exactly TEXT), "like:PATTERN" (the whole of it matches the
+# bash pattern) or "last:ERE" (its last line matches the extended regular
+# expression). Sets $why where it does not.
+holds() {
+  local want=$1 file=$2 text
+  text=$(cat "$file" 2>/dev/null; printf x)
+  text=${text%x}
+  case $want in
+    any) return 0 ;;
+    none) [ -z "$text" ] && return 0 ;;
+    is:*) [ "$text" = "${want#is:}" ] && return 0 ;;
+    like:*) [[ $text == ${want#like:} ]] && return 0 ;;
+    last:*) [ -f "$file" ] && tail -n 1 "$file" |
+              LC_ALL=C grep -Eq "${want#last:}" && return 0 ;;
+    *) why=("unknown expectation: $want"); return 1 ;;
+  esac
+  why=("${file##*/}: $(od -c "$file" 2>/dev/null | head -20)"
+       "wanted $(printf '%s' "$want" | od -c | head -20)")
+  return 1
+}
+
+# Whether twdata.dat in folder $2 is what $1 says: "any", "same" (as
+# before.dat beside it) or "as:FILE" (as FILE). Sets $why where it is not.
+file_is() {
+  local want=$1 data=$2/twdata.dat
+  case $want in
+    any) return 0 ;;
+    same) cmp -s "$2/before.dat" "$data" && return 0 ;;
+    as:*) cmp -s "${want#as:}" "$data" && return 0 ;;
+    *) why=("unknown expectation: $want"); return 1 ;;
+  esac
+  why=("twdata.dat is not $want: $(cmp -l "${want#as:}" "$data" 2>&1 | head -5)")
+  [ "$want" = same ] &&
+    why=("twdata.dat changed: $(cmp -l "$2/before.dat" "$data" 2>&1 | head -5)")
+  return 1
+}
+
+# Compares the run just made in folder $1 ($status, $1/out and $1/err) with
+# a row: exit status $2, standard output $3 and standard error $4 (as holds
+# takes them), and twdata.dat $5 (as file_is takes it) in $data, which is
+# $1 unless set. Sets $why at the first difference.
+compare() {
+  local dir=$1
+  if [ "$status" != "$2" ]; then
+    why=("exit status $status, expected $2"
+         "out: $(head -c 2000 "$dir/out" 2>/dev/null)"
+         "err: $(cat "$dir/err" 2>/dev/null)")
+    return 1
+  fi
+  holds "$3" "$dir/out" && holds "$4" "$dir/err" && file_is "$5" "${data:-$dir}"
+}
+
+# One row run and compared: folder $1, then as compare from the exit
+# status on, then the arguments.
+check_run() {
+  local dir=$1 want=$2 out=$3 err=$4 file=$5
+  shift 5
+  run_ramparo "$dir" "$@"
+  compare "$dir" "$want" "$out" "$err" "$file"
+}
+
+# One row run, compared and told: the case's name, then as check_run.
+row() {
+  local name=$1
+  shift
+  if check_run "$@"; then pass "$name"; else fail "$name" "${why[@]}"; fi
 }
 
 # The Windows path of directory $1, which must exist, as Wine maps it.
@@ -70,6 +141,15 @@ put_fields() {
   done
 }
 
+# Sector $2's three fighter fields in the file $1, as "fighters owner mode".
+fields_of() {
+  local record
+  record=$(record_offset "$2")
+  echo "$(field "$1" $((record + fighters_offset)))" \
+    "$(field "$1" $((record + owner_offset)))" \
+    "$(field "$1" $((record + mode_offset)))"
+}
+
 # The fields of "before" in the journal line $1, as an undo tells them.
 line_before() {
   local n='\(-\{0,1\}[0-9]*\)'
@@ -77,229 +157,160 @@ line_before() {
     sed -n "s/.*\"before\":{\"fighters\":$n,\"owner\":$n,\"mode\":$n}.*/\\1, \\2, \\3/p"
 }
 
-# The report line of a failure: message, module name and a location.
+# Lines, each ended with CR LF as on the DOS screen, into the variable $1.
+crlf() { printf -v "$1" '%s\r\n' "${@:2}"; }
+
+# The report line of a failure: message, module name and a location, as a
+# last line's pattern, and as a bash pattern without its line end.
 report_pattern() {
   printf '^%s in module RAMPARO  at address [0-9A-F]{4}:[0-9A-F]{4}\r$' "$1"
 }
+report_like() {
+  local hex='[0-9A-F]'
+  printf '%s in module RAMPARO  at address %s%s%s%s:%s%s%s%s' "$1" \
+    "$hex" "$hex" "$hex" "$hex" "$hex" "$hex" "$hex" "$hex"
+}
 
 # The start-up screen as redirected output shows it.
-startup_text() {
-  printf '%s\r\n' \
-    'Ramparo v1.00 - A TW2002 Port Fighters Generator.' \
-    'Help: ramparo --help | Free software for TW2002 sysops' \
-    'If you find this program useful, please make a donation to the author.' \
-    '' \
-    'Opening Twdata.Dat for input/output...'
-}
+crlf startup \
+  'Ramparo v1.00 - A TW2002 Port Fighters Generator.' \
+  'Help: ramparo --help | Free software for TW2002 sysops' \
+  'If you find this program useful, please make a donation to the author.' \
+  '' \
+  'Opening Twdata.Dat for input/output...'
+crlf put_back_700 'Sector 700: fighters, owner and mode put back to 0, 0, 0.'
 
 test_invalid_command_line() {
-  local dir=$work/invalid
-  mkdir -p "$dir"
-  run_ramparo "$dir"
-  if [ "$status" != 2 ]; then
-    fail "invalid command line" "exit status $status, expected 2"
-  elif ! printf 'Invalid command line parameters!\r\n' | cmp -s - "$dir/out"; then
-    fail "invalid command line" "output: $(od -c "$dir/out" | head -5)"
-  else
-    pass "invalid command line: exact bytes, exit status 2"
-  fi
+  mkdir -p "$work/invalid"
+  row "invalid command line: exact bytes, exit status 2" "$work/invalid" \
+    2 $'is:Invalid command line parameters!\r\n' any any
 }
 
+# A whole run: the screen's texts exactly, the only free number the count
+# below the limit, and only the three fighter fields of the record changed.
 test_whole_run() {
-  local dir=$work/whole sector=700 port=31617
-  mkdir -p "$dir"
-  (cd "$dir" && "$wine" "$fixture" universe twdata.dat "$sector" "$port") ||
-    { fail "whole run" "the fixture could not write the universe"; return; }
-  cp "$dir/twdata.dat" "$dir/before.dat"
-  run_ramparo "$dir" /F250
-  if [ "$status" != 0 ]; then
-    fail "whole run" "exit status $status, expected 0" "$(cat "$dir/out")"
+  local dir=$work/whole what="whole run"
+  make_universe "$dir" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  local done_text
+  crlf done_text 'Sector  700 Targetted for Port Toll Fighters' \
+    ' [0-9]*  Fighters Defending Port  31617 ' '' 'Done! '
+  if ! check_run "$dir" 0 "like:$startup$done_text" none any /F250; then
+    fail "$what" "${why[@]}"
     return
   fi
-  # The only free count: the fighters, below the limit of 250.
-  local line fighters
-  line=$(sed -n '7p' "$dir/out" | tr -d '\r')
-  fighters=$(printf '%s' "$line" |
+  local fighters record sector
+  fighters=$(sed -n '7p' "$dir/out" | tr -d '\r' |
              sed -n 's/^ \([0-9]\{1,3\}\)  Fighters Defending Port  31617 $/\1/p')
+  changed_record "$what" "$dir/before.dat" "$dir/twdata.dat" || return
   if [ -z "$fighters" ] || [ "$fighters" -ge 250 ]; then
-    fail "whole run" "no fighter line with a count below 250: '$line'"
-    return
+    fail "$what" "no count below 250: $(sed -n '7p' "$dir/out")"
+  elif [ "$sector" != 700 ]; then
+    fail "$what" "sector $sector changed, expected 700"
+  elif [ "$(fields_of "$dir/twdata.dat" 700) $(field "$dir/twdata.dat" \
+          $((record + port_offset)))" != "$fighters -32768 1 31617" ]; then
+    fail "$what" "the record holds $(fields_of "$dir/twdata.dat" 700)," \
+      "expected $fighters -32768 1, port 31617"
+  else
+    pass "$what: sector 700, $fighters fighters, only the fighter fields changed"
   fi
-  if ! { startup_text
-         printf '%s\r\n' "Sector  $sector Targetted for Port Toll Fighters" \
-           " $fighters  Fighters Defending Port  $port " '' 'Done! '
-       } | cmp -s - "$dir/out"; then
-    fail "whole run" "output differs:" "$(od -c "$dir/out" | head -40)"
-    return
-  fi
-  # Only the three fighter fields of that sector's record may have changed.
-  local record changed=$sector
-  changed_record "whole run" "$dir/before.dat" "$dir/twdata.dat" || return
-  if [ "$sector" != "$changed" ]; then
-    fail "whole run" "sector $sector changed, expected $changed"
-    return
-  fi
-  local got_count got_owner got_mode got_port
-  got_count=$(field "$dir/twdata.dat" $((record + fighters_offset)))
-  got_owner=$(field "$dir/twdata.dat" $((record + owner_offset)))
-  got_mode=$(field "$dir/twdata.dat" $((record + mode_offset)))
-  got_port=$(field "$dir/twdata.dat" $((record + port_offset)))
-  if [ "$got_count" != "$fighters" ] || [ "$got_owner" != -32768 ] ||
-     [ "$got_mode" != 1 ] || [ "$got_port" != "$port" ]; then
-    fail "whole run" "record holds count $got_count owner $got_owner" \
-      "mode $got_mode port $got_port; expected $fighters -32768 1 $port"
-    return
-  fi
-  pass "whole run: sector $sector, $fighters fighters, only the fighter fields changed"
 }
 
-test_directory_of_that_name() {
+# What stands in the way of a run: a folder named twdata.dat, a file that
+# another program holds without sharing, no twdata.dat at all.
+test_what_stops_a_run() {
   local dir=$work/directory
   mkdir -p "$dir/twdata.dat"
-  run_ramparo "$dir" /F250
-  if [ "$status" != 75 ]; then
-    fail "directory named twdata.dat" "exit status $status, expected 75"
-  elif ! { startup_text; printf '\r\n'; } | cmp -s -n "$(( $(startup_text | wc -c) + 2 ))" - "$dir/out"; then
-    fail "directory named twdata.dat" "the report does not follow the start-up text"
-  elif ! tail -n 1 "$dir/out" | LC_ALL=C grep -Eq "$(report_pattern 'Path/File access error')"; then
-    fail "directory named twdata.dat" "report: $(tail -n 1 "$dir/out")"
+  if ! check_run "$dir" 75 \
+       "like:$startup"$'\r\n'"$(report_like 'Path/File access error')"$'\r\n' any any \
+       /F250; then
+    fail "directory named twdata.dat" "${why[@]}"
   elif [ ! -d "$dir/twdata.dat" ]; then
     fail "directory named twdata.dat" "the directory went away"
   else
     pass "directory named twdata.dat: 75 Path/File access error"
   fi
-}
 
-test_file_held_without_sharing() {
-  local dir=$work/held
-  mkdir -p "$dir"
-  (cd "$dir" && "$wine" "$fixture" universe twdata.dat 10 77) ||
+  dir=$work/held
+  make_universe "$dir" 10 77 ||
     { fail "file held without sharing" "the fixture could not write the universe"; return; }
-  cp "$dir/twdata.dat" "$dir/before.dat"
   (cd "$dir" && exec "$wine" "$fixture" hold twdata.dat ready release) &
-  local holder=$!
-  local i
+  local holder=$! i
   for ((i = 0; i < 600; i++)); do
     [ -e "$dir/ready" ] && break
     sleep 0.1
   done
   if [ ! -e "$dir/ready" ]; then
-    touch "$dir/release"
-    wait "$holder"
     fail "file held without sharing" "the holder did not open the file"
-    return
+  else
+    row "file held without sharing: 70 Permission denied" "$dir" 70 \
+      "last:$(report_pattern 'Permission denied')" any same /F250
   fi
-  run_ramparo "$dir" /F250
   touch "$dir/release"
   wait "$holder"
-  if [ "$status" != 70 ]; then
-    fail "file held without sharing" "exit status $status, expected 70" "$(cat "$dir/out")"
-  elif ! tail -n 1 "$dir/out" | LC_ALL=C grep -Eq "$(report_pattern 'Permission denied')"; then
-    fail "file held without sharing" "report: $(tail -n 1 "$dir/out")"
-  elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-    fail "file held without sharing" "twdata.dat changed"
-  else
-    pass "file held without sharing: 70 Permission denied"
-  fi
-}
 
-# The options that write nothing, each on the same one-sector universe: the
-# exit status, what the run prints, and twdata.dat unchanged.
-test_options_that_write_nothing() {
-  local dir=$work/options
+  dir=$work/empty
   mkdir -p "$dir"
-  (cd "$dir" && "$wine" "$fixture" universe twdata.dat 700 31617) ||
-    { fail "options" "the fixture could not write the universe"; return; }
-  cp "$dir/twdata.dat" "$dir/before.dat"
-  local failed=0
-  check() {  # NAME STATUS EXPECTED-OUT EXPECTED-ERR ARGUMENTS...
-    local name=$1 want=$2 out=$3 err=$4
-    shift 4
-    run_ramparo "$dir" "$@"
-    if [ "$status" != "$want" ]; then
-      fail "option $name" "exit status $status, expected $want"
-    elif [[ $(cat "$dir/out") != $out ]]; then
-      fail "option $name" "output: $(od -c "$dir/out" | head -8)"
-    elif [ "$(cat "$dir/err")" != "$err" ]; then
-      fail "option $name" "standard error: $(cat "$dir/err")"
-    elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-      fail "option $name" "twdata.dat changed"
-    else
-      return 0
-    fi
-    failed=1
-  }
-  local cr=$'\r'
-  check --dry-run 0 "*${cr}
-Nothing was written (dry run).${cr}" "" --dry-run /F250
-  check --survey 0 "Sectors with a port: 1${cr}
-Of those, with no fighters (a run can pick them): 1${cr}
-Sectors with fighters tied to their own port: 0${cr}" "" --survey
-  check "/F250 --dry-run" 0 "*${cr}
-Nothing was written (dry run).${cr}" "" /F250 --dry-run
-  check --HELP 2 "" "ramparo: unknown option '--HELP'
-Try 'ramparo --help'." --HELP
-  check "/F250 --bogus" 2 "" "ramparo: unknown option '--bogus'
-Try 'ramparo --help'." /F250 --bogus
-  check /? 0 "Usage: ramparo *" "" "/?"
-  check "--help x" 0 "Usage: ramparo *" "" --help x
-  [ "$failed" = 0 ] &&
-    pass "options that write nothing: --dry-run before and after the limit, --survey, --HELP, --bogus after the limit, /?, --help x"
-}
-
-# --json on the one-sector universe, run from the folder above with -C: one
-# object whose numbers are the record's.
-test_json_and_directory() {
-  local dir=$work/json
-  mkdir -p "$dir"
-  (cd "$dir" && "$wine" "$fixture" universe twdata.dat 700 31617) ||
-    { fail "--json -C" "the fixture could not write the universe"; return; }
-  run_ramparo "$work" -Cjson /F250 --json
-  local record text fighters
-  record=$(record_offset 700)
-  text=$(cat "$work/out")
-  fighters=$(field "$dir/twdata.dat" $((record + fighters_offset)))
-  local want='{"result":"done","sector":700,"port":31617,"fighters":'$fighters
-  want+=',"owner":-32768,"limit":250,"before":{"fighters":0,"owner":0,"mode":0}}'
-  if [ "$status" != 0 ]; then
-    fail "--json -C" "exit status $status, expected 0" "$text"
-  elif [ "$text" != "$want" ]; then
-    fail "--json -C" "output: $text" "wanted: $want"
-  elif [ "$(field "$dir/twdata.dat" $((record + mode_offset)))" != 1 ]; then
-    fail "--json -C" "the record in the named folder was not written"
-  else
-    pass "--json -C: one object, the record's own numbers"
-  fi
-}
-
-# In a folder without twdata.dat a run changes nothing and makes nothing.
-test_fruitless_run_leaves_no_file() {
-  local dir=$work/empty
-  mkdir -p "$dir"
-  run_ramparo "$dir" /F250
-  if [ "$status" != 53 ]; then
-    fail "no twdata.dat" "exit status $status, expected 53" "$(cat "$dir/out")"
-  elif ! tail -n 1 "$dir/out" |
-       grep -q '^File not found in module RAMPARO  at address 0011:0016'$'\r''$'; then
-    fail "no twdata.dat" "last line: $(tail -n 1 "$dir/out")"
-  elif ! grep -q '^ramparo: there is no twdata.dat (in any letter case) in .*; nothing was changed or created'$'\r''\{0,1\}$' "$dir/err"; then
-    fail "no twdata.dat" "standard error: $(cat "$dir/err")"
+  local none='ramparo: there is no twdata\.dat \(in any letter case\) in .*;'
+  none+=$' nothing was changed or created\r?$'
+  if ! check_run "$dir" 53 \
+       $'last:^File not found in module RAMPARO  at address 0011:0016\r$' \
+       "last:^$none" any /F250; then
+    fail "no twdata.dat" "${why[@]}"
   elif [ -e "$dir/twdata.dat" ]; then
     fail "no twdata.dat" "an empty twdata.dat was left behind"
   else
     pass "no twdata.dat: 53 File not found, told, nothing left behind"
   fi
+}
+
+# The options, each on the same one-sector universe: the exit status, what
+# the run prints on each stream, and twdata.dat unchanged.
+test_options_that_write_nothing() {
+  local dir=$work/options
+  make_universe "$dir" 700 31617 ||
+    { fail "options" "the fixture could not write the universe"; return; }
+  local dry survey try=$'\nTry \'ramparo --help\'.\n'
+  crlf dry 'Nothing was written (dry run).'
+  crlf survey 'Sectors with a port: 1' \
+    'Of those, with no fighters (a run can pick them): 1' \
+    'Sectors with fighters tied to their own port: 0'
+  row "option --dry-run" "$dir" 0 "like:*$dry" none same --dry-run /F250
+  row "option --dry-run after the limit" "$dir" 0 "like:*$dry" none same \
+    /F250 --dry-run
+  row "option --survey" "$dir" 0 "is:$survey" none same --survey
+  row "option --HELP" "$dir" 2 none "is:ramparo: unknown option '--HELP'$try" \
+    same --HELP
+  row "option --bogus after the limit" "$dir" 2 none \
+    "is:ramparo: unknown option '--bogus'$try" same /F250 --bogus
+  row "option /?" "$dir" 0 "like:Usage: ramparo *" none same "/?"
+  row "option --help x" "$dir" 0 "like:Usage: ramparo *" none same --help x
   # One dash for two is refused, never read as the limit "RY-R".
-  make_universe "$dir" 700 31617 || { fail "one dash" "no universe"; return; }
-  run_ramparo "$dir" -dry-run /F250
-  if [ "$status" != 2 ]; then
-    fail "one dash for two" "exit status $status, expected 2" "$(cat "$dir/err")"
-  elif ! grep -q "^ramparo: unknown option '-dry-run' (did you mean '--dry-run'?)" "$dir/err"; then
-    fail "one dash for two" "standard error: $(cat "$dir/err")"
-  elif ! cmp -s "$dir/twdata.dat" "$dir/before.dat"; then
-    fail "one dash for two" "twdata.dat changed"
+  row "one dash for two: -dry-run refused with exit status 2" "$dir" 2 none \
+    "like:ramparo: unknown option '-dry-run' (did you mean '--dry-run'?)$try" \
+    same -dry-run /F250
+}
+
+# --json on the one-sector universe, run from the folder above with -C: one
+# object whose numbers are the record's.
+test_json_and_directory() {
+  local dir=$work/json what="--json -C"
+  make_universe "$dir" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  if ! data=$dir check_run "$work" 0 any none any -Cjson /F250 --json; then
+    fail "$what" "${why[@]}"
+    return
+  fi
+  local fields want
+  fields=$(fields_of "$dir/twdata.dat" 700)
+  want='{"result":"done","sector":700,"port":31617,"fighters":'${fields%% *}
+  want+=',"owner":-32768,"limit":250,"before":{"fighters":0,"owner":0,"mode":0}}'
+  if ! holds "is:$want"$'\n' "$work/out"; then
+    fail "$what" "${why[@]}"
+  elif [ "${fields#* }" != "-32768 1" ]; then
+    fail "$what" "the record in the named folder was not written"
   else
-    pass "one dash for two: -dry-run refused with exit status 2, twdata.dat as it was"
+    pass "$what: one object, the record's own numbers"
   fi
 }
 
@@ -317,81 +328,50 @@ test_fruitless_run_leaves_no_file() {
 # "%" leaves 1.5, which runs.
 test_limit_typed_for_cmd() {
   local dir=$work/cmd
-  mkdir -p "$dir"
-  (cd "$dir" && "$wine" "$fixture" universe twdata.dat 700 31617) ||
+  make_universe "$dir" 700 31617 ||
     { fail "limit typed for cmd" "the fixture could not write the universe"; return; }
-  cp "$dir/twdata.dat" "$dir/before.dat"
   cp "$ramparo" "$dir/ramparo.exe"
-  local failed=0 sector_line='Sector  700 Targetted for Port Toll Fighters'
-  try() {  # WAY ARGUMENT WANT: WAY is /c, typed or bat; WANT negative or mismatch
-    local way=$1 argument=$2 want=$3 name="$1 $2"
+  local sector negative mismatch
+  crlf sector 'Sector  700 Targetted for Port Toll Fighters'
+  crlf negative '-[1-9]  Fighters Defending Port  31617 ' '' \
+    'Nothing was written (dry run).'
+  negative="like:$startup$sector$negative"
+  mismatch="like:$startup$sector"$'\r\n'"$(report_like 'Type mismatch')"$'\r\n'
+  # The limit whole, % and all, in the cause.
+  local cause="is:ramparo: the limit '1.5%' does not fit its type mark: % asks"
+  cause+=$' for a whole number from -32768 to 32767; nothing was written\n'
+  typed() {  # WAY ARGUMENT STATUS OUT ERR: WAY is /c, typed or bat
+    local way=$1 argument=$2
     rm -f "$dir/out" "$dir/err"
     case $way in
       /c)
         (cd "$dir" && "$wine" cmd /c ramparo.exe --dry-run "$argument" \
-           </dev/null >out 2>err)
-        status=$? ;;
+           </dev/null >out 2>err) ;;
       typed)
         printf '%s\r\n' "ramparo.exe --dry-run $argument >out 2>err" \
           'exit %ERRORLEVEL%' >"$dir/typed.txt"
-        (cd "$dir" && "$wine" cmd <typed.txt >cmd.log 2>&1)
-        status=$? ;;
+        (cd "$dir" && "$wine" cmd <typed.txt >cmd.log 2>&1) ;;
       bat)
         printf '%s\r\n' "@ramparo.exe --dry-run $argument" >"$dir/run.bat"
-        (cd "$dir" && "$wine" cmd /c run.bat </dev/null >out 2>err)
-        status=$? ;;
+        (cd "$dir" && "$wine" cmd /c run.bat </dev/null >out 2>err) ;;
     esac
-    local want_status=0 want_err= fighters=
-    if [ "$want" = mismatch ]; then
-      want_status=13
-      # The limit whole, % and all, in the cause.
-      want_err="ramparo: the limit '1.5%' does not fit its type mark: % asks"
-      want_err+=" for a whole number from -32768 to 32767; nothing was written"
-    fi
-    fighters=$(sed -n '7p' "$dir/out" 2>/dev/null | tr -d '\r' |
-               sed -n 's/^\(-[1-9]\)  Fighters Defending Port  31617 $/\1/p')
-    if [ ! -f "$dir/out" ]; then
-      fail "limit typed for cmd: $name" "the run wrote no output" \
-        "$(cat "$dir/cmd.log" 2>/dev/null)"
-    elif [ "$status" != "$want_status" ]; then
-      fail "limit typed for cmd: $name" \
-        "exit status $status, expected $want_status" "$(cat "$dir/out")"
-    elif [ "$(tr -d '\r' <"$dir/err")" != "$want_err" ]; then
-      fail "limit typed for cmd: $name" "standard error: $(cat "$dir/err")"
-    elif [ "$want" = negative ] && [ -z "$fighters" ]; then
-      fail "limit typed for cmd: $name" \
-        "no fighter count from -9 to -1: '$(sed -n '7p' "$dir/out" | tr -d '\r')'"
-    elif [ "$want" = negative ] &&
-         ! { startup_text
-             printf '%s\r\n' "$sector_line" \
-               "$fighters  Fighters Defending Port  31617 " '' \
-               'Nothing was written (dry run).'
-           } | cmp -s - "$dir/out"; then
-      fail "limit typed for cmd: $name" "output differs:" "$(od -c "$dir/out" | head -40)"
-    elif [ "$want" = mismatch ] &&
-         ! { { startup_text; printf '%s\r\n' "$sector_line" ''; } |
-               cmp -s - <(head -n 7 "$dir/out") &&
-             [ "$(wc -l <"$dir/out")" = 8 ] &&
-             tail -n 1 "$dir/out" | LC_ALL=C grep -Eq "$(report_pattern 'Type mismatch')"
-           }; then
-      fail "limit typed for cmd: $name" "output differs:" "$(od -c "$dir/out" | head -40)"
-    elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-      fail "limit typed for cmd: $name" "twdata.dat changed"
+    status=$?
+    if compare "$dir" "$3" "$4" "$5" same; then
+      pass "limit typed for cmd: $way $argument"
     else
-      return 0
+      fail "limit typed for cmd: $way $argument" "${why[@]}" \
+        "$(cat "$dir/cmd.log" 2>/dev/null)"
     fi
-    failed=1
   }
-  try /c    '/F^&H-9'  negative
-  try typed '/F^&H-9'  negative
-  try typed '"/F&H-9"' negative
-  try bat   '/F^&H-9'  negative
-  try bat   '"/F&H-9"' negative
-  try /c    '/F1.5%'   mismatch
-  try typed '/F1.5%'   mismatch
-  try bat   '/F1.5%%'  mismatch
-  [ "$failed" = 0 ] &&
-    pass "limit typed for cmd: ^& and \"...\" keep &H-9 whole; % is %% in a .bat only"
+  # ^& and "..." keep &H-9 whole; % is %% in a .bat only.
+  typed /c    '/F^&H-9'  0 "$negative" none
+  typed typed '/F^&H-9'  0 "$negative" none
+  typed typed '"/F&H-9"' 0 "$negative" none
+  typed bat   '/F^&H-9'  0 "$negative" none
+  typed bat   '"/F&H-9"' 0 "$negative" none
+  typed /c    '/F1.5%'   13 "$mismatch" "$cause"
+  typed typed '/F1.5%'   13 "$mismatch" "$cause"
+  typed bat   '/F1.5%%'  13 "$mismatch" "$cause"
 }
 
 # Three journalled runs on a universe of three qualifying sectors, then
@@ -407,36 +387,21 @@ test_journal_runs_undone_in_turn() {
     { fail "$what" "the fixture could not write the universe"; return; }
   local run line want
   for run in 1 2 3; do
-    run_ramparo "$dir" /F250 --journal=changes.log
-    if [ "$status" != 0 ]; then
-      fail "$what" "run $run: exit status $status, expected 0" "$(cat "$dir/err")"
-      return
-    fi
+    check_run "$dir" 0 any none any /F250 --journal=changes.log ||
+      { fail "$what" "run $run:" "${why[@]}"; return; }
   done
   for run in 3 2 1; do
     line=$(sed -n "${run}p" "$dir/changes.log")
-    want="Sector $(line_number "$line" sector): fighters, owner and mode"
-    want+=" put back to $(line_before "$line")."
-    run_ramparo "$dir" --undo --journal=changes.log
-    if [ "$status" != 0 ]; then
-      fail "$what" "undo of line $run: exit status $status, expected 0" \
-        "$(cat "$dir/err")"
-      return
-    elif ! printf '%s\r\n' "$want" | cmp -s - "$dir/out"; then
-      fail "$what" "undo of line $run: output $(od -c "$dir/out" | head -5)" \
-        "wanted: $want"
-      return
-    fi
+    crlf want "Sector $(line_number "$line" sector): fighters, owner and mode put back to $(line_before "$line")."
+    check_run "$dir" 0 "is:$want" none any --undo --journal=changes.log ||
+      { fail "$what" "undo of line $run:" "${why[@]}"; return; }
   done
-  if ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-    fail "$what" "twdata.dat differs from the first bytes:" \
-      "$(cmp -l "$dir/before.dat" "$dir/twdata.dat" | head -5)"
-    return
-  fi
-  run_ramparo "$dir" --undo --journal=changes.log
+  file_is same "$dir" || { fail "$what" "${why[@]}"; return; }
   local win
   win=$(windows_path "$dir")
-  want="Nothing to undo for $win\\twdata.dat in $win\\changes.log."
+  crlf want "Nothing to undo for $win\\twdata.dat in $win\\changes.log."
+  check_run "$dir" 1 "is:$want" none same --undo --journal=changes.log ||
+    { fail "$what" "fourth undo:" "${why[@]}"; return; }
   local results numbers identities
   results=$(sed 's/.*"result":"\([a-z]*\)"\(,"undoes":\([0-9]*\)\)\{0,1\},.*/\1\3/' \
               "$dir/changes.log" | tr '\n' ' ')
@@ -444,12 +409,8 @@ test_journal_runs_undone_in_turn() {
             done <"$dir/changes.log")
   identities=$(while read -r line; do line_text "$line" identity; done \
                  <"$dir/changes.log" | sort -u)
-  if [ "$status" != 1 ]; then
-    fail "$what" "fourth undo: exit status $status, expected 1" "$(cat "$dir/out")"
-  elif ! printf '%s\r\n' "$want" | cmp -s - "$dir/out"; then
-    fail "$what" "fourth undo: output $(cat "$dir/out")" "wanted: $want"
-  elif [ "$(wc -l <"$dir/changes.log")" != 6 ] ||
-       [ "$results" != "done done done undone3 undone2 undone1 " ]; then
+  if [ "$(wc -l <"$dir/changes.log")" != 6 ] ||
+     [ "$results" != "done done done undone3 undone2 undone1 " ]; then
     fail "$what" "the journal holds $(wc -l <"$dir/changes.log") line ends," \
       "results: $results"
   elif [ "$numbers" != "1 2 3 4 5 6 " ]; then
@@ -457,8 +418,6 @@ test_journal_runs_undone_in_turn() {
   elif ! [[ $identities =~ ^[0-9]+:$(stat -c %i "$dir/twdata.dat")$ ]]; then
     fail "$what" "the lines' identities: $identities," \
       "twdata.dat's inode $(stat -c %i "$dir/twdata.dat")"
-  elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-    fail "$what" "the fourth undo changed twdata.dat"
   else
     pass "$what: the first bytes back, then nothing to undo (exit 1); 6 lines numbered 1 to 6, one identity"
   fi
@@ -471,25 +430,17 @@ test_journal_runs_undone_in_turn() {
 # its dry run's JSON give. A dry run writes and appends nothing; the undo
 # appends line 3, which settles line 2, and the next undo goes on to line 1.
 test_undo_table() {
-  local what="undo table" failed=0
-  local row_number=0
-  row() {  # NAME FIELDS STATUS RESULT DRY-RESULT MESSAGE PUT-BACK
-    local name=$1 fields=$2 want=$3 result=$4 dry_result=$5 message=$6
-    local put_back=$7 dir
+  local what="undo table" row_number=0
+  undo_row() {  # NAME FIELDS STATUS RESULT DRY-RESULT MESSAGE PUT-BACK
+    local name="$what: $1" fields=$2 want=$3 result=$4 dry_result=$5
+    local message=$6 put_back=$7 dir
     row_number=$((row_number + 1))
     dir=$work/undo_table/$row_number
-    if ! make_universe "$dir" 100 31001 200 31002; then
-      fail "$what: $name" "the fixture could not write the universe"
-      failed=1
-      return
-    fi
-    run_ramparo "$dir" /F250 --journal=changes.log &&
-      [ "$status" = 0 ] && run_ramparo "$dir" /F250 --journal=changes.log
-    if [ "$status" != 0 ]; then
-      fail "$what: $name" "a run: exit status $status" "$(cat "$dir/err")"
-      failed=1
-      return
-    fi
+    make_universe "$dir" 100 31001 200 31002 ||
+      { fail "$name" "the fixture could not write the universe"; return; }
+    check_run "$dir" 0 any none any /F250 --journal=changes.log &&
+      check_run "$dir" 0 any none any /F250 --journal=changes.log ||
+      { fail "$name" "a run:" "${why[@]}"; return; }
     local first second sector fighters
     first=$(line_number "$(sed -n 1p "$dir/changes.log")" sector)
     second=$(sed -n 2p "$dir/changes.log")
@@ -502,119 +453,77 @@ test_undo_table() {
     esac
     cp "$dir/twdata.dat" "$dir/found.dat"
     cp "$dir/changes.log" "$dir/journal.found"
-    message=${message//\{s\}/$sector}
-    local record
-    record=$(record_offset "$sector")
-
-    run_ramparo "$dir" --undo --dry-run --json --journal=changes.log
-    local dry_status=$status dry_out
-    dry_out=$(cat "$dir/out")
-    run_ramparo "$dir" --undo --journal=changes.log
-    local undo_status=$status settles
-    settles=$(sed -n 3p "$dir/changes.log")
-    if [ "$dry_status" != "$want" ] ||
-       [[ $dry_out != *"\"result\":\"$dry_result\""* ]]; then
-      fail "$what: $name" "dry run: exit status $dry_status (expected $want)," \
-        "output: $dry_out" "wanted \"result\":\"$dry_result\""
-    elif [ "$undo_status" != "$want" ]; then
-      fail "$what: $name" "exit status $undo_status, expected $want" \
-        "$(cat "$dir/out")" "$(cat "$dir/err")"
-    elif ! printf '%s\r\n' "$message" | cmp -s - "$dir/out"; then
-      fail "$what: $name" "output: $(cat "$dir/out")" "wanted: $message"
-    elif [ "$(line_text "$settles" result)" != "$result" ] ||
+    crlf message "${message//\{s\}/$sector}"
+    local file=as:$dir/found.dat settles next
+    [ "$put_back" = yes ] && file=any
+    crlf next "Sector $first: fighters, owner and mode put back to 0, 0, 0."
+    if ! check_run "$dir" "$want" "like:*\"result\":\"$dry_result\"*" none \
+         "as:$dir/found.dat" --undo --dry-run --json --journal=changes.log; then
+      fail "$name" "dry run:" "${why[@]}"
+    elif ! cmp -s "$dir/journal.found" "$dir/changes.log"; then
+      fail "$name" "the dry run appended to the journal"
+    elif ! check_run "$dir" "$want" "is:$message" none "$file" \
+           --undo --journal=changes.log; then
+      fail "$name" "${why[@]}"
+    elif settles=$(sed -n 3p "$dir/changes.log")
+         [ "$(line_text "$settles" result)" != "$result" ] ||
          [ "$(line_number "$settles" undoes)" != 2 ] ||
          [ "$(line_number "$settles" line)" != 3 ] ||
          [ "$(wc -l <"$dir/changes.log")" != 3 ]; then
-      fail "$what: $name" "the journal:" "$(cat "$dir/changes.log")"
+      fail "$name" "the journal:" "$(cat "$dir/changes.log")"
     elif [ "$put_back" = yes ] &&
-         [ "$(field "$dir/twdata.dat" $((record + fighters_offset)))
-$(field "$dir/twdata.dat" $((record + owner_offset)))
-$(field "$dir/twdata.dat" $((record + mode_offset)))" != "0
-0
-0" ]; then
-      fail "$what: $name" "sector $sector was not put back"
-    elif [ "$put_back" = no ] && ! cmp -s "$dir/found.dat" "$dir/twdata.dat"; then
-      fail "$what: $name" "twdata.dat changed"
+         [ "$(fields_of "$dir/twdata.dat" "$sector")" != "0 0 0" ]; then
+      fail "$name" "sector $sector was not put back"
+    elif ! check_run "$dir" 0 "is:$next" none any --undo --journal=changes.log; then
+      fail "$name" "the next undo:" "${why[@]}"
     else
-      run_ramparo "$dir" --undo --journal=changes.log
-      want="Sector $first: fighters, owner and mode put back to 0, 0, 0."
-      if [ "$status" != 0 ] || ! printf '%s\r\n' "$want" | cmp -s - "$dir/out"; then
-        fail "$what: $name" "the next undo: exit status $status, output:" \
-          "$(cat "$dir/out")" "wanted: $want"
-      else
-        return 0
-      fi
+      pass "$name: exit status $want, \"$result\" settles line 2, the next undo puts back line 1"
     fi
-    failed=1
   }
-  row "as the run left it" after 0 undone would-undo \
+  undo_row "as the run left it" after 0 undone would-undo \
     'Sector {s}: fighters, owner and mode put back to 0, 0, 0.' yes
-  row "as before the run" "0 0 0" 0 already-as-before already-as-before \
+  undo_row "as before the run" "0 0 0" 0 already-as-before already-as-before \
     'Sector {s} already holds what it held before that run (fighters 0, owner 0, mode 0); nothing was written.' no
-  row "torn" torn 0 undone-torn would-undo-torn \
+  undo_row "torn" torn 0 undone-torn would-undo-torn \
     "Sector {s}'s record was found torn, some of its fields as before that run and some as after it; fighters, owner and mode put back to 0, 0, 0." yes
   # The game moves in 1000 fighters, a count that no run with /F250 draws.
-  row "changed since" "1000 -32768 1" 1 not-undone not-undone \
+  undo_row "changed since" "1000 -32768 1" 1 not-undone not-undone \
     'Sector {s} has changed since that run; nothing was undone. The next --undo goes on to the change before it.' no
-  [ "$failed" = 0 ] &&
-    pass "$what: as after undone, as before already-as-before, torn undone-torn (exit 0), changed since not-undone (exit 1); each settles line 2, and the next undo puts back line 1"
 }
 
-# A journal in a folder that is not there fails the run before twdata.dat
-# is written, and the cause names the journal; a dry run asks whether the
-# journal could be made, and fails as the run does.
-test_journal_in_missing_folder() {
+# A journal that is not there: in a folder that is not there it fails the
+# run and its dry run before twdata.dat is written, the cause naming the
+# journal; an undo says that it does not exist. Nothing is made.
+test_journal_not_there() {
   local dir=$work/journal_missing what="journal in a missing folder"
   make_universe "$dir" 700 31617 ||
     { fail "$what" "the fixture could not write the universe"; return; }
-  local want dry
-  want="ramparo: cannot create the journal $(windows_path "$dir")\\none"
-  want+="\\changes.log: Path not found (ERROR_PATH_NOT_FOUND); nothing was written"
+  local win cause dry
+  win=$(windows_path "$dir")
+  cause="is:ramparo: cannot create the journal $win\\none\\changes.log: Path"
+  cause+=$' not found (ERROR_PATH_NOT_FOUND); nothing was written\n'
   for dry in "" --dry-run; do
-    run_ramparo "$dir" /F250 '--journal=none\changes.log' $dry
-    if [ "$status" != 76 ]; then
-      fail "$what" "${dry:-run}: exit status $status, expected 76" "$(cat "$dir/out")"
-    elif ! tail -n 1 "$dir/out" | LC_ALL=C grep -Eq "$(report_pattern 'Path not found')"; then
-      fail "$what" "${dry:-run}: report: $(tail -n 1 "$dir/out")"
-    elif ! printf '%s\n' "$want" | cmp -s - "$dir/err"; then
-      fail "$what" "${dry:-run}: standard error: $(cat "$dir/err")" "wanted: $want"
-    elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-      fail "$what" "${dry:-run}: twdata.dat changed"
+    if ! check_run "$dir" 76 "last:$(report_pattern 'Path not found')" \
+         "$cause" same /F250 '--journal=none\changes.log' $dry; then
+      fail "$what ${dry:-run}" "${why[@]}"
     elif [ -e "$dir/none" ]; then
-      fail "$what" "${dry:-run}: the folder was made"
+      fail "$what ${dry:-run}" "the folder was made"
     else
-      continue
+      pass "$what ${dry:-run}: 76 Path not found, twdata.dat unchanged, the journal named"
     fi
-    return
   done
-  pass "$what: 76 Path not found, the run and the dry run alike; twdata.dat unchanged, the journal named"
-}
 
-# An undo whose journal is not there, or whose folder is not, says so and
-# makes nothing.
-test_missing_journal_for_undo() {
-  local dir=$work/journal_none what="undo with no journal"
-  make_universe "$dir" 700 31617 ||
-    { fail "$what" "the fixture could not write the universe"; return; }
   local journal want
   for journal in changes.log 'none\changes.log'; do
-    run_ramparo "$dir" --undo "--journal=$journal"
-    want="The journal $(windows_path "$dir")\\$journal does not exist;"
-    want+=" nothing was undone."
-    if [ "$status" != 1 ]; then
-      fail "$what" "$journal: exit status $status, expected 1" "$(cat "$dir/out")"
-    elif ! printf '%s\r\n' "$want" | cmp -s - "$dir/out"; then
-      fail "$what" "$journal: output $(cat "$dir/out")" "wanted: $want"
+    crlf want "The journal $win\\$journal does not exist; nothing was undone."
+    if ! check_run "$dir" 1 "is:$want" any same --undo "--journal=$journal"; then
+      fail "undo with no journal $journal" "${why[@]}"
     elif [ -e "$dir/changes.log" ] || [ -e "$dir/none" ]; then
-      fail "$what" "$journal: a journal or a folder was made"
-    elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-      fail "$what" "$journal: twdata.dat changed"
+      fail "undo with no journal $journal" "a journal or a folder was made"
     else
-      continue
+      pass "undo with no journal $journal: exit status 1, \"does not exist\", nothing made"
     fi
-    return
   done
-  pass "$what: exit status 1, \"does not exist\", for a missing file and a missing folder; nothing made"
 }
 
 # A journal that is twdata.dat, under any letter case, or the file that
@@ -628,7 +537,7 @@ test_journal_refused() {
   make_universe "$dir" 700 31617 ||
     { fail "$what" "the fixture could not write the universe"; return; }
   cp "$ramparo" "$dir/ramparo.exe"
-  local win failed=0
+  local win
   win=$(windows_path "$dir")
   refused() {  # NAME WORDS ARGUMENTS...
     local name=$1 words=$2 dry
@@ -637,22 +546,12 @@ test_journal_refused() {
       rm -f "$dir/out" "$dir/err"
       (cd "$dir" && "$wine" cmd /c ramparo.exe "$@" $dry '>out' '2>err' </dev/null)
       status=$?
-      if [ "$status" != 2 ]; then
-        fail "$what: $name $dry" "exit status $status, expected 2" \
-          "$(cat "$dir/out")" "$(cat "$dir/err")"
-      elif [ "$(cat "$dir/err")" != "ramparo: $words
-Try 'ramparo --help'." ]; then
-        fail "$what: $name $dry" "standard error: $(cat "$dir/err")" \
-          "wanted: ramparo: $words"
-      elif [ -s "$dir/out" ]; then
-        fail "$what: $name $dry" "output: $(cat "$dir/out")"
-      elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-        fail "$what: $name $dry" "twdata.dat changed"
+      if compare "$dir" 2 none \
+           "is:ramparo: $words"$'\nTry \'ramparo --help\'.\n' same; then
+        pass "$what: $name $dry"
       else
-        continue
+        fail "$what: $name $dry" "${why[@]}"
       fi
-      failed=1
-      return
     done
   }
   local itself="the journal $win\\twdata.dat is twdata.dat itself; give the"
@@ -667,8 +566,6 @@ Try 'ramparo --help'." ]; then
   refused "standard error" \
     "the journal $win\\err is the file that standard error goes to$log" \
     --undo --journal=err
-  [ "$failed" = 0 ] &&
-    pass "$what: twdata.dat (any case, run and undo), standard output, standard error: exit status 2 before anything is written, dry runs too"
 }
 
 # A line cut short by a crash in its write, before any change it could
@@ -678,31 +575,20 @@ test_journal_cut_short() {
   local dir=$work/journal_cut what="journal cut short"
   make_universe "$dir" 700 31617 ||
     { fail "$what" "the fixture could not write the universe"; return; }
-  run_ramparo "$dir" /F250 --journal=changes.log
-  if [ "$status" != 0 ]; then
-    fail "$what" "the run: exit status $status, expected 0" "$(cat "$dir/err")"
-    return
-  fi
-  local line cut settles
+  check_run "$dir" 0 any none any /F250 --journal=changes.log ||
+    { fail "$what" "the run:" "${why[@]}"; return; }
+  local line cut settles passed
   line=$(head -n 1 "$dir/changes.log")
   cut=${line:0:80}
   printf '%s' "$cut" >>"$dir/changes.log"
-  run_ramparo "$dir" --undo --journal=changes.log
-  settles=$(sed -n 3p "$dir/changes.log")
-  local want
-  want="ramparo: passed over line 2 of the journal $(windows_path "$dir")"
-  want+="\\changes.log: a crash cut it short, before any change it could name"
-  want+=" was made"
-  if [ "$status" != 0 ]; then
-    fail "$what" "exit status $status, expected 0" "$(cat "$dir/out")" "$(cat "$dir/err")"
-  elif ! printf 'Sector 700: fighters, owner and mode put back to 0, 0, 0.\r\n' |
-       cmp -s - "$dir/out"; then
-    fail "$what" "output: $(cat "$dir/out")"
-  elif ! printf '%s\n' "$want" | cmp -s - "$dir/err"; then
-    fail "$what" "standard error: $(cat "$dir/err")" "wanted: $want"
-  elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-    fail "$what" "twdata.dat is not as it was"
-  elif [ "$(sed -n 2p "$dir/changes.log")" != "$cut" ] ||
+  passed="is:ramparo: passed over line 2 of the journal $(windows_path "$dir")"
+  passed+="\\changes.log: a crash cut it short, before any change it could name"
+  passed+=$' was made\n'
+  if ! check_run "$dir" 0 "is:$put_back_700" "$passed" same \
+       --undo --journal=changes.log; then
+    fail "$what" "${why[@]}"
+  elif settles=$(sed -n 3p "$dir/changes.log")
+       [ "$(sed -n 2p "$dir/changes.log")" != "$cut" ] ||
        [ "$(line_text "$settles" result)" != undone ] ||
        [ "$(line_number "$settles" line)" != 3 ] ||
        [ "$(line_number "$settles" undoes)" != 1 ]; then
@@ -723,25 +609,17 @@ test_journal_through_links() {
   ln -s game/data.bin "$dir/twdata.dat"
   mkdir -p "$dir/other"
   ln "$dir/game/data.bin" "$dir/other/twdata.dat"
-  run_ramparo "$dir" /F250 --journal=changes.log
-  local file
+  check_run "$dir" 0 any none any /F250 --journal=changes.log ||
+    { fail "$what" "the run:" "${why[@]}"; return; }
+  local file want
   file=$(line_text "$(head -n 1 "$dir/changes.log")" file)
-  local want
   want=$(windows_path "$dir/game")'\data.bin'
   want=${want//\\/\\\\}
-  if [ "$status" != 0 ]; then
-    fail "$what" "the run: exit status $status, expected 0" "$(cat "$dir/err")"
-    return
-  elif [ "$file" != "$want" ]; then
+  if [ "$file" != "$want" ]; then
     fail "$what" "the journal names $file, wanted $want"
-    return
-  fi
-  run_ramparo "$dir" -Cother --undo --journal=changes.log
-  if [ "$status" != 0 ]; then
-    fail "$what" "the undo: exit status $status, expected 0" "$(cat "$dir/out")"
-  elif ! printf 'Sector 700: fighters, owner and mode put back to 0, 0, 0.\r\n' |
-       cmp -s - "$dir/out"; then
-    fail "$what" "the undo: output $(cat "$dir/out")"
+  elif ! check_run "$dir" 0 "is:$put_back_700" none any \
+         -Cother --undo --journal=changes.log; then
+    fail "$what" "the undo:" "${why[@]}"
   elif ! cmp -s "$dir/game/before.dat" "$dir/game/data.bin"; then
     fail "$what" "the file is not as it was"
   else
@@ -757,7 +635,7 @@ test_journal_file_in_another_case() {
   local what="journal: the folder in another letter case"
   make_universe "$dir" 700 31617 ||
     { fail "$what" "the fixture could not write the universe"; return; }
-  local win upper way from file
+  local win upper way file
   win=$(windows_path "$dir")
   upper=${win^^}
   upper=${upper,}
@@ -765,34 +643,25 @@ test_journal_file_in_another_case() {
   for way in "-C${win,,}" inside; do
     cp "$dir/before.dat" "$dir/twdata.dat"
     rm -f "$top/changes.log"
-    run_ramparo "$top" "-C$upper" /F250 --journal=changes.log
-    if [ "$status" != 0 ]; then
-      fail "$what" "the run with -C$upper: exit status $status" "$(cat "$top/err")"
-      return
+    if ! data=$dir check_run "$top" 0 any none any "-C$upper" /F250 \
+         --journal=changes.log; then
+      fail "$what" "the run with -C$upper:" "${why[@]}"
     elif ! grep -qF "$file" "$top/changes.log"; then
       fail "$what" "the journal does not hold $file:" "$(cat "$top/changes.log")"
-      return
-    fi
-    if [ "$way" = inside ]; then
-      from=$dir
-      run_ramparo "$dir" --undo '--journal=..\changes.log'
+    elif [ "$way" = inside ] &&
+         ! check_run "$dir" 0 "is:$put_back_700" none same \
+           --undo '--journal=..\changes.log'; then
+      fail "$what" "undo from inside:" "${why[@]}"
+    elif [ "$way" != inside ] &&
+         ! data=$dir check_run "$top" 0 "is:$put_back_700" none same \
+           "$way" --undo --journal=changes.log; then
+      fail "$what" "undo $way:" "${why[@]}"
+    elif [ "$way" = inside ]; then
+      pass "$what: undone from inside the folder"
     else
-      from=$top
-      run_ramparo "$top" "$way" --undo --journal=changes.log
-    fi
-    if [ "$status" != 0 ]; then
-      fail "$what" "undo $way: exit status $status, expected 0" "$(cat "$from/out")"
-      return
-    elif ! printf 'Sector 700: fighters, owner and mode put back to 0, 0, 0.\r\n' |
-         cmp -s - "$from/out"; then
-      fail "$what" "undo $way: output $(cat "$from/out")"
-      return
-    elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-      fail "$what" "undo $way: twdata.dat is not as it was"
-      return
+      pass "$what: undone with -C in small letters"
     fi
   done
-  pass "$what: undone with -C in small letters and from inside the folder"
 }
 
 # A folder's name beyond ASCII: the line names it in UTF-8 as it is, and
@@ -805,9 +674,9 @@ test_journal_names_in_utf8() {
     { fail "$what" "the fixture could not write the universe"; return; }
   # Named with -C from the folder above: the arguments are read wide, so
   # that 中 arrives whatever the console's code page.
-  run_ramparo "$top" /F250 "-C$name" '--journal=changes.log'
-  if [ "$status" != 0 ]; then
-    fail "$what" "the run: exit status $status" "$(cat "$dir/err")"
+  if ! data=$dir check_run "$top" 0 any none any /F250 "-C$name" \
+       '--journal=changes.log'; then
+    fail "$what" "the run:" "${why[@]}"
     return
   elif ! grep -qF "\\\\$name\\\\twdata.dat\"" "$top/changes.log"; then
     fail "$what" "the journal does not name $name in UTF-8:" \
@@ -817,15 +686,8 @@ test_journal_names_in_utf8() {
   # As `jq -a` writes it, and without the identity: found by its name.
   sed -i -e 's/\xc3\xa9/\\u00e9/; s/\xe4\xb8\xad/\\u4e2d/' \
     -e 's/,"identity":"[0-9:]*"//' "$top/changes.log"
-  run_ramparo "$dir" --undo '--journal=..\changes.log'
-  if [ "$status" != 0 ]; then
-    fail "$what" "the undo: exit status $status, expected 0" \
-      "$(cat "$dir/out" "$top/changes.log")"
-  elif ! cmp -s "$dir/before.dat" "$dir/twdata.dat"; then
-    fail "$what" "the undo: twdata.dat is not as it was"
-  else
-    pass "$what: named as it is, and undone after \\u00e9 and \\u4e2d stood for it"
-  fi
+  row "$what: named as it is, and undone after \\u00e9 and \\u4e2d stood for it" \
+    "$dir" 0 any any same --undo '--journal=..\changes.log'
 }
 
 # The journal's lines as on Linux: each one JSON object, ended by a line
@@ -835,14 +697,12 @@ test_journal_format() {
   local dir=$work/journal_format what="journal format"
   make_universe "$dir" 700 31617 ||
     { fail "$what" "the fixture could not write the universe"; return; }
-  run_ramparo "$dir" /F250 --journal=changes.log
   local fighters
-  fighters=$(field "$dir/twdata.dat" $(( $(record_offset 700) + fighters_offset )))
-  [ "$status" = 0 ] && run_ramparo "$dir" --undo --journal=changes.log
-  if [ "$status" != 0 ]; then
-    fail "$what" "exit status $status, expected 0" "$(cat "$dir/err")"
-    return
-  fi
+  check_run "$dir" 0 any none any /F250 --journal=changes.log &&
+    fighters=$(fields_of "$dir/twdata.dat" 700) &&
+    check_run "$dir" 0 any none same --undo --journal=changes.log ||
+    { fail "$what" "${why[@]}"; return; }
+  fighters=${fighters%% *}
   local file
   file=$(windows_path "$dir")'\twdata.dat'
   file=${file//\\/\\\\}
@@ -868,16 +728,13 @@ test_journal_format() {
 
 test_invalid_command_line
 test_whole_run
-test_directory_of_that_name
-test_file_held_without_sharing
+test_what_stops_a_run
 test_options_that_write_nothing
 test_json_and_directory
-test_fruitless_run_leaves_no_file
 test_limit_typed_for_cmd
 test_journal_runs_undone_in_turn
 test_undo_table
-test_journal_in_missing_folder
-test_missing_journal_for_undo
+test_journal_not_there
 test_journal_refused
 test_journal_cut_short
 test_journal_through_links
