@@ -147,6 +147,13 @@ inline int OpenUnderRule(int folder, const char* name, int flags, mode_t mode,
   return IoFault::kNone;
 }
 
+/// The fault of a close that failed. After EINTR the descriptor is gone
+/// all the same on Linux.
+[[gnu::cold, gnu::noinline]] IoStatus CloseFault() {
+  if (errno == EINTR) return IoFault::kNone;
+  return OsErrorStatus(errno);
+}
+
 class RealFileSystem : public FileSystem {
  public:
   IoStatus OpenDirectory(const std::string& path,
@@ -352,10 +359,9 @@ class RealFileSystem : public FileSystem {
   }
 
   IoStatus CloseFile(FileHandle handle) override {
-    // After EINTR the descriptor is gone all the same on Linux.
-    if (close(Fd(handle)) != 0 && errno != EINTR)
-      return OsErrorStatus(errno);
-    return IoFault::kNone;
+    if (close(Fd(handle)) == 0) [[likely]]
+      return IoFault::kNone;
+    return CloseFault();
   }
 
   IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
