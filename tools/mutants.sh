@@ -52,7 +52,7 @@ terminal-hook-not-set                 src/platform/console_device-posix.cc   Set
 terminal-restore-not-written          src/platform/console_device-posix.cc   if (fd >= 0 && !bytes.empty()) WriteAllTo(fd, bytes.data(), bytes.size()); ==> if (fd >= 0 && !bytes.empty()) {}
 type-ahead-kept                       src/platform/console_device-posix.cc   tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) ==> tcsetattr(STDIN_FILENO, TCSANOW, &raw)
 isig-kept-in-key-wait                 src/platform/console_device-posix.cc   ~(ICANON | ECHO | ISIG | IEXTEN) ==> ~(ICANON | ECHO | IEXTEN)
-close-eintr-fails                     src/platform/file_system-posix.cc      if (close(Fd(handle)) != 0 && errno != EINTR) ==> if (close(Fd(handle)) != 0)
+close-eintr-fails                     src/platform/file_system-posix.cc      if (errno == EINTR) return IoFault::kNone; ==> if (errno == EINTR) return OsErrorStatus(errno);
 sync-unsupported-fails                src/tool/sector_file.cc                sync.fault != IoFault::kNotSupported) {⏎    const bool put_back =⏎        PutBack( ==> true) {⏎    const bool put_back =⏎        PutBack(
 sync-unsupported-fails-lengthening    src/tool/sector_file.cc                if (!sync.ok() && sync.fault != IoFault::kNotSupported) {⏎    const Undo undo = ==> if (!sync.ok()) {⏎    const Undo undo =
 # README, "Safety beside a running game".
@@ -78,7 +78,7 @@ saved-close-not-told                  src/tool/report.cc                     if 
 short-read-not-read-on                src/tool/sector_file.cc                status = read_rest(); ==> break;
 write-back-not-deferred               src/platform/process_signals-posix.cc  sigprocmask(SIG_BLOCK, &set, &g_mask_before_deferral); ==> static_cast<void>(set);
 deferral-not-kept-to-the-end          src/tool/sector_file.cc                deferred.KeepToTheEnd(); ==>
-open-not-relative-to-directory        src/platform/file_system-posix.cc      do fd = openat(folder, name, guarded, mode); ==> do fd = openat(folder < 0 ? folder : AT_FDCWD, name, guarded, mode);
+open-not-relative-to-directory        src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded, mode); ==> const int fd = openat(folder < 0 ? folder : AT_FDCWD, name, guarded, mode);
 # README, "What changes in the file".
 record-offset-off-by-one              src/tool/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
 owner-base-off-by-one                 src/tool/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
@@ -89,7 +89,7 @@ case-ignored-name-not-found           src/platform/file_system-posix.cc      str
 open-regular-unchecked                src/tool/sector_file.cc                if (!status.regular) { ==> if (false) {
 cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim.in_file)) ==> if (false)
 over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
-missing-file-created                  src/platform/file_system-posix.cc      do fd = openat(folder, name, guarded, mode); ==> do fd = openat(folder, name, guarded | O_CREAT, 0644);
+missing-file-created                  src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded, mode); ==> const int fd = openat(folder, name, guarded | O_CREAT, 0644);
 # README, "Undoing a run".
 journal-written-behind-a-run          src/tool/sector_file.cc                const bool ahead =⏎      journal != nullptr && journal->order == JournalStep::Order::kAhead; ==> const bool ahead = false;
 undo-line-ahead-of-its-put-back       src/tool/undo.cc                       JournalStep::Order::kBehind}; ==> JournalStep::Order::kAhead};
