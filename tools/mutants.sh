@@ -156,6 +156,8 @@ names-damage-on-screen-raw            src/tool/report.cc                     Pri
 screen-shows-del                      src/runtime/console.cc                 bool control = c == 0x7F; ==> bool control = false;
 screen-shows-c1-in-utf8               src/runtime/console.cc                 control = length == 0 ? c <= 0x9F : IsControlCodePoint(code_point); ==> control = length == 0 && c <= 0x9F;
 screen-shows-a-c1-byte-alone          src/runtime/console.cc                 control = length == 0 ? c <= 0x9F : IsControlCodePoint(code_point); ==> control = length != 0 && IsControlCodePoint(code_point);
+line-break-in-a-word-missed           src/runtime/console.cc                 if (((word - 32 * kOnes) & ~word & kHighBits) != 0) return true; ==> if (((word - 10 * kOnes) & ~word & kHighBits) != 0) return true;
+whole-number-form-too-wide            src/runtime/number_text.cc             if (magnitude < 1e7 && ==> if (magnitude < 1e8 &&
 json-bad-byte-as-latin1               src/tool/json_text.cc                  AppendEscape(out, 0xDC00u + c); ==> AppendEscape(out, c);
 json-c1-raw                           src/tool/json_text.cc                  AppendEscape(out, static_cast<unsigned>(code_point));  // C1 ==> out.append(text, at, length);
 json-utf8-escaped                     src/tool/json_text.cc                  } else if (IsControlCodePoint(code_point)) { ==> } else if (true) {
