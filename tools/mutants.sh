@@ -52,7 +52,7 @@ terminal-hook-not-set                 src/platform/console_device-posix.cc   Set
 terminal-restore-not-written          src/platform/console_device-posix.cc   if (fd >= 0 && !bytes.empty()) WriteAllTo(fd, bytes.data(), bytes.size()); ==> if (fd >= 0 && !bytes.empty()) {}
 type-ahead-kept                       src/platform/console_device-posix.cc   tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) ==> tcsetattr(STDIN_FILENO, TCSANOW, &raw)
 isig-kept-in-key-wait                 src/platform/console_device-posix.cc   ~(ICANON | ECHO | ISIG | IEXTEN) ==> ~(ICANON | ECHO | IEXTEN)
-close-eintr-fails                     src/platform/file_system-posix.cc      if (close(Fd(handle)) != 0 && errno != EINTR) ==> if (close(Fd(handle)) != 0)
+close-eintr-fails                     src/platform/file_system-posix.cc      if (errno == EINTR) return IoFault::kNone; ==> if (errno == EINTR) return OsErrorStatus(errno);
 sync-unsupported-fails                src/tool/record_write_back.cc          if (FlushFailed(sync)) Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> if (!sync.ok()) Fail({ChangeStep::kFlush, sync, PutBackFields()});
 sync-unsupported-fails-lengthening    src/tool/record_write_back.cc          if (FlushFailed(sync))⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)}); ==> if (!sync.ok())⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)});
 # README, "Safety beside a running game".
@@ -78,7 +78,7 @@ saved-close-not-told                  src/tool/report.cc                     if 
 short-read-not-read-on                src/tool/sector_file.cc                status = read_rest(); ==> break;
 write-back-not-deferred               src/platform/process_signals-posix.cc  sigprocmask(SIG_BLOCK, &set, &g_mask_before_deferral); ==> static_cast<void>(set);
 deferral-not-kept-to-the-end          src/tool/record_write_back.cc          deferred.KeepToTheEnd(); ==>
-open-not-relative-to-directory        src/platform/file_system-posix.cc      do fd = openat(folder, name, guarded, mode); ==> do fd = openat(folder < 0 ? folder : AT_FDCWD, name, guarded, mode);
+open-not-relative-to-directory        src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded, mode); ==> const int fd = openat(folder < 0 ? folder : AT_FDCWD, name, guarded, mode);
 # README, "What changes in the file".
 record-offset-off-by-one              src/tool/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
 owner-base-off-by-one                 src/tool/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
@@ -90,7 +90,7 @@ case-ignored-name-not-found           src/platform/file_system-posix.cc      str
 open-regular-unchecked                src/tool/sector_file.cc                if (!status.regular) { ==> if (false) {
 cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim_->in_file)) ==> if (false)
 over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
-missing-file-created                  src/platform/file_system-posix.cc      do fd = openat(folder, name, guarded, mode); ==> do fd = openat(folder, name, guarded | O_CREAT, 0644);
+missing-file-created                  src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded, mode); ==> const int fd = openat(folder, name, guarded | O_CREAT, 0644);
 # README, "Undoing a run".
 journal-time-hour-minute-swapped      src/tool/journal_format.cc             time.day, time.hour, time.minute, ==> time.day, time.minute, time.hour,
 journal-time-hundredth-lost           src/tool/journal_format.cc             time.second, time.hundredth); ==> time.second, 0);
@@ -159,6 +159,8 @@ names-damage-on-screen-raw            src/tool/report.cc                     Pri
 screen-shows-del                      src/runtime/console.cc                 bool control = c == 0x7F; ==> bool control = false;
 screen-shows-c1-in-utf8               src/runtime/console.cc                 control = length == 0 ? c <= 0x9F : IsControlCodePoint(code_point); ==> control = length == 0 && c <= 0x9F;
 screen-shows-a-c1-byte-alone          src/runtime/console.cc                 control = length == 0 ? c <= 0x9F : IsControlCodePoint(code_point); ==> control = length != 0 && IsControlCodePoint(code_point);
+line-break-in-a-word-missed           src/runtime/console.cc                 if (((word - 32 * kOnes) & ~word & kHighBits) != 0) return true; ==> if (((word - 10 * kOnes) & ~word & kHighBits) != 0) return true;
+whole-number-form-too-wide            src/runtime/number_text.cc             if (magnitude < 1e7 && ==> if (magnitude < 1e8 &&
 json-bad-byte-as-latin1               src/tool/json_text.cc                  AppendEscape(out, 0xDC00u + c); ==> AppendEscape(out, c);
 json-c1-raw                           src/tool/json_text.cc                  AppendEscape(out, static_cast<unsigned>(code_point));  // C1 ==> out.append(text, at, length);
 json-utf8-escaped                     src/tool/json_text.cc                  } else if (IsControlCodePoint(code_point)) { ==> } else if (true) {

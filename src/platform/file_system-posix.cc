@@ -95,17 +95,19 @@ LinkRule RuleFor(const Writers& folder) {
   return LinkRule::kNoLink;
 }
 
-/// Opens `name` in the folder `folder` with `flags` under `rule`; -1 with
-/// errno set, or ELOOP for a link the rule does not follow.
-int OpenUnderRule(int folder, const char* name, int flags, mode_t mode,
-                  LinkRule rule) {
-  const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW;
-  int fd;
-  do fd = openat(folder, name, guarded, mode);
-  while (fd < 0 && errno == EINTR);
-  if (fd >= 0 || errno != ELOOP || rule != LinkRule::kFollowOwnLinks)
-    return fd;
-  // A link in a sticky folder: only its owner could have put it there.
+/// The rest of an open whose first attempt failed: again after EINTR, and
+/// again without O_NOFOLLOW for a link in a sticky folder that only its
+/// owner could have put there. Out of line, so that the open every
+/// candidate makes stays short.
+[[gnu::cold, gnu::noinline]] int OpenAfterFailure(int folder, const char* name,
+                                                  int flags, mode_t mode,
+                                                  LinkRule rule, int guarded) {
+  int fd = -1;
+  while (errno == EINTR) {
+    fd = openat(folder, name, guarded, mode);
+    if (fd >= 0) return fd;
+  }
+  if (errno != ELOOP || rule != LinkRule::kFollowOwnLinks) return fd;
   struct stat link {};
   if (fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISLNK(link.st_mode) ||
@@ -116,6 +118,40 @@ int OpenUnderRule(int folder, const char* name, int flags, mode_t mode,
   do fd = openat(folder, name, flags, mode);
   while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+/// Opens `name` in the folder `folder` with `flags` under `rule`; -1 with
+/// errno set, or ELOOP for a link the rule does not follow.
+inline int OpenUnderRule(int folder, const char* name, int flags, mode_t mode,
+                         LinkRule rule) {
+  const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW;
+  const int fd = openat(folder, name, guarded, mode);
+  if (fd >= 0) [[likely]]
+    return fd;
+  return OpenAfterFailure(folder, name, flags, mode, rule, guarded);
+}
+
+/// The rest of a read whose first attempt failed: again after EINTR.
+[[gnu::cold, gnu::noinline]] IoStatus ReadAfterFailure(int fd, int64_t offset,
+                                                       void* buffer,
+                                                       std::size_t count,
+                                                       std::size_t* done) {
+  ssize_t n = -1;
+  while (n < 0 && errno == EINTR)
+    n = pread(fd, buffer, count, static_cast<off_t>(offset));
+  if (n < 0) {
+    *done = 0;
+    return OsErrorStatus(errno);
+  }
+  *done = static_cast<std::size_t>(n);
+  return IoFault::kNone;
+}
+
+/// The fault of a close that failed. After EINTR the descriptor is gone
+/// all the same on Linux.
+[[gnu::cold, gnu::noinline]] IoStatus CloseFault() {
+  if (errno == EINTR) return IoFault::kNone;
+  return OsErrorStatus(errno);
 }
 
 class RealFileSystem : public FileSystem {
@@ -323,21 +359,17 @@ class RealFileSystem : public FileSystem {
   }
 
   IoStatus CloseFile(FileHandle handle) override {
-    // After EINTR the descriptor is gone all the same on Linux.
-    if (close(Fd(handle)) != 0 && errno != EINTR)
-      return OsErrorStatus(errno);
-    return IoFault::kNone;
+    if (close(Fd(handle)) == 0) [[likely]]
+      return IoFault::kNone;
+    return CloseFault();
   }
 
   IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
                  std::size_t count, std::size_t* done) override {
-    ssize_t n;
-    do n = pread(Fd(handle), buffer, count, static_cast<off_t>(offset));
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      *done = 0;
-      return OsErrorStatus(errno);
-    }
+    const ssize_t n =
+        pread(Fd(handle), buffer, count, static_cast<off_t>(offset));
+    if (n < 0) [[unlikely]]
+      return ReadAfterFailure(Fd(handle), offset, buffer, count, done);
     *done = static_cast<std::size_t>(n);
     return IoFault::kNone;
   }

@@ -14,8 +14,10 @@
 
 namespace ramparo {
 
-/// What went wrong, in the program's own terms.
-enum class IoFault : uint8_t {
+/// What went wrong, in the program's own terms. As wide as the OS's error
+/// code, so that an IoStatus has no padding and one of no fault is a plain
+/// zero, which the compiler tests away once the call is inlined.
+enum class IoFault : int32_t {
   kNone,
   kAccessDenied,      ///< this access to the file is refused
   kSharingViolation,  ///< another process holds the file or the range

@@ -72,6 +72,24 @@ std::string ControlsAboveAsciiBlanked(std::string_view text) {
   return blanked;
 }
 
+/// Whether `text` holds a byte below 32, a control the console acts on:
+/// eight bytes at a time, as every run prints a few hundred.
+bool HoldsControl(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  std::size_t at = 0;
+  for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    // A byte below 32 borrows into its high bit, which it did not have;
+    // a borrow only ever follows such a byte.
+    if (((word - 32 * kOnes) & ~word & kHighBits) != 0) return true;
+  }
+  for (; at < text.size(); ++at)
+    if (static_cast<unsigned char>(text[at]) < 32) return true;
+  return false;
+}
+
 }  // namespace
 
 ScreenStyle ChooseScreenStyle(bool has_screen, bool takes_control_sequences,
@@ -198,8 +216,7 @@ void Console::PrintItem(std::string_view text, bool line_break) {
 
 bool Console::AppendWhole(std::string_view text) {
   if (text.empty()) return true;
-  for (char ch : text)
-    if (static_cast<unsigned char>(ch) < 32) return false;
+  if (HoldsControl(text)) return false;
   const auto n = static_cast<int>(text.size());
   if (to_stdout_) {
     stdout_buffer_ += text;

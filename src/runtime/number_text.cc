@@ -42,6 +42,19 @@ std::string SingleToText(float value) {
   const double magnitude = std::fabs(static_cast<double>(value));
   if (std::isnan(magnitude)) return text + "NAN";
   if (std::isinf(magnitude)) return text + "INF";
+  // A whole number of up to 7 digits prints as its digits, as the general
+  // form below gives it: the common case (a sector, a count) in a few steps.
+  if (magnitude < 1e7 &&
+      static_cast<double>(static_cast<uint32_t>(magnitude)) == magnitude) {
+    std::array<char, 8> digits{};
+    auto left = static_cast<uint32_t>(magnitude);
+    std::size_t at = digits.size();
+    do {
+      digits[--at] = static_cast<char>('0' + left % 10);
+      left /= 10;
+    } while (left != 0);
+    return text.append(digits.data() + at, digits.size() - at);
+  }
 
   // The 16 leading digits as "d.ddddddddddddddde+XX", locale-free.
   std::array<char, 32> buffer{};

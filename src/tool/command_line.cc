@@ -13,8 +13,11 @@ std::string ReadCommandText(const std::vector<std::string>& arguments) {
   std::size_t start = tail.find_first_not_of(' ');
   std::string text =
       start == std::string::npos ? std::string() : tail.substr(start);
-  std::size_t end = text.find_first_of(std::string_view("\r\0", 2));
-  if (end != std::string::npos) text.resize(end);
+  // The text ends at the first CR or NUL; a plain scan, as a set of two
+  // characters would be looked up once per character.
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\0') ++end;
+  text.resize(end);
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;

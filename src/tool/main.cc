@@ -15,7 +15,10 @@ int main(int argc, char** argv) {
   auto files = ramparo::MakeRealFileSystem();
   auto clock = ramparo::MakeRealClock();
   auto timer = ramparo::MakeRealTimer();
-  ramparo::Platform platform{*console, *files, *clock, *timer,
-                             ramparo::ReadEnvironment};
+  // A lambda rather than the function itself: the typeinfo of a function
+  // pointer, which std::function keeps, pulls in every fundamental type's.
+  ramparo::Platform platform{
+      *console, *files, *clock, *timer,
+      [](const char* name) { return ramparo::ReadEnvironment(name); }};
   return ramparo::RunRamparo(ramparo::ProgramArguments(argc, argv), platform);
 }

@@ -113,6 +113,23 @@ TEST_F(ConsoleTest, RedirectedTextsArePlainBytesWithCrLf) {
   EXPECT_EQ(console.stdout_column(), 4);
 }
 
+TEST_F(ConsoleTest, ALineBreakAnywhereInALongTextIsOne) {
+  // Both sides of each eight bytes the console looks through at once, and
+  // the bytes after the last eight.
+  device_.stdout_console = false;
+  for (const std::size_t at : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 20u}) {
+    std::string text(21, 'x');
+    text[at] = '\n';
+    device_.stdout_bytes.clear();
+    Console console = MakeConsole();
+    console.PrintText(text, false);
+    console.Flush();
+    EXPECT_EQ(device_.stdout_bytes,
+              std::string(at, 'x') + "\r\n" + std::string(20 - at, 'x'))
+        << "break at " << at;
+  }
+}
+
 TEST_F(ConsoleTest, RedirectedColumnBeyondTheWidthStillBreaksTheLine) {
   // Standard output has no line end of its own: after a text longer than
   // the screen is wide the column stands beyond it, and the next text
