@@ -43,7 +43,7 @@ std::string SingleToText(float value) {
   if (std::isnan(magnitude)) return text + "NAN";
   if (std::isinf(magnitude)) return text + "INF";
   // A whole number of up to 7 digits prints as its digits, as the general
-  // form below gives it: the common case (a sector, a count) in a few steps.
+  // form below gives it: the common case (a short count) in a few steps.
   if (magnitude < 1e7 &&
       static_cast<double>(static_cast<uint32_t>(magnitude)) == magnitude) {
     std::array<char, 8> digits{};
