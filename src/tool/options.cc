@@ -39,7 +39,7 @@ bool IsJoinedDirectory(std::string_view argument) {
 /// The names of the long options, as "--" and one of them gives them.
 constexpr std::string_view kLongNames[] = {
     "dry-run", "json", "survey", "undo", "help", "version",
-    "journal", "wait", "directory"};
+    "journal", "wait", "directory", "exclude", "sector", "fighters"};
 
 /// One dash and a long option's name, in any letter case, with or without
 /// "=value": a slip for "--", which would otherwise read as the limit (the
@@ -96,6 +96,65 @@ std::optional<std::chrono::milliseconds> ParseSeconds(std::string_view text) {
   return std::chrono::milliseconds(milliseconds);
 }
 
+/// The value of --exclude, --sector or --fighters; the mistake, if any.
+std::optional<std::string> ReadChoice(std::string_view name,
+                                      const std::string& shown,
+                                      std::string_view value,
+                                      RunOptions* options) {
+  const std::string bad =
+      "bad value " + QuotedArgument(value) + " for option " +
+      QuotedArgument(shown);
+  if (name == "exclude") {
+    SectorSet excluded;
+    if (std::optional<std::string> wrong = ParseSectorList(value, &excluded))
+      return bad + ": " + *wrong +
+             " (sector numbers and ranges from 1 to 1000, such as "
+             "1-10,42,990-1000)";
+    options->exclude = excluded;
+    return std::nullopt;
+  }
+  if (name == "sector") {
+    options->sector = ParseWholeNumber(value, 1, kSectorCount);
+    if (!options->sector) return bad + " (a sector number from 1 to 1000)";
+    return std::nullopt;
+  }
+  const std::optional<int> fighters = ParseWholeNumber(value, -32768, 32767);
+  if (!fighters) return bad + " (a whole number from -32768 to 32767)";
+  options->fighters = static_cast<int16_t>(*fighters);
+  return std::nullopt;
+}
+
+/// Options that cannot stand together, and a --sector that --exclude
+/// keeps out; the mistake, if any.
+std::optional<std::string> CheckChoices(const RunOptions& options) {
+  const auto together = [](std::string_view first, std::string_view second) {
+    return "options '" + std::string(first) + "' and '" +
+           std::string(second) + "' do not go together";
+  };
+  if (options.undo) {
+    // An undo knows its change from the journal alone.
+    if (options.exclude) return together("--undo", "--exclude");
+    if (options.sector) return together("--undo", "--sector");
+    if (options.fighters) return together("--undo", "--fighters");
+  }
+  if (options.survey) {
+    if (options.sector) return together("--survey", "--sector");
+    if (options.fighters) return together("--survey", "--fighters");
+    return std::nullopt;
+  }
+  if (options.fighters && !options.tail.empty())
+    return std::string("give a limit or --fighters, not both");
+  if (options.exclude && options.sector &&
+      options.exclude->Contains(*options.sector))
+    return "option '--sector' names sector " + std::to_string(*options.sector) +
+           ", which '--exclude' keeps out";
+  if (options.exclude && options.exclude->Count() == kSectorCount)
+    return std::string(
+        "option '--exclude' keeps out every sector, so no run could place "
+        "fighters");
+  return std::nullopt;
+}
+
 /// Reads one option at `arguments[*next - 1]`, taking its value from the
 /// next argument when it needs one; the mistake, if any.
 std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
@@ -118,15 +177,19 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
     shown = "--" + std::string(name);
   }
 
-  if (name == "directory" || name == "wait" || name == "journal") {
+  if (name == "directory" || name == "wait" || name == "journal" ||
+      name == "exclude" || name == "sector" || name == "fighters") {
     if (!value) {
       // An option in the value's place is a value left out, not a folder
       // or a wait called "--json".
       if (*next == arguments.size() || arguments[*next].starts_with("--"))
         return "option " + QuotedArgument(shown) + " needs a value";
       value = arguments[(*next)++];
-      options->took_next = shown;
-      options->taken = std::string(*value);
+      // What may have been the limit: a sector list or a count is none.
+      if (name == "directory" || name == "wait" || name == "journal") {
+        options->took_next = shown;
+        options->taken = std::string(*value);
+      }
     }
     if (name == "directory") {
       if (value->empty())
@@ -140,6 +203,8 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
       options->journal = std::string(*value);
       return std::nullopt;
     }
+    if (name == "exclude" || name == "sector" || name == "fighters")
+      return ReadChoice(name, shown, *value, options);
     const std::optional<std::chrono::milliseconds> wait = ParseSeconds(*value);
     if (!wait)
       return "bad value " + QuotedArgument(*value) + " for option " +
@@ -206,8 +271,11 @@ std::optional<std::string> ParseOptions(
     std::optional<std::string> mistake = ReadOption(arguments, &i, options);
     if (mistake && !first_mistake) first_mistake = std::move(mistake);
   }
-  if (first_mistake || !options->undo || options->help || options->version)
+  if (first_mistake || options->help || options->version)
     return first_mistake;
+  if (std::optional<std::string> mistake = CheckChoices(*options))
+    return mistake;
+  if (!options->undo) return std::nullopt;
   // An undo knows its change from the journal alone.
   if (options->journal.empty())
     return std::string("option '--undo' needs --journal=FILE");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tool/lock_wait.h"
+#include "tool/sector_list.h"
 
 namespace ramparo {
 
@@ -32,6 +33,14 @@ struct RunOptions {
   std::string journal;
   /// Puts back the newest change in the journal instead of making one.
   bool undo = false;
+  /// The sectors the draws pass over and the survey leaves out, once
+  /// --exclude named them.
+  std::optional<SectorSet> exclude;
+  /// The sector to place at instead of drawing one.
+  std::optional<int> sector;
+  /// The fighter count to place instead of drawing one; no limit is then
+  /// needed.
+  std::optional<int16_t> fighters;
   /// The arguments that are no options, in their order: the classic
   /// command tail.
   std::vector<std::string> tail;

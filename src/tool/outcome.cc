@@ -11,7 +11,8 @@ namespace {
 
 enum : int {
   kExitDone = 0,
-  /// No sector qualifies; for an undo, none to take back.
+  /// No sector qualifies, or not the one named; for an undo, none to take
+  /// back.
   kExitNoSector = 1,
   /// No limit on the command line, or a mistake in the options.
   kExitBadCommandLine = 2,
@@ -46,6 +47,7 @@ int ExitStatusOf(const Outcome& outcome) {
     case Result::kAlreadyAsBefore:
       return kExitDone;
     case Result::kNoSector:
+    case Result::kSectorUnqualified:
     case Result::kNotUndone:
     case Result::kNothingToUndo:
       return kExitNoSector;

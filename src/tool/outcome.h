@@ -24,6 +24,8 @@ enum class Result : uint8_t {
   kDryRun,
   /// Every sector was drawn and none qualifies.
   kNoSector,
+  /// The sector that --sector named does not qualify.
+  kSectorUnqualified,
   kSurvey,
   kError,
   /// No limit on the command line, or a mistake in the options.
@@ -55,6 +57,8 @@ struct SurveyCounts {
   /// Of those with fighters, the ones whose fighters are tied to their own
   /// port (owner = port + 1151 in 16 bits, mode 1).
   int tied_to_port = 0;
+  /// With --exclude: the qualifying sectors it kept out of the counts.
+  std::optional<int> excluded;
 };
 
 struct Outcome {
@@ -63,7 +67,8 @@ struct Outcome {
   std::optional<int> sector;
   int16_t port = 0;
   /// The three fields as read under the lock, once a sector was chosen:
-  /// what a run or an undo found before it wrote, if it did.
+  /// what a run or an undo found before it wrote, if it did, or what kept
+  /// a named sector from qualifying.
   FighterFields found;
   /// The new FighterCount and FighterOwner, once drawn.
   std::optional<int16_t> fighters;

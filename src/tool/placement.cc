@@ -45,41 +45,72 @@ class RejectedSectors {
   entry.port = outcome.port;
   entry.before = outcome.found;
   entry.after = FighterFields::Of(record);
-  entry.limit = outcome.limit->value;
+  if (outcome.limit) entry.limit = outcome.limit->value;
   JournalStep step{journal, std::move(entry), JournalStep::Order::kAhead};
   file.WriteSectorRecord(position, record, &step);
 }
 
+/// Opens the file for one candidate and reads its record; the journal is
+/// had first, before any record is locked, as an undo has it: one order of
+/// locks for both. A journal that cannot be had stops the run here.
+void ReadCandidate(int32_t position, SectorRecord& record, SectorFile& file,
+                   Journal*& unheld_journal) {
+  file.OpenSectorFile();
+  if (unheld_journal != nullptr) [[unlikely]] {
+    unheld_journal->Open(true);
+    unheld_journal = nullptr;
+  }
+  file.ReadSectorRecord(position, record);
+}
+
+/// Draws sectors until one qualifies and is claimed; false once every
+/// sector was drawn and none was. An excluded draw is rejected unread.
+bool DrawSector(RandomState& random, const SectorSet* excluded,
+                SectorFile& file, Journal*& unheld_journal, int& sector,
+                int32_t& position, SectorRecord& record) {
+  RejectedSectors rejected;
+  for (;;) {
+    sector = DrawSectorNumber(random);
+    if (excluded == nullptr || !excluded->Contains(sector)) {
+      position = RecordPosition(sector);
+      ReadCandidate(position, record, file, unheld_journal);
+      if (Qualifies(record) && file.ClaimSectorRecord(position, record))
+        return true;
+      file.CloseSectorFile();
+    }
+    if (rejected.AddAndCheckAll(sector)) return false;
+  }
+}
+
 void Place(std::string_view limit_text, Console& console, SectorFile& file,
            Clock& clock, RandomState& random, Journal* journal,
-           Outcome& outcome) {
+           const PlacementChoices& choices, Outcome& outcome) {
   SeedRandom(random, TimeOfDay(clock));
   console.SetColour(11);
   console.PrintText("Opening Twdata.Dat for input/output...", true);
   console.SetColour(3);
 
-  RejectedSectors rejected;
   SectorRecord record;
   int sector = 0;
   int32_t position = 0;
-  bool journal_held = journal == nullptr;
-  for (;;) {
-    sector = DrawSectorNumber(random);
+  Journal* unheld_journal = journal;
+  if (choices.sector) {
+    sector = *choices.sector;
     position = RecordPosition(sector);
-    file.OpenSectorFile();
-    if (!journal_held) {
-      // Held before any record is locked, as an undo holds it: one order
-      // of locks for both. A journal that cannot be had stops the run here.
-      journal->Open(true);
-      journal_held = true;
-    }
-    file.ReadSectorRecord(position, record);
-    if (Qualifies(record) && file.ClaimSectorRecord(position, record)) break;
-    file.CloseSectorFile();
-    if (rejected.AddAndCheckAll(sector)) {
-      outcome.result = Result::kNoSector;
+    ReadCandidate(position, record, file, unheld_journal);
+    if (!Qualifies(record) || !file.ClaimSectorRecord(position, record)) {
+      // Named, not drawn: the run ends here and says why.
+      outcome.result = Result::kSectorUnqualified;
+      outcome.sector = sector;
+      outcome.port = record.PortNumber();
+      outcome.found = FighterFields::Of(record);
+      file.CloseSectorFile();
       return;
     }
+  } else if (!DrawSector(random, choices.excluded, file, unheld_journal,
+                         sector, position, record)) {
+    outcome.result = Result::kNoSector;
+    return;
   }
   outcome.sector = sector;
   outcome.port = record.PortNumber();
@@ -91,9 +122,13 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
                     true);
 
   SeedRandom(random, TimeOfDay(clock));
-  const NumberRead limit = ReadNumberText(limit_text);
-  outcome.limit = limit;
-  record.SetField(kFighterCountOffset, DrawFighterCount(random, limit.value));
+  if (choices.fighters) {
+    record.SetField(kFighterCountOffset, *choices.fighters);
+  } else {
+    const NumberRead limit = ReadNumberText(limit_text);
+    outcome.limit = limit;
+    record.SetField(kFighterCountOffset, DrawFighterCount(random, limit.value));
+  }
   record.SetField(kFighterModeOffset, 1);
   outcome.fighters = record.FighterCount();
 
@@ -118,11 +153,12 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
 
 Outcome PlacePortFighters(std::string_view limit_text, Console& console,
                           SectorFile& file, Clock& clock, RandomState& random,
-                          Journal* journal) {
+                          Journal* journal,
+                          const PlacementChoices& choices) {
   Outcome outcome;
   outcome.limit_text = limit_text;
   RecordFailure(outcome, [&] {
-    Place(limit_text, console, file, clock, random, journal, outcome);
+    Place(limit_text, console, file, clock, random, journal, choices, outcome);
   });
   return outcome;
 }

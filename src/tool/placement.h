@@ -10,8 +10,19 @@
 #include "tool/outcome.h"
 #include "tool/random_choices.h"
 #include "tool/sector_file.h"
+#include "tool/sector_list.h"
 
 namespace ramparo {
+
+/// What the command line chose in place of the draws.
+struct PlacementChoices {
+  /// Sectors a draw passes over without reading them, or null.
+  const SectorSet* excluded = nullptr;
+  /// The sector to place at: no sector is drawn.
+  std::optional<int> sector;
+  /// The count to place: none is drawn, and no limit is read.
+  std::optional<int16_t> fighters;
+};
 
 /// Searches, draws, writes back (a dry run leaves that out) and prints the
 /// lines about the chosen sector as it goes; the end lines are the
@@ -20,7 +31,8 @@ namespace ramparo {
 /// then; the file is closed by `file`'s owner.
 Outcome PlacePortFighters(std::string_view limit_text, Console& console,
                           SectorFile& file, Clock& clock, RandomState& random,
-                          Journal* journal = nullptr);
+                          Journal* journal = nullptr,
+                          const PlacementChoices& choices = {});
 
 }  // namespace ramparo
 

@@ -27,6 +27,8 @@ const char* ResultName(Result result) {
       return "dry-run";
     case Result::kNoSector:
       return "no-sector";
+    case Result::kSectorUnqualified:
+      return "sector-unqualified";
     case Result::kSurvey:
       return "survey";
     case Result::kError:
@@ -383,6 +385,15 @@ std::string CauseLine(const RunTimeError& error, const Aftermath& aftermath,
          FailSiteText(site) + ", a fault of the program's own";
 }
 
+/// "Sector 874 has no port", or why else the named sector cannot take
+/// fighters.
+std::string UnqualifiedText(const Outcome& outcome) {
+  const std::string sector = "Sector " + std::to_string(*outcome.sector);
+  if (outcome.port == 0) return sector + " has no port";
+  return sector + " already has fighters (" +
+         std::to_string(outcome.found.fighters) + ")";
+}
+
 std::string OutcomeJson(const Outcome& outcome) {
   JsonObject json;
   json.AddText(keys::kResult, ResultName(outcome.result));
@@ -422,6 +433,14 @@ std::string OutcomeJson(const Outcome& outcome) {
       if (outcome.close_failure)
         json.AddObject("close_error", ErrorJson(*outcome.close_failure));
       return json.Text() + "\n";
+    case Result::kSectorUnqualified:
+      json.AddText("message", UnqualifiedText(outcome))
+          .AddNumber(keys::kSector, *outcome.sector)
+          .AddNumber(keys::kPort, outcome.port)
+          .AddObject("found", FieldsJson(outcome.found));
+      if (outcome.close_failure)
+        json.AddObject("close_error", ErrorJson(*outcome.close_failure));
+      return json.Text() + "\n";
     case Result::kNoSector:
     case Result::kSurvey:
       // Found: there is one, or the run ended with 53.
@@ -434,6 +453,8 @@ std::string OutcomeJson(const Outcome& outcome) {
     json.AddNumber("ports", outcome.survey->ports)
         .AddNumber("qualifying", outcome.survey->qualifying)
         .AddNumber("tied_to_port", outcome.survey->tied_to_port);
+    if (outcome.survey->excluded)
+      json.AddNumber("excluded", *outcome.survey->excluded);
   }
   if (outcome.sector) {
     json.AddNumber(keys::kSector, *outcome.sector)
@@ -503,6 +524,11 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
       console.PrintText("No sector with a port and no fighters was found.",
                         true);
       break;
+    case Result::kSectorUnqualified:
+      console.SetColour(12);
+      console.PrintText(UnqualifiedText(outcome) + "; nothing was written.",
+                        true);
+      break;
     case Result::kSurvey:
       console.PrintText(
           "Sectors with a port: " + std::to_string(outcome.survey->ports), true);
@@ -512,6 +538,11 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
       console.PrintText("Sectors with fighters tied to their own port: " +
                             std::to_string(outcome.survey->tied_to_port),
                         true);
+      if (outcome.survey->excluded)
+        console.PrintText(
+            "Left out by --exclude, with a port and no fighters: " +
+                std::to_string(*outcome.survey->excluded),
+            true);
       break;
     case Result::kInvalidCommandLine:
       console.SetColour(28);

@@ -109,8 +109,10 @@ Outcome PlaceRun(const RunOptions& options, Platform& platform,
                                               : FileUse::kWrites));
   const std::string limit_text =
       ExtractLimitText(ReadCommandText(options.tail));
+  // --fighters stands in for the limit.
+  const bool has_count = options.fighters || !limit_text.empty();
   std::optional<Journal> journal;
-  if (!options.journal.empty() && !limit_text.empty()) {
+  if (!options.journal.empty() && has_count) {
     // Before the screen is touched, as for any other mistake.
     journal.emplace(platform.files, platform.timer, options.journal,
                     Waiting(options, console, device), options.dry_run);
@@ -118,15 +120,19 @@ Outcome PlaceRun(const RunOptions& options, Platform& platform,
       return *refused;
   }
   console.ClearScreen();
-  if (limit_text.empty()) {
+  if (!has_count) {
     Outcome outcome;
     outcome.result = Result::kInvalidCommandLine;
     outcome.no_limit = NoLimitWord(options);
     return outcome;
   }
   ShowStartupScreen(console);
+  PlacementChoices choices;
+  if (options.exclude) choices.excluded = &*options.exclude;
+  choices.sector = options.sector;
+  choices.fighters = options.fighters;
   return PlacePortFighters(limit_text, console, file, platform.clock, random,
-                           journal ? &*journal : nullptr);
+                           journal ? &*journal : nullptr, choices);
 }
 
 Outcome UndoRun(const RunOptions& options, Platform& platform,
@@ -175,7 +181,8 @@ int RunRamparo(const std::vector<std::string>& arguments, Platform& platform) {
   } else if (options.survey) {
     SectorFile file(platform.files, platform.timer,
                     FileOptions(options, console, device, FileUse::kReadsOnly));
-    outcome = SurveySectors(file);
+    outcome =
+        SurveySectors(file, options.exclude ? &*options.exclude : nullptr);
   } else {
     outcome = PlaceRun(options, platform, console);
   }

@@ -4,7 +4,7 @@
 
 namespace ramparo {
 
-Outcome SurveySectors(SectorFile& file) {
+Outcome SurveySectors(SectorFile& file, const SectorSet* excluded) {
   Outcome outcome;
   RecordFailure(outcome, [&] {
     file.OpenSectorFile();
@@ -13,8 +13,15 @@ Outcome SurveySectors(SectorFile& file) {
     std::vector<SectorRecord> records;
     file.ReadAllSectorRecords(records);
     file.CloseSectorFile();
-    for (const SectorRecord& record : records) {
+    if (excluded != nullptr) counts.excluded = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const SectorRecord& record = records[i];
       if (record.PortNumber() == 0) continue;
+      if (excluded != nullptr &&
+          excluded->Contains(static_cast<int>(i) + 1)) {
+        if (Qualifies(record)) ++*counts.excluded;
+        continue;
+      }
       ++counts.ports;
       if (record.FighterCount() == 0)
         ++counts.qualifying;

@@ -4,12 +4,14 @@
 
 #include "tool/outcome.h"
 #include "tool/sector_file.h"
+#include "tool/sector_list.h"
 
 namespace ramparo {
 
-/// Reads the file once, for reading only, and counts. `file` must be one
-/// that reads only. A failure ends up in the outcome.
-Outcome SurveySectors(SectorFile& file);
+/// Reads the file once, for reading only, and counts the sectors outside
+/// `excluded` (all, when null), and how many qualifying ones it holds.
+/// `file` must be one that reads only. A failure ends up in the outcome.
+Outcome SurveySectors(SectorFile& file, const SectorSet* excluded = nullptr);
 
 }  // namespace ramparo
 

@@ -7,6 +7,7 @@ namespace ramparo {
 std::string UsageText() {
   return std::string(
              "Usage: ramparo [OPTION]... /F<limit>\n"
+             "  or:  ramparo [OPTION]... --fighters=N\n"
              "\n"
              "Gives one random sector of twdata.dat that has a port and no\n"
              "fighters a random number of port toll fighters below <limit>,\n"
@@ -23,6 +24,15 @@ std::string UsageText() {
              "  --survey                 count the sectors with a port, those\n"
              "                           a run can pick, and those whose\n"
              "                           fighters are tied to their port\n"
+             "  --exclude=LIST           never place in the sectors of LIST,\n"
+             "                           such as 1-10,42,990-1000; a survey\n"
+             "                           leaves them out of its counts\n"
+             "  --sector=N               place at sector N (1 to 1000) instead\n"
+             "                           of a random one; nothing is written\n"
+             "                           if it does not qualify\n"
+             "  --fighters=N             place exactly N fighters (-32768 to\n"
+             "                           32767) instead of a random count;\n"
+             "                           then no limit is given\n"
              "  --json                   one JSON object on standard output\n"
              "                           instead of the screen texts\n"
              "  --wait=SECONDS           how long to wait for a record that\n"
@@ -43,10 +53,11 @@ std::string UsageText() {
              "\n"
              "Exit status: 0 fighters placed (or a dry run or survey that\n"
              "found a sector to pick, or a change undone), 1 no sector\n"
-             "qualifies, no twdata.dat, or nothing undone, 2 no limit on the\n"
-             "command line or a bad option, otherwise the error number of\n"
-             "the report (61 Disk full, 75 Path/File access error, ...),\n"
-             "whose cause is told on standard error.\n"
+             "qualifies (or not the one --sector names), or nothing undone,\n"
+             "2 no limit on the command line or a bad option, otherwise the\n"
+             "error number of the report (53 File not found, 61 Disk full,\n"
+             "75 Path/File access error, ...), whose cause is told on\n"
+             "standard error.\n"
              "See ") +
          ManualName() + " for more.\n";
 }

@@ -1,0 +1,72 @@
+#include "tool/sector_list.h"
+
+#include <cstdint>
+
+#include "tool/printable_name.h"
+
+namespace ramparo {
+
+std::optional<int> ParseWholeNumber(std::string_view text, int lowest,
+                                    int highest) {
+  const bool negative = !text.empty() && text[0] == '-' && lowest < 0;
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (negative) value = -value;
+  if (value < lowest || value > highest) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+namespace {
+
+/// One sector number of an item; what is wrong with it, or nothing.
+std::optional<std::string> ReadSector(std::string_view text, int* sector) {
+  if (text.empty()) return std::string("a range lacks one of its ends");
+  bool digits = text.size() <= 9;
+  for (const char c : text) digits = digits && c >= '0' && c <= '9';
+  if (!digits)
+    return QuotedArgument(text) + " is not a sector number";
+  const std::optional<int> number = ParseWholeNumber(text, 1, kSectorCount);
+  if (!number)
+    return "sector " + std::string(text) + " is beyond 1 to 1000";
+  *sector = *number;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseSectorList(std::string_view list,
+                                           SectorSet* set) {
+  *set = SectorSet();
+  if (list.empty()) return std::string("the list is empty");
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string_view item = list.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos
+                                               : comma - start);
+    if (item.empty()) return std::string("an item between commas is empty");
+    const std::size_t dash = item.find('-');
+    int first = 0;
+    int last = 0;
+    if (std::optional<std::string> wrong = ReadSector(item.substr(0, dash), &first))
+      return wrong;
+    last = first;
+    if (dash != std::string_view::npos) {
+      if (std::optional<std::string> wrong =
+              ReadSector(item.substr(dash + 1), &last))
+        return wrong;
+      if (last < first)
+        return "the range " + std::string(item) + " runs backwards";
+    }
+    for (int sector = first; sector <= last; ++sector) set->Add(sector);
+    if (comma == std::string_view::npos) return std::nullopt;
+    start = comma + 1;
+  }
+}
+
+}  // namespace ramparo

@@ -1,0 +1,44 @@
+// A set of sector numbers, as --exclude names them: "1-10,42,990-1000".
+#ifndef RAMPARO_TOOL_SECTOR_LIST_H_
+#define RAMPARO_TOOL_SECTOR_LIST_H_
+
+#include <bitset>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tool/sector_record.h"
+
+namespace ramparo {
+
+class SectorSet {
+ public:
+  /// Whether `sector` (1 to 1000) is in the set. Inline: the search asks
+  /// once for every candidate.
+  bool Contains(int sector) const {
+    return members_.test(static_cast<std::size_t>(sector));
+  }
+  void Add(int sector) { members_.set(static_cast<std::size_t>(sector)); }
+  /// How many sectors the set holds.
+  int Count() const { return static_cast<int>(members_.count()); }
+
+  bool operator==(const SectorSet&) const = default;
+
+ private:
+  /// Bit n for sector n; bit 0 stays clear.
+  std::bitset<kSectorCount + 1> members_;
+};
+
+/// Reads `list` into `set`: sector numbers and ranges from 1 to 1000,
+/// joined by commas. What in the list is wrong, or nothing.
+std::optional<std::string> ParseSectorList(std::string_view list,
+                                           SectorSet* set);
+
+/// A whole number within [lowest, highest] written as digits, with a
+/// leading minus where `lowest` allows one; nothing for any other text.
+std::optional<int> ParseWholeNumber(std::string_view text, int lowest,
+                                    int highest);
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_TOOL_SECTOR_LIST_H_
