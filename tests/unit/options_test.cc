@@ -38,6 +38,27 @@ RunOptions Directory(std::string directory, std::vector<std::string> tail) {
   return options;
 }
 
+/// A set of the sectors from `first` to `last`, and `also`.
+SectorSet Sectors(int first, int last, std::vector<int> also = {}) {
+  SectorSet set;
+  for (int sector = first; sector <= last; ++sector) set.Add(sector);
+  for (const int sector : also) set.Add(sector);
+  return set;
+}
+
+RunOptions Choosing(std::optional<SectorSet> exclude, std::optional<int> sector,
+                    std::optional<int16_t> fighters,
+                    std::vector<std::string> tail) {
+  RunOptions options = Tail(std::move(tail));
+  options.exclude = std::move(exclude);
+  options.sector = sector;
+  options.fighters = fighters;
+  return options;
+}
+
+constexpr char kListForm[] =
+    " (sector numbers and ranges from 1 to 1000, such as 1-10,42,990-1000)";
+
 RunOptions DryRun(std::vector<std::string> tail) {
   return With([](RunOptions& o) { o.dry_run = true; }, std::move(tail));
 }
@@ -253,6 +274,101 @@ const OptionsCase kCases[] = {
      "bad value $'5\\n' for option '--wait' (seconds, from 0 to 86400, with up to three decimals)",
      {}},
     {"FlagWithValue", {"--json=yes"}, "option '--json' takes no value", {}},
+    // Where to place and what, in place of the draws.
+    {"ExcludeList",
+     {"--exclude=1-10,42,990-1000", "/F250"},
+     "",
+     Choosing(Sectors(1, 10, {42, 990, 991, 992, 993, 994, 995, 996, 997, 998,
+                              999, 1000}),
+              {}, {}, {"/F250"})},
+    {"ExcludeOverlapsAndSingleRanges",
+     {"--exclude", "5-5,3-6", "/F250"},
+     "",
+     Choosing(Sectors(3, 6), {}, {}, {"/F250"})},
+    {"SectorAndFighters",
+     {"--sector=874", "--fighters", "-32768"},
+     "",
+     Choosing({}, 874, -32768, {})},
+    {"FightersWithTheDrawnSector",
+     {"--fighters=32767"},
+     "",
+     Choosing({}, {}, 32767, {})},
+    {"SectorOutsideTheList",
+     {"--exclude=1-10", "--sector=11", "/F250"},
+     "",
+     Choosing(Sectors(1, 10), 11, {}, {"/F250"})},
+    {"SurveyLeavesOutTheList",
+     {"--survey", "--exclude=1000"},
+     "",
+     With([](RunOptions& o) {
+       o.survey = true;
+       o.exclude = Sectors(1000, 1000);
+     }, {})},
+    {"ExcludeEmpty", {"--exclude=", "/F250"},
+     std::string("bad value '' for option '--exclude': the list is empty") +
+         kListForm, {}},
+    {"ExcludeNotANumber", {"--exclude=1-10,FED", "/F250"},
+     std::string("bad value '1-10,FED' for option '--exclude': 'FED' is not a "
+                 "sector number") + kListForm, {}},
+    {"ExcludeBlankInside", {"--exclude=1, 2", "/F250"},
+     std::string("bad value '1, 2' for option '--exclude': ' 2' is not a "
+                 "sector number") + kListForm, {}},
+    {"ExcludeZero", {"--exclude=0-10", "/F250"},
+     std::string("bad value '0-10' for option '--exclude': sector 0 is beyond "
+                 "1 to 1000") + kListForm, {}},
+    {"ExcludeBeyond", {"--exclude=990-1001", "/F250"},
+     std::string("bad value '990-1001' for option '--exclude': sector 1001 is "
+                 "beyond 1 to 1000") + kListForm, {}},
+    {"ExcludeBackwards", {"--exclude=10-1", "/F250"},
+     std::string("bad value '10-1' for option '--exclude': the range 10-1 "
+                 "runs backwards") + kListForm, {}},
+    {"ExcludeEmptyItem", {"--exclude=1,", "/F250"},
+     std::string("bad value '1,' for option '--exclude': an item between "
+                 "commas is empty") + kListForm, {}},
+    {"ExcludeOpenRange", {"--exclude=-10", "/F250"},
+     std::string("bad value '-10' for option '--exclude': a range lacks one "
+                 "of its ends") + kListForm, {}},
+    {"ExcludeEverySector", {"--exclude=1-1000", "/F250"},
+     "option '--exclude' keeps out every sector, so no run could place "
+     "fighters", {}},
+    {"SectorZero", {"--sector=0", "/F250"},
+     "bad value '0' for option '--sector' (a sector number from 1 to 1000)",
+     {}},
+    {"SectorBeyond", {"--sector=1001", "/F250"},
+     "bad value '1001' for option '--sector' (a sector number from 1 to 1000)",
+     {}},
+    {"SectorNegative", {"--sector=-5", "/F250"},
+     "bad value '-5' for option '--sector' (a sector number from 1 to 1000)",
+     {}},
+    {"SectorInTheList", {"--exclude=1-10", "--sector=5", "/F250"},
+     "option '--sector' names sector 5, which '--exclude' keeps out", {}},
+    {"FightersBeyond16Bits", {"--fighters=32768"},
+     "bad value '32768' for option '--fighters' (a whole number from -32768 "
+     "to 32767)", {}},
+    {"FightersBelow16Bits", {"--fighters=-32769"},
+     "bad value '-32769' for option '--fighters' (a whole number from -32768 "
+     "to 32767)", {}},
+    {"FightersNotWhole", {"--fighters=1.5"},
+     "bad value '1.5' for option '--fighters' (a whole number from -32768 to "
+     "32767)", {}},
+    {"FightersAndALimit", {"--fighters=104", "/F250"},
+     "give a limit or --fighters, not both", {}},
+    {"SurveyAndSector", {"--survey", "--sector=5"},
+     "options '--survey' and '--sector' do not go together", {}},
+    {"SurveyAndFighters", {"--survey", "--fighters=5"},
+     "options '--survey' and '--fighters' do not go together", {}},
+    {"UndoAndExclude", {"--undo", "--journal=j", "--exclude=1"},
+     "options '--undo' and '--exclude' do not go together", {}},
+    {"UndoAndSector", {"--undo", "--journal=j", "--sector=1"},
+     "options '--undo' and '--sector' do not go together", {}},
+    {"UndoAndFighters", {"--undo", "--journal=j", "--fighters=1"},
+     "options '--undo' and '--fighters' do not go together", {}},
+    {"SingleDashSector", {"-sector=874", "/F250"},
+     "unknown option '-sector=874' (did you mean '--sector=874'?)", {}},
+    {"SingleDashFighters", {"-FIGHTERS=1"},
+     "unknown option '-FIGHTERS=1' (did you mean '--fighters=1'?)", {}},
+    {"SingleDashExclude", {"-exclude", "/F250"},
+     "unknown option '-exclude' (did you mean '--exclude'?)", {}},
 };
 
 class OptionsTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -272,6 +388,9 @@ TEST_P(OptionsTest, ReadsTheCommandLine) {
   EXPECT_EQ(options.directory, c.expected.directory);
   EXPECT_EQ(options.wait, c.expected.wait);
   EXPECT_EQ(options.tail, c.expected.tail);
+  EXPECT_EQ(options.exclude, c.expected.exclude);
+  EXPECT_EQ(options.sector, c.expected.sector);
+  EXPECT_EQ(options.fighters, c.expected.fighters);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -190,6 +190,100 @@ TEST_F(PlacementTest, ASectorClaimedBeforeTheLockIsPassedOver) {
   EXPECT_EQ(Writes(), 0);
 }
 
+/// The sectors whose records the run read, in order.
+std::vector<int> SectorsRead(const FakeFileSystem& files) {
+  std::vector<int> read;
+  for (const std::string& call : files.Calls("read ")) {
+    const std::string place = call.substr(call.rfind(' ') + 1);
+    read.push_back(static_cast<int>(std::stoul(place) / kRecordSize) - 151);
+  }
+  return read;
+}
+
+TEST_F(PlacementTest, AnExcludedDrawIsPassedOverUnreadAndTheDrawsGoOn) {
+  // 764 is drawn first and left unread; 358 and 106 follow as without the
+  // list, and 106 gets the count it gets without it.
+  EXPECT_EQ(Run({"--exclude=700-800", "/F250"}), 0);
+  EXPECT_THAT(SectorsRead(files_), ::testing::ElementsAre(358, 106, 106));
+  EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), 214);
+}
+
+TEST_F(PlacementTest, AListThatKeepsOutTheOnlyQualifyingSectorEndsWithOne) {
+  const universe::Bytes before = data();
+  EXPECT_EQ(Run({"--exclude=1-5,106,990-1000", "/F250"}), 1);
+  EXPECT_EQ(Report(),
+            "Opening Twdata.Dat for input/output...\r\n"
+            "No sector with a port and no fighters was found.\r\n");
+  const std::vector<int> read = SectorsRead(files_);
+  EXPECT_EQ(std::set<int>(read.begin(), read.end()).size(), 1000u - 17u);
+  EXPECT_THAT(read, ::testing::Not(::testing::Contains(106)));
+  EXPECT_EQ(data(), before);
+  EXPECT_EQ(files_.open_handles, 0);
+}
+
+TEST_F(PlacementTest, ANamedSectorIsTheOnlyOneRead) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* end_line;
+  };
+  const Case cases[] = {
+      {{"--sector=106", "--fighters=-7"}, 0, "Done! "},
+      {{"--sector=358", "/F250"},
+       1,
+       "Sector 358 has no port; nothing was written."},
+      {{"--sector=764", "--fighters=3"},
+       1,
+       "Sector 764 already has fighters (5); nothing was written."},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    console_.stdout_bytes.clear();
+    files_.calls.clear();
+    const int sector = std::stoi(c.arguments[0].substr(9));
+    const universe::Bytes before = data();
+    EXPECT_EQ(Run(c.arguments), c.status) << c.arguments[0];
+    EXPECT_THAT(Report(), ::testing::EndsWith(std::string(c.end_line) + "\r\n"));
+    const std::vector<int> read = SectorsRead(files_);
+    EXPECT_FALSE(read.empty());
+    for (const int each : read) EXPECT_EQ(each, sector);
+    if (c.status != 0) {
+      EXPECT_EQ(data(), before);
+      EXPECT_EQ(Writes(), 0);
+    }
+    EXPECT_EQ(files_.open_handles, 0);
+  }
+  // The placed one holds the given count, tied to its port (31617 + 1151
+  // wraps in 16 bits).
+  SetUp();
+  EXPECT_EQ(Run({"--sector=106", "--fighters=-7"}), 0);
+  EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), -7);
+  EXPECT_EQ(universe::GetField(data(), 106, kFighterOwnerOffset), -32768);
+  EXPECT_EQ(universe::GetField(data(), 106, kFighterModeOffset), 1);
+  EXPECT_EQ(Writes(), 1);
+}
+
+TEST_F(PlacementTest, AGivenCountNeedsNoLimitAndGoesToTheDrawnSector) {
+  EXPECT_EQ(Run({"--fighters=32767"}), 0);
+  EXPECT_THAT(Report(), ::testing::HasSubstr(
+                            "Sector  106 Targetted for Port Toll Fighters\r\n"
+                            " 32767  Fighters Defending Port  31617 \r\n"));
+  EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), 32767);
+  EXPECT_EQ(universe::GetField(data(), 106, kFighterModeOffset), 1);
+}
+
+TEST_F(PlacementTest, ANamedSectorClaimedBeforeTheLockIsLeft) {
+  files_.fault_hook = [this](const std::string& call, const std::string&) {
+    if (call == "lock exclusive") universe::SetSector(data(), 106, 31617, 3);
+    return IoFault::kNone;
+  };
+  EXPECT_EQ(Run({"--sector=106", "/F250"}), 1);
+  EXPECT_THAT(Report(), ::testing::HasSubstr(
+                            "Sector 106 already has fighters (3); nothing was "
+                            "written."));
+  EXPECT_EQ(Writes(), 0);
+}
+
 TEST_F(PlacementTest, FailureDuringTheSearchEndsWithTheReport) {
   files_.fault_hook = [](const std::string& call, const std::string&) {
     return call == "read" ? IoFault::kNotReady : IoFault::kNone;
