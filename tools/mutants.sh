@@ -169,6 +169,16 @@ reader-byte-escape-not-a-byte         src/tool/journal_format.cc             } e
 reader-latin1-as-bytes-always         src/tool/journal_format.cc             } else if (bytes_for_latin1_ && value >= 0x80 && value <= 0xFF) { ==> } else if (value >= 0x80 && value <= 0xFF) {
 reader-first-release-not-bytes        src/tool/journal_format.cc             if (members.file && members.file_has_latin1 && !members.has_line) ==> if (false)
 reader-lone-high-eats-next            src/tool/journal_format.cc             at_ = after_high;  // what follows is read on its own ==> static_cast<void>(after_high);
+# README, "Choosing where and how many".
+excluded-draw-read                    src/tool/placement.cc                  if (excluded == nullptr || !excluded->Contains(sector)) { ==> if (true) {
+named-sector-unchecked                src/tool/placement.cc                  if (!Qualifies(record) || !file.ClaimSectorRecord(position, record)) { ==> if (false) {
+given-count-ignored                   src/tool/placement.cc                  record.SetField(kFighterCountOffset, *choices.fighters); ==> record.SetField(kFighterCountOffset, 0);
+survey-excludes-the-wrong-sector      src/tool/survey.cc                     excluded->Contains(static_cast<int>(i) + 1)) { ==> excluded->Contains(static_cast<int>(i))) {
+survey-excluded-not-counted           src/tool/survey.cc                     if (Qualifies(record)) ++*counts.excluded; ==> if (false) ++*counts.excluded;
+list-range-end-dropped                src/tool/sector_list.cc                for (int sector = first; sector <= last; ++sector) set->Add(sector); ==> for (int sector = first; sector < last; ++sector) set->Add(sector);
+named-sector-in-list-allowed          src/tool/options.cc                    options.exclude->Contains(*options.sector)) ==> false)
+count-and-limit-allowed               src/tool/options.cc                    if (options.fighters && !options.tail.empty()) ==> if (false)
+count-beyond-16-bits-taken            src/tool/options.cc                    ParseWholeNumber(value, -32768, 32767); ==> ParseWholeNumber(value, -32768, 32768);
 TABLE
 }
 
