@@ -291,6 +291,73 @@ test_options_that_write_nothing() {
     same -dry-run /F250
 }
 
+# Where and how many, chosen on the command line: --exclude keeps the only
+# qualifying sector out of a run and of the survey's counts, --sector and
+# --fighters place what they name, and a dry run's plan is applied. Each row
+# as for the options above; a run that places is compared with before.dat
+# given the fields it must hold.
+test_choices() {
+  local dir=$work/choices try=$'\nTry \'ramparo --help\'.\n'
+  make_universe "$dir" 700 31617 ||
+    { fail "choices" "the fixture could not write the universe"; return; }
+  local none survey placed unqualified
+  crlf none "No sector with a port and no fighters was found."
+  crlf survey 'Sectors with a port: 0' \
+    'Of those, with no fighters (a run can pick them): 0' \
+    'Sectors with fighters tied to their own port: 0' \
+    'Left out by --exclude, with a port and no fighters: 1'
+  row "--exclude keeps the only qualifying sector out: exit status 1" "$dir" \
+    1 "like:*$none" none same --exclude=1-10,700 /F250
+  row "--exclude in the survey" "$dir" 1 "is:$survey" none same \
+    --survey --exclude=700
+  row "--exclude with a bad list" "$dir" 2 none \
+    "is:ramparo: bad value '10-1' for option '--exclude': the range 10-1 runs backwards (sector numbers and ranges from 1 to 1000, such as 1-10,42,990-1000)$try" \
+    same --exclude=10-1 /F250
+  crlf unqualified 'Sector 5 has no port; nothing was written.'
+  row "--sector on a sector without a port: exit status 1" "$dir" 1 \
+    "like:*$unqualified" none same --sector=5 /F250
+  row "--fighters and a limit" "$dir" 2 none \
+    "is:ramparo: give a limit or --fighters, not both$try" same \
+    --fighters=5 /F250
+
+  cp "$dir/before.dat" "$dir/placed.dat"
+  put_fields "$dir/placed.dat" 700 104 -32768 1
+  placed='{"result":"done","sector":700,"port":31617,"fighters":104,'
+  placed+='"owner":-32768,"before":{"fighters":0,"owner":0,"mode":0}}'
+  row "--sector and --fighters place exactly that" "$dir" 0 \
+    "is:$placed"$'\n' none "as:$dir/placed.dat" --sector=700 --fighters=104 --json
+  crlf unqualified 'Sector 700 already has fighters (104); nothing was written.'
+  row "--sector and --fighters again: exit status 1, nothing written" "$dir" \
+    1 "like:*$unqualified" none "as:$dir/placed.dat" --sector=700 --fighters=104
+
+  dir=$work/choices_drawn
+  make_universe "$dir" 700 31617 ||
+    { fail "choices" "the fixture could not write the universe"; return; }
+  cp "$dir/before.dat" "$dir/placed.dat"
+  put_fields "$dir/placed.dat" 700 -5 -32768 1
+  crlf placed 'Sector  700 Targetted for Port Toll Fighters' \
+    '-5  Fighters Defending Port  31617 ' '' 'Done! '
+  row "--fighters in a drawn sector, no limit" "$dir" 0 \
+    "is:$startup$placed" none "as:$dir/placed.dat" --fighters=-5
+
+  # Plan, then apply: the dry run's sector and count, and nothing else.
+  dir=$work/choices_plan
+  local what="plan, then apply" plan sector fighters
+  make_universe "$dir" 100 31001 200 31002 300 31003 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  check_run "$dir" 0 'like:{"result":"dry-run"*' none same --dry-run --json \
+    /F250 || { fail "$what" "the dry run:" "${why[@]}"; return; }
+  plan=$(cat "$dir/out")
+  sector=$(line_number "$plan" sector)
+  fighters=$(line_number "$plan" fighters)
+  cp "$dir/before.dat" "$dir/placed.dat"
+  put_fields "$dir/placed.dat" "$sector" "$fighters" \
+    "$(line_number "$plan" owner)" 1
+  row "$what: sector $sector with $fighters fighters, as the dry run said" \
+    "$dir" 0 "like:*\"sector\":$sector,*\"fighters\":$fighters,*" none \
+    "as:$dir/placed.dat" --sector="$sector" --fighters="$fighters" --json
+}
+
 # --json on the one-sector universe, run from the folder above with -C: one
 # object whose numbers are the record's.
 test_json_and_directory() {
@@ -730,6 +797,7 @@ test_invalid_command_line
 test_whole_run
 test_what_stops_a_run
 test_options_that_write_nothing
+test_choices
 test_json_and_directory
 test_limit_typed_for_cmd
 test_journal_runs_undone_in_turn
