@@ -93,12 +93,10 @@ class CrashE2eTest : public E2eTest {
                          output_.path());
   }
 
-  /// The tool's calls, from its start to its end, as strace logs them.
-  std::vector<KillPoint> CallsOf(const std::vector<std::string>& arguments) {
-    const std::string log = (output_.path() / "calls.strace").string();
-    const ProcessResult result =
-        RunRedirected(Traced(arguments, {}, log), output_.path());
-    EXPECT_EQ(result.status, ExitStatus::Exited(0)) << result.stderr_bytes;
+  /// The calls named in `log` by the tool, each with its count by name;
+  /// with `only_naming`, only those whose line holds that text.
+  static std::vector<KillPoint> Listed(const std::string& log,
+                                       const std::string& only_naming = "") {
     std::vector<KillPoint> points;
     std::map<std::string, int> seen;
     std::ifstream in(log);
@@ -107,8 +105,20 @@ class CrashE2eTest : public E2eTest {
       std::smatch match;
       if (!std::regex_search(line, match, call)) continue;
       const std::string name = match[1];
-      points.push_back({name, ++seen[name]});
+      const int nth = ++seen[name];
+      if (only_naming.empty() || line.find(only_naming) != std::string::npos)
+        points.push_back({name, nth});
     }
+    return points;
+  }
+
+  /// The tool's calls, from its start to its end, as strace logs them.
+  std::vector<KillPoint> CallsOf(const std::vector<std::string>& arguments) {
+    const std::string log = (output_.path() / "calls.strace").string();
+    const ProcessResult result =
+        RunRedirected(Traced(arguments, {}, log), output_.path());
+    EXPECT_EQ(result.status, ExitStatus::Exited(0)) << result.stderr_bytes;
+    std::vector<KillPoint> points = Listed(log);
     // The exec that starts the tool is no place to stop it in.
     if (!points.empty() && points.front().call == "execve")
       points.erase(points.begin());
@@ -225,25 +235,6 @@ class FaultSweepE2eTest : public CrashE2eTest,
     if (GetParam().journal)
       options.insert(options.end(), {"-P", fs::canonical(JournalPath()).string()});
     return options;
-  }
-
-  /// The calls named in `log` by the tool, each with its count by name;
-  /// with `only_naming`, only those whose line holds that text.
-  static std::vector<KillPoint> Listed(const std::string& log,
-                                       const std::string& only_naming = "") {
-    std::vector<KillPoint> points;
-    std::map<std::string, int> seen;
-    std::ifstream in(log);
-    const std::regex call("^(?:[0-9]+ +)?([a-z0-9_]+)\\(");
-    for (std::string line; std::getline(in, line);) {
-      std::smatch match;
-      if (!std::regex_search(line, match, call)) continue;
-      const std::string name = match[1];
-      const int nth = ++seen[name];
-      if (only_naming.empty() || line.find(only_naming) != std::string::npos)
-        points.push_back({name, nth});
-    }
-    return points;
   }
 
   /// Every call of a good run on the two files, each failed with EIO, and
