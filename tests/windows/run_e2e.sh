@@ -355,7 +355,12 @@ test_choices() {
     "$(line_number "$plan" owner)" 1
   row "$what: sector $sector with $fighters fighters, as the dry run said" \
     "$dir" 0 "like:*\"sector\":$sector,*\"fighters\":$fighters,*" none \
-    "as:$dir/placed.dat" --sector="$sector" --fighters="$fighters" --json
+    "as:$dir/placed.dat" --sector="$sector" --fighters="$fighters" --json \
+    --journal=changes.log --wait=0
+  local put_back
+  crlf put_back "Sector $sector: fighters, owner and mode put back to 0, 0, 0."
+  row "$what: the journalled change undone" "$dir" 0 "is:$put_back" none same \
+    --undo --journal=changes.log
 }
 
 # --json on the one-sector universe, run from the folder above with -C: one
