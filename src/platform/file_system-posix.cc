@@ -95,6 +95,19 @@ LinkRule RuleFor(const Writers& folder) {
   return LinkRule::kNoLink;
 }
 
+/// A held folder's handle carries its descriptor and its link rule, so that
+/// an open in it looks nothing up.
+DirectoryHandle FolderHandle(int fd, LinkRule rule) {
+  return static_cast<DirectoryHandle>(fd) << 2 |
+         static_cast<DirectoryHandle>(rule);
+}
+int FolderFd(DirectoryHandle directory) {
+  return static_cast<int>(directory >> 2);
+}
+LinkRule RuleOf(DirectoryHandle directory) {
+  return static_cast<LinkRule>(directory & 3);
+}
+
 /// The rest of an open whose first attempt failed: again after EINTR, and
 /// again without O_NOFOLLOW for a link in a sticky folder that only its
 /// owner could have put there. Out of line, so that the open every
@@ -175,18 +188,12 @@ class RealFileSystem : public FileSystem {
     }
     FileStatus folder;
     Describe(status, &folder);
-    held_.push_back({fd, RuleFor(folder.writers)});
-    *directory = fd;
+    *directory = FolderHandle(fd, RuleFor(folder.writers));
     return IoFault::kNone;
   }
 
   void CloseDirectory(DirectoryHandle directory) override {
-    for (auto it = held_.begin(); it != held_.end(); ++it)
-      if (it->fd == Fd(directory)) {
-        held_.erase(it);
-        break;
-      }
-    close(Fd(directory));
+    close(FolderFd(directory));
   }
 
   std::string FullPath(const std::string& directory,
@@ -235,7 +242,7 @@ class RealFileSystem : public FileSystem {
                                std::string* found) override {
     found->clear();
     const int fd =
-        openat(Fd(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        openat(FolderFd(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return OsErrorStatus(errno);
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
@@ -254,8 +261,8 @@ class RealFileSystem : public FileSystem {
   IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override {
     const int flags = kOpenFlags[static_cast<std::size_t>(access)];
-    const int fd =
-        OpenUnderRule(Fd(directory), name.c_str(), flags, 0, RuleOf(directory));
+    const int fd = OpenUnderRule(FolderFd(directory), name.c_str(), flags, 0,
+                                 RuleOf(directory));
     if (fd < 0) return OpenFault(errno, OsCall::kOpen);
     *handle = fd;
     return IoFault::kNone;
@@ -466,17 +473,6 @@ class RealFileSystem : public FileSystem {
   }
 
  private:
-  struct HeldFolder {
-    int fd;
-    LinkRule rule;
-  };
-
-  LinkRule RuleOf(DirectoryHandle directory) const {
-    for (const HeldFolder& held : held_)
-      if (held.fd == Fd(directory)) return held.rule;
-    return LinkRule::kNoLink;
-  }
-
   /// The fault of a failed open: a link the rule does not follow is told
   /// as such.
   static IoStatus OpenFault(int error, OsCall call) {
@@ -516,9 +512,6 @@ class RealFileSystem : public FileSystem {
       if (attempt > 0) return OsErrorStatus(EEXIST, OsCall::kCreate);
     }
   }
-
-  /// The folders held, and the link rule of each.
-  std::vector<HeldFolder> held_;
 };
 
 }  // namespace

@@ -250,11 +250,8 @@ void SectorFile::RefuseRead(int32_t position) const {
   RaiseRunTimeError(kPathFileAccessError, places::kNotOpen);
 }
 
-IoStatus SectorFile::WhileHeldElsewhere(
+IoStatus SectorFile::WaitWhileHeldElsewhere(
     IoStatus first, int64_t offset, const std::function<IoStatus()>& attempt) {
-  // Cheap for the common case: the wait's machinery only once refused.
-  if (first.fault != IoFault::kSharingViolation) [[likely]]
-    return first;
   return WaitWhileHeld(timer_, options_.waiting,
                        LockSubject{SectorAtOffset(offset).value_or(0), ""},
                        first, attempt);

@@ -147,8 +147,18 @@ class SectorFile {
                                    std::size_t done);
   /// Repeats `attempt`, whose first try gave `first`, while another
   /// process holds the record at `offset`, for at most the patience.
+  /// Cheap for the common case: the wait's machinery (a std::function,
+  /// which may allocate) is built only once refused.
+  template <typename Attempt>
   IoStatus WhileHeldElsewhere(IoStatus first, int64_t offset,
-                              const std::function<IoStatus()>& attempt);
+                              const Attempt& attempt) {
+    if (first.fault != IoFault::kSharingViolation) [[likely]]
+      return first;
+    return WaitWhileHeldElsewhere(first, offset, attempt);
+  }
+  [[gnu::cold]] IoStatus WaitWhileHeldElsewhere(
+      IoStatus first, int64_t offset,
+      const std::function<IoStatus()>& attempt);
   /// A close that failed: given back when the record was `saved`, else
   /// raised.
   [[gnu::cold]] std::optional<RunTimeError> FailClose(IoStatus status,
