@@ -171,8 +171,8 @@ reader-latin1-as-bytes-always         src/tool/journal_format.cc             } e
 reader-first-release-not-bytes        src/tool/journal_format.cc             if (members.file && members.file_has_latin1 && !members.has_line) ==> if (false)
 reader-lone-high-eats-next            src/tool/journal_format.cc             at_ = after_high;  // what follows is read on its own ==> static_cast<void>(after_high);
 # README, "Choosing where and how many".
-excluded-draw-read                    src/tool/placement.cc                  if (excluded == nullptr || !excluded->Contains(sector)) { ==> if (excluded == nullptr || excluded != nullptr) {
-named-sector-unchecked                src/tool/placement.cc                  if (!Qualifies(record) || !file.ClaimSectorRecord(position, record)) { ==> if (false) {
+excluded-draw-read                    src/tool/placement.cc                  if (!kPassesOver || !excluded->Contains(sector)) { ==> if (!kPassesOver || excluded != nullptr) {
+named-sector-unchecked                src/tool/placement.cc                  if (!Qualifies(record) ||⏎        !file.ClaimSectorRecord(RecordPosition(sector), record)) { ==> if (false) {
 given-count-ignored                   src/tool/placement.cc                  record.SetField(kFighterCountOffset, *choices.fighters); ==> record.SetField(kFighterCountOffset, 0);
 survey-excludes-the-wrong-sector      src/tool/survey.cc                     excluded->Contains(static_cast<int>(i) + 1)) { ==> excluded->Contains(static_cast<int>(i))) {
 survey-excluded-not-counted           src/tool/survey.cc                     if (Qualifies(record)) ++*counts.excluded; ==> if (false) ++*counts.excluded;

@@ -53,8 +53,8 @@ class RejectedSectors {
 /// Opens the file for one candidate and reads its record; the journal is
 /// had first, before any record is locked, as an undo has it: one order of
 /// locks for both. A journal that cannot be had stops the run here.
-void ReadCandidate(int32_t position, SectorRecord& record, SectorFile& file,
-                   Journal*& unheld_journal) {
+inline void ReadCandidate(int32_t position, SectorRecord& record,
+                          SectorFile& file, Journal*& unheld_journal) {
   file.OpenSectorFile();
   if (unheld_journal != nullptr) [[unlikely]] {
     unheld_journal->Open(true);
@@ -63,22 +63,24 @@ void ReadCandidate(int32_t position, SectorRecord& record, SectorFile& file,
   file.ReadSectorRecord(position, record);
 }
 
-/// Draws sectors until one qualifies and is claimed; false once every
-/// sector was drawn and none was. An excluded draw is rejected unread.
-bool DrawSector(RandomState& random, const SectorSet* excluded,
-                SectorFile& file, Journal*& unheld_journal, int& sector,
-                int32_t& position, SectorRecord& record) {
+/// Draws sectors until one qualifies and is claimed into `record`: that
+/// sector, or 0 once every sector was drawn and none was. With
+/// `kPassesOver`, a draw in `excluded` is rejected unread; without, the
+/// loop tests nothing for it.
+template <bool kPassesOver>
+int DrawSector(RandomState& random, const SectorSet* excluded,
+               SectorFile& file, Journal* journal, SectorRecord& record) {
   RejectedSectors rejected;
   for (;;) {
-    sector = DrawSectorNumber(random);
-    if (excluded == nullptr || !excluded->Contains(sector)) {
-      position = RecordPosition(sector);
-      ReadCandidate(position, record, file, unheld_journal);
+    const int sector = DrawSectorNumber(random);
+    if (!kPassesOver || !excluded->Contains(sector)) {
+      const int32_t position = RecordPosition(sector);
+      ReadCandidate(position, record, file, journal);
       if (Qualifies(record) && file.ClaimSectorRecord(position, record))
-        return true;
+        return sector;
       file.CloseSectorFile();
     }
-    if (rejected.AddAndCheckAll(sector)) return false;
+    if (rejected.AddAndCheckAll(sector)) return 0;
   }
 }
 
@@ -92,13 +94,12 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
 
   SectorRecord record;
   int sector = 0;
-  int32_t position = 0;
-  Journal* unheld_journal = journal;
   if (choices.sector) {
     sector = *choices.sector;
-    position = RecordPosition(sector);
-    ReadCandidate(position, record, file, unheld_journal);
-    if (!Qualifies(record) || !file.ClaimSectorRecord(position, record)) {
+    Journal* unheld_journal = journal;
+    ReadCandidate(RecordPosition(sector), record, file, unheld_journal);
+    if (!Qualifies(record) ||
+        !file.ClaimSectorRecord(RecordPosition(sector), record)) {
       // Named, not drawn: the run ends here and says why.
       outcome.result = Result::kSectorUnqualified;
       outcome.sector = sector;
@@ -107,11 +108,17 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
       file.CloseSectorFile();
       return;
     }
-  } else if (!DrawSector(random, choices.excluded, file, unheld_journal,
-                         sector, position, record)) {
-    outcome.result = Result::kNoSector;
-    return;
+  } else {
+    sector = choices.excluded == nullptr
+                 ? DrawSector<false>(random, nullptr, file, journal, record)
+                 : DrawSector<true>(random, choices.excluded, file, journal,
+                                    record);
+    if (sector == 0) {
+      outcome.result = Result::kNoSector;
+      return;
+    }
   }
+  const int32_t position = RecordPosition(sector);
   outcome.sector = sector;
   outcome.port = record.PortNumber();
   outcome.found = FighterFields::Of(record);
