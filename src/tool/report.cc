@@ -438,8 +438,6 @@ std::string OutcomeJson(const Outcome& outcome) {
           .AddNumber(keys::kSector, *outcome.sector)
           .AddNumber(keys::kPort, outcome.port)
           .AddObject("found", FieldsJson(outcome.found));
-      if (outcome.close_failure)
-        json.AddObject("close_error", ErrorJson(*outcome.close_failure));
       return json.Text() + "\n";
     case Result::kNoSector:
     case Result::kSurvey:
