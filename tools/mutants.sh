@@ -59,7 +59,7 @@ sync-unsupported-fails-lengthening    src/tool/record_write_back.cc          if 
 lock-not-taken                        src/tool/sector_file.cc                : file_system_.TryLockRange( ==> : file_system_.TestLockRange(
 dry-run-takes-the-lock                src/tool/sector_file.cc                rehearses ? file_system_.TestLockRange( ==> rehearses ? file_system_.TryLockRange(
 claim-not-read-again                  src/tool/sector_file.cc                in_file = ReadAt(offset, record.bytes.data(), kRecordSize); ==> in_file = kRecordSize;
-claim-refusal-ignored                 src/tool/placement.cc                  file.ClaimSectorRecord(position, record)) break; ==> (file.ClaimSectorRecord(position, record) || true)) break;
+claim-refusal-ignored                 src/tool/placement.cc                  file.ClaimSectorRecord(position, record))⏎        return sector; ==> (file.ClaimSectorRecord(position, record) || true))⏎        return sector;
 lock-wait-not-waited                  src/tool/lock_wait.cc                  waiting.patience <= std::chrono::milliseconds::zero()) ==> true)
 lock-wait-not-told                    src/tool/run.cc                        AnnounceWait(device, subject, wait); ==> if (!subject.sector) AnnounceWait(device, subject, wait);
 lock-wait-screen-not-shown            src/tool/run.cc                        console.Flush(); ==>
