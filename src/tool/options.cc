@@ -155,6 +155,17 @@ std::optional<std::string> CheckChoices(const RunOptions& options) {
   return std::nullopt;
 }
 
+/// The options whose value may be a limit the user meant apart: a folder,
+/// a file or a wait.
+bool TakesAPlaceOrAWait(std::string_view name) {
+  return name == "directory" || name == "wait" || name == "journal";
+}
+
+/// The options that choose where and how many.
+bool IsAChoice(std::string_view name) {
+  return name == "exclude" || name == "sector" || name == "fighters";
+}
+
 /// Reads one option at `arguments[*next - 1]`, taking its value from the
 /// next argument when it needs one; the mistake, if any.
 std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
@@ -177,8 +188,7 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
     shown = "--" + std::string(name);
   }
 
-  if (name == "directory" || name == "wait" || name == "journal" ||
-      name == "exclude" || name == "sector" || name == "fighters") {
+  if (TakesAPlaceOrAWait(name) || IsAChoice(name)) {
     if (!value) {
       // An option in the value's place is a value left out, not a folder
       // or a wait called "--json".
@@ -186,7 +196,7 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
         return "option " + QuotedArgument(shown) + " needs a value";
       value = arguments[(*next)++];
       // What may have been the limit: a sector list or a count is none.
-      if (name == "directory" || name == "wait" || name == "journal") {
+      if (TakesAPlaceOrAWait(name)) {
         options->took_next = shown;
         options->taken = std::string(*value);
       }
@@ -203,8 +213,7 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
       options->journal = std::string(*value);
       return std::nullopt;
     }
-    if (name == "exclude" || name == "sector" || name == "fighters")
-      return ReadChoice(name, shown, *value, options);
+    if (IsAChoice(name)) return ReadChoice(name, shown, *value, options);
     const std::optional<std::chrono::milliseconds> wait = ParseSeconds(*value);
     if (!wait)
       return "bad value " + QuotedArgument(*value) + " for option " +

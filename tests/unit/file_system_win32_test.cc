@@ -515,8 +515,10 @@ TEST_F(Win32FileSystemTest, CheckCreatableMeetsWhatTheCreationMeets) {
             INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(Win32FileSystemTest, OpenForAppendingTellsWhetherItMadeTheFile) {
-  ASSERT_TRUE(WriteWholeFile(dir_.Join(L"there.log"), {'x', '\n'}));
+/// A file's own rows are the contract suite's; a missing folder is
+/// Windows' own case: as missing a journal as a missing file, and no folder
+/// is made for a new one.
+TEST_F(Win32FileSystemTest, OpenForAppendingInAMissingFolder) {
   struct Case {
     std::string path;
     bool create;
@@ -524,12 +526,7 @@ TEST_F(Win32FileSystemTest, OpenForAppendingTellsWhetherItMadeTheFile) {
     bool made;
   };
   const Case cases[] = {
-      {"there.log", false, IoFault::kNone, false},
-      {"there.log", true, IoFault::kNone, false},
-      {"missing.log", false, IoFault::kNotFound, false},
-      // A missing folder is as missing a journal as a missing file.
       {"none\\missing.log", false, IoFault::kNotFound, false},
-      {"new.log", true, IoFault::kNone, true},
       {"none\\new.log", true, IoFault::kPathNotFound, true},
   };
   for (const Case& c : cases) {
@@ -541,10 +538,8 @@ TEST_F(Win32FileSystemTest, OpenForAppendingTellsWhetherItMadeTheFile) {
     EXPECT_EQ(made, c.made) << c.path << " create " << c.create;
     if (status.ok()) files_->CloseFile(handle);
   }
-  EXPECT_EQ(GetFileAttributesW(dir_.Join(L"missing.log").c_str()),
+  EXPECT_EQ(GetFileAttributesW(dir_.Join(L"none").c_str()),
             INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(ReadWholeFile(dir_.Join(L"there.log")),
-            (std::vector<uint8_t>{'x', '\n'}));
 }
 
 TEST_F(Win32FileSystemTest, FullPathNamesTheFileAsTheFileSystemKeepsIt) {
