@@ -141,10 +141,23 @@ TEST_F(ChoicesE2eTest, AGivenCountIsPlacedWithOrWithoutANamedSector) {
 }
 
 TEST_F(ChoicesE2eTest, AppliedPlanMakesTheDryRunsChangeAndAnUndoTakesItBack) {
-  const universe::Bytes before = universe::MakeSampleUniverse(874);
+  // Planned at noon, whose first draw, 551, qualifies and gets a count
+  // other than 0: a change of 0 fighters would leave the sector
+  // qualifying, and applying it twice would place twice.
+  universe::Bytes before = universe::MakeSampleUniverse(551);
+  universe::SetSector(before, 551, 32000, 0);
   Write(before);
-  const JsonValue plan = RunJson({"--dry-run", "--json", "/F250"}, 0);
+  ScratchDirectory output;
+  const ProcessResult planned_run = RunRedirected(
+      RamparoAtFrozenTime({"--dry-run", "--json", "/F250"}, kNoon),
+      output.path());
+  ASSERT_EQ(planned_run.status, ExitStatus::Exited(0))
+      << planned_run.stderr_bytes;
+  const JsonValue plan =
+      ParseJson(planned_run.stdout_bytes).value_or(JsonValue());
   ASSERT_EQ(plan["result"].text, "dry-run");
+  ASSERT_EQ(plan["sector"].number, 551);
+  ASSERT_EQ(plan["fighters"].number, kNoonCount);
   EXPECT_EQ(Differences(Data(), before), "");
   const std::string sector = std::to_string(plan["sector"].number);
   const std::string fighters = std::to_string(plan["fighters"].number);
