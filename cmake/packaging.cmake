@@ -70,6 +70,23 @@ if(WIN32)
                 ${RAMPARO_PACKAGE_FILES}/LICENSE.txt
                 ${RAMPARO_PACKAGE_FILES}/HOW-TO-RUN.txt
           DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
+  # The man page, the one reference, as plain text: Windows has no man.
+  find_program(RAMPARO_GROFF groff)
+  if(RAMPARO_GROFF)
+    # -P-cbou: no control sequences and no overstrike; -rHY=0: no
+    # hyphenation, so that a search for a word finds it whole.
+    execute_process(COMMAND ${RAMPARO_GROFF} -man -Tutf8 -P-cbou -rLL=78n -rHY=0
+                            ${PROJECT_BINARY_DIR}/doc/ramparo.1
+                    OUTPUT_FILE ${RAMPARO_PACKAGE_FILES}/MANUAL.plain
+                    COMMAND_ERROR_IS_FATAL ANY)
+    ramparo_write_crlf(${RAMPARO_PACKAGE_FILES}/MANUAL.plain
+                       ${RAMPARO_PACKAGE_FILES}/MANUAL.txt)
+    install(FILES ${RAMPARO_PACKAGE_FILES}/MANUAL.txt
+            DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
+  else()
+    message(STATUS "The zip holds no MANUAL.txt: there is no groff to "
+                   "render the man page")
+  endif()
   if(RAMPARO_SAMPLE)
     install(FILES ${RAMPARO_SAMPLE} DESTINATION sample
             COMPONENT windows EXCLUDE_FROM_ALL)

@@ -343,7 +343,8 @@ mkdir "$scratch/zip"
 (cd "$scratch/zip" && unzip -q "$zip")
 exe=$scratch/zip/ramparo.exe
 # The README's list of the zip's files.
-zip_files=(ramparo.exe README.txt LICENSE.txt HOW-TO-RUN.txt sample/twdata.dat)
+zip_files=(ramparo.exe README.txt LICENSE.txt HOW-TO-RUN.txt MANUAL.txt
+           sample/twdata.dat)
 missing=""
 for name in "${zip_files[@]}"; do
   [ -f "$scratch/zip/$name" ] || missing+=" $name"
@@ -354,13 +355,13 @@ if [ -n "$missing$extra" ]; then
   fail "zip contents" "missing:$missing" "not in the README's list: $extra"
 else
   lf_only=""
-  for name in README.txt LICENSE.txt HOW-TO-RUN.txt; do
+  for name in README.txt LICENSE.txt HOW-TO-RUN.txt MANUAL.txt; do
     has_crlf_lines "$scratch/zip/$name" || lf_only+=" $name"
   done
   if [ -n "$lf_only" ]; then
     fail "zip texts" "lines that do not end with CR LF in:$lf_only"
   else
-    pass "zip: the five files of the README's list, the texts in CR LF"
+    pass "zip: the six files of the README's list, the texts in CR LF"
   fi
 fi
 if [ -f "$exe" ]; then

@@ -36,7 +36,7 @@ esac
 needed=(cmake:/usr/bin/cmake make:/usr/bin/make g++:/usr/bin/g++
         dpkg-dev:/usr/bin/dpkg-shlibdeps
         g++-mingw-w64-x86-64:/usr/bin/x86_64-w64-mingw32-g++
-        zip:/usr/bin/zip)
+        zip:/usr/bin/zip groff-base:/usr/bin/groff)
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   needed+=(git:/usr/bin/git)
 fi
