@@ -17,6 +17,7 @@
 # The packages are reproducible: every date is the last commit's
 # (SOURCE_DATE_EPOCH, unless set already), owners are root, modes are fixed,
 # archive members are sorted, and no build path is left in the binaries.
+# The Linux build has Debian's default hardening (cmake/hardening.cmake).
 # lintian checks the .deb when it is installed (--check installs it) and
 # any error fails the run. The builds go to build-dist/, which is emptied.
 # Installs the Debian packages it needs when they are missing and this runs
@@ -116,7 +117,8 @@ make_tree() {
       flags+=("-DCMAKE_TOOLCHAIN_FILE=$top/cmake/mingw-w64-x86_64.cmake"
               "-DRAMPARO_SAMPLE_FILE=$tree/linux/package/sample/twdata.dat")
     else
-      flags+=(-DRAMPARO_STATIC_TARBALL=ON)
+      # Debian's default hardening, for the .deb and the tarball alike.
+      flags+=(-DRAMPARO_STATIC_TARBALL=ON -DRAMPARO_HARDENED=ON)
     fi
     log=$tree/$target.log
     if ! { cmake -S "$top" -B "$build" "${flags[@]}" &&
