@@ -174,6 +174,19 @@ else()
     endforeach()
     install(TARGETS ramparo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
             COMPONENT deb EXCLUDE_FROM_ALL)
+    # The compilers' names and versions, which Debian's own packaging strips
+    # too (after CPack's strip, which keeps them).
+    if(CMAKE_OBJCOPY)
+      install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\"
+                      --remove-section=.comment
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ramparo\"
+                      COMMAND_ERROR_IS_FATAL ANY)"
+              COMPONENT deb EXCLUDE_FROM_ALL)
+    endif()
+    # Why lintian's hardening-no-bindnow is expected.
+    install(FILES cmake/debian/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+            RENAME ramparo COMPONENT deb EXCLUDE_FROM_ALL)
     install(FILES ${RAMPARO_PACKAGE_FILES}/ramparo.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
             COMPONENT deb EXCLUDE_FROM_ALL)

@@ -17,8 +17,10 @@
 # The packages are reproducible: every date is the last commit's
 # (SOURCE_DATE_EPOCH, unless set already), owners are root, modes are fixed,
 # archive members are sorted, and no build path is left in the binaries.
-# lintian checks the .deb when it is installed (--check installs it) and
-# any error fails the run. The builds go to build-dist/, which is emptied.
+# The Linux build has Debian's default hardening (cmake/hardening.cmake).
+# lintian checks the .deb when it is installed (--check installs it), and
+# shows all its tags (the one expected: the classic "Targetted"); any error
+# fails the run. The builds go to build-dist/, which is emptied.
 # Installs the Debian packages it needs when they are missing and this runs
 # as root; otherwise names them.
 set -euo pipefail
@@ -116,7 +118,8 @@ make_tree() {
       flags+=("-DCMAKE_TOOLCHAIN_FILE=$top/cmake/mingw-w64-x86_64.cmake"
               "-DRAMPARO_SAMPLE_FILE=$tree/linux/package/sample/twdata.dat")
     else
-      flags+=(-DRAMPARO_STATIC_TARBALL=ON)
+      # Debian's default hardening, for the .deb and the tarball alike.
+      flags+=(-DRAMPARO_STATIC_TARBALL=ON -DRAMPARO_HARDENED=ON)
     fi
     log=$tree/$target.log
     if ! { cmake -S "$top" -B "$build" "${flags[@]}" &&
@@ -185,7 +188,7 @@ fi
 deb=$(echo "${trees[0]}"/out/*.deb)
 if command -v lintian >/dev/null; then
   lintian_status=0
-  lintian_report=$(lintian --fail-on error "$deb" 2>&1) || lintian_status=$?
+  lintian_report=$(lintian --pedantic -I --fail-on error "$deb" 2>&1) || lintian_status=$?
   echo "lintian ${deb##*/}:"
   printf '%s\n' "$lintian_report" | grep -v 'running with root privileges' ||
     echo "  no error, no warning"

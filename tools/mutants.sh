@@ -170,6 +170,15 @@ reader-byte-escape-not-a-byte         src/tool/journal_format.cc             } e
 reader-latin1-as-bytes-always         src/tool/journal_format.cc             } else if (bytes_for_latin1_ && value >= 0x80 && value <= 0xFF) { ==> } else if (value >= 0x80 && value <= 0xFF) {
 reader-first-release-not-bytes        src/tool/journal_format.cc             if (members.file && members.file_has_latin1 && !members.has_line) ==> if (false)
 reader-lone-high-eats-next            src/tool/journal_format.cc             at_ = after_high;  // what follows is read on its own ==> static_cast<void>(after_high);
+# What a failure tells: its number at any open, and its cause in the JSON.
+working-folder-short-of-memory-gone   src/tool/file_error_codes.cc           fault != IoFault::kNoMemory && fault != IoFault::kTooManyHandles) ==> true)
+no-free-handle-as-access-error        src/tool/file_error_codes.cc           case IoFault::kTooManyHandles:⏎      return kTooManyFiles; ==> case IoFault::kTooManyHandles:⏎      return kPathFileAccessError;
+refusal-reason-not-in-json            src/tool/sector_file.cc                // No OS error says why: the JSON's cause gives the reason.⏎  cause.reason_in_json = true; ==>
+socket-reason-not-in-json             src/tool/sector_file.cc                if (status.fault == IoFault::kNotRegularFile) { ==> if (false) {
+journal-not-regular-without-reason    src/tool/journal.cc                    Refuse(places::kJournalNotRegular, FileStep::kOpen, full_path_,⏎           "it is not a regular file"); ==> Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kOpen,⏎         places::kJournalNotRegular);
+missing-file-path-is-the-folder       src/tool/sector_file.cc                FileFailureCause(FileStep::kOpen, JoinPath(folder, wanted)); ==> FileFailureCause(FileStep::kOpen, folder);
+user-name-unquoted                    src/tool/trust.cc                      return "the user " + QuotedArgument(file_system.UserName(user)); ==> return PrintableName(file_system.UserName(user));
+group-name-unquoted                   src/tool/trust.cc                      return "the group " + QuotedArgument(file_system.GroupName(*writers.group)); ==> return "the group " + PrintableName(file_system.GroupName(*writers.group));
 # README, "Choosing where and how many".
 excluded-draw-read                    src/tool/placement.cc                  if (!kPassesOver || !excluded->Contains(sector)) { ==> if (!kPassesOver || excluded != nullptr) {
 named-sector-unchecked                src/tool/placement.cc                  if (!Qualifies(record) ||⏎        !file.ClaimSectorRecord(RecordPosition(sector), record)) { ==> if (false) {

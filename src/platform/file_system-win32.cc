@@ -209,14 +209,14 @@ class RealFileSystem : public FileSystem {
     const DWORD attributes = GetFileAttributesW(probe.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = GetLastError();
-      const auto code = static_cast<int32_t>(error);
       // A directory just below a missing drive may be told as a missing
-      // file (Wine does) or as a missing path: either way, no drive.
-      if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
-          DriveIsMissing(probe))
-        return IoStatus(IoFault::kNoDevice, code);
-      if (error == ERROR_FILE_NOT_FOUND)
-        return IoStatus(IoFault::kPathNotFound, code);
+      // file (Wine does) or as a missing path: either way, no drive. A
+      // missing directory is told as a missing path, whatever part of it
+      // is missing, so that the words agree with the report's "Path not
+      // found".
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return OsErrorStatus(DriveIsMissing(probe) ? ERROR_INVALID_DRIVE
+                                                   : ERROR_PATH_NOT_FOUND);
       return OsErrorStatus(static_cast<long>(error));
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)

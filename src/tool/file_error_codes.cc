@@ -25,7 +25,10 @@ Kind KindOf(FileStep step) {
 }  // namespace
 
 ErrorCode ErrorCodeFor(IoFault fault, FileStep step, FaultSubject subject) {
-  if (subject == FaultSubject::kWorkingDirectory) return kDeviceUnavailable;
+  // Short of memory or of handles, the directory may well be there still.
+  if (subject == FaultSubject::kWorkingDirectory &&
+      fault != IoFault::kNoMemory && fault != IoFault::kTooManyHandles)
+    return kDeviceUnavailable;
   const Kind kind = KindOf(step);
   switch (fault) {
     case IoFault::kSharingViolation:
@@ -43,6 +46,8 @@ ErrorCode ErrorCodeFor(IoFault fault, FileStep step, FaultSubject subject) {
       return kDeviceIoError;
     case IoFault::kNoMemory:
       return kOutOfMemory;
+    case IoFault::kTooManyHandles:
+      return kTooManyFiles;
     case IoFault::kPathNotFound:
       return kPathNotFound;
     case IoFault::kBadOffset:
@@ -57,7 +62,6 @@ ErrorCode ErrorCodeFor(IoFault fault, FileStep step, FaultSubject subject) {
     case IoFault::kAccessDenied:
     case IoFault::kIsDirectory:
     case IoFault::kNotRegularFile:
-    case IoFault::kTooManyHandles:
     case IoFault::kNotSupported:
     case IoFault::kDanglingLink:
     case IoFault::kUntrustedLink:

@@ -15,7 +15,8 @@ namespace ramparo {
 enum class FaultSubject : uint8_t {
   kFile,
   /// The directory the run was started in: whatever keeps it from being
-  /// entered, it is gone as a drive that went away is.
+  /// entered, but a lack of memory or of file handles, it is gone as a
+  /// drive that went away is.
   kWorkingDirectory,
 };
 

@@ -121,8 +121,8 @@ bool Journal::Open(bool create) {
   made_ = made;
   const FileStatus file = Status();
   if (!file.regular)
-    Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kOpen,
-         places::kJournalNotRegular);
+    Refuse(places::kJournalNotRegular, FileStep::kOpen, full_path_,
+           "it is not a regular file");
   // What another user could write decides no undo, and holds no run.
   if (std::optional<std::string> reason =
           UntrustedJournalReason(file_system_, file, full_path_))

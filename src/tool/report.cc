@@ -287,7 +287,7 @@ std::string FileCauseLine(const RunTimeError& error,
   if (error.site() == places::kUntrustedLink)
     return cause.path + " is " + cause.reason;
   if (error.site() == places::kNoSectorFile)
-    return cause.reason + " in " + cause.path + "; nothing was changed or created";
+    return cause.reason + "; nothing was changed or created";
   std::string line;
   switch (cause.step) {
     case FileStep::kEnterDirectory:

@@ -71,13 +71,22 @@ void SectorFile::Fail(IoStatus status, FileStep step, FailSite place,
     RaiseRunTimeError(ErrorCodeFor(status.fault, step), places::kUntrustedLink,
                       std::move(cause));
   }
-  Raise(ErrorCodeFor(status.fault, step), place, CauseOf(status, step), offset);
+  FailureCause cause = CauseOf(status, step);
+  // A FIFO or a socket that the open itself refused: the OS's words say
+  // less than the program knows.
+  if (status.fault == IoFault::kNotRegularFile) {
+    cause.reason = kNotRegularReason;
+    cause.reason_in_json = true;
+  }
+  Raise(ErrorCodeFor(status.fault, step), place, std::move(cause), offset);
 }
 
 void SectorFile::Refuse(ErrorCode code, FileStep step, FailSite place,
                         std::string reason, std::optional<int64_t> offset) {
   FailureCause cause = CauseOf(IoStatus(), step);
   cause.reason = std::move(reason);
+  // No OS error says why: the JSON's cause gives the reason.
+  cause.reason_in_json = true;
   Raise(code, place, std::move(cause), offset);
 }
 
@@ -232,9 +241,11 @@ void SectorFile::FindAndOpen() {
   // A missing file is not made: a search through an empty one could only
   // find nothing. A run aimed at the wrong folder fails, not "finds
   // nothing".
-  FailureCause cause = FileFailureCause(
-      FileStep::kOpen, file_system_.FullPath(options_.directory, ""));
-  cause.reason = "there is no twdata.dat (in any letter case)";
+  // The path is the file as it was looked for; the reason names the folder.
+  const std::string folder = file_system_.FullPath(options_.directory, "");
+  FailureCause cause =
+      FileFailureCause(FileStep::kOpen, JoinPath(folder, wanted));
+  cause.reason = "there is no twdata.dat (in any letter case) in " + folder;
   cause.reason_in_json = true;
   RaiseRunTimeError(ErrorCodeFor(IoFault::kNotFound, FileStep::kOpen),
                     places::kNoSectorFile, std::move(cause));

@@ -6,13 +6,18 @@ namespace ramparo {
 
 namespace {
 
-/// "tw", "the group games", "any user": the first of those who may write.
+/// "the user 'tw'": quoted, so that a user named nobody reads as a name.
+std::string UserText(FileSystem& file_system, uint32_t user) {
+  return "the user " + QuotedArgument(file_system.UserName(user));
+}
+
+/// "the user 'tw'", "the group 'games'", "any user": the first of those who
+/// may write.
 std::string Who(FileSystem& file_system, const Writers& writers) {
-  if (writers.other_owner)
-    return PrintableName(file_system.UserName(*writers.other_owner));
+  if (writers.other_owner) return UserText(file_system, *writers.other_owner);
   if (writers.anyone) return "any user";
   if (writers.group)
-    return "the group " + PrintableName(file_system.GroupName(*writers.group));
+    return "the group " + QuotedArgument(file_system.GroupName(*writers.group));
   return "another user";
 }
 
@@ -36,7 +41,7 @@ std::string UntrustedLinkReason(FileSystem& file_system,
   reason += "; it is not followed (";
   if (writers.other_owner)
     return reason + "run ramparo as " +
-           PrintableName(file_system.UserName(*writers.other_owner)) +
+           QuotedArgument(file_system.UserName(*writers.other_owner)) +
            ", or replace the link with the file)";
   return reason + "chmod go-w the folder, or replace the link with the file)";
 }
@@ -47,10 +52,9 @@ std::optional<std::string> UntrustedJournalReason(FileSystem& file_system,
   const Writers& writers = journal.writers;
   if (writers.OnlyUsAndRoot()) return std::nullopt;
   if (writers.other_owner)
-    return "belongs to " +
-           PrintableName(file_system.UserName(*writers.other_owner)) +
+    return "belongs to " + UserText(file_system, *writers.other_owner) +
            ", who can write it; it is not trusted (run ramparo as " +
-           PrintableName(file_system.UserName(*writers.other_owner)) +
+           QuotedArgument(file_system.UserName(*writers.other_owner)) +
            ", or keep the journal in a file of the user who runs it)";
   return "can be written by " + Who(file_system, writers) +
          "; it is not trusted (chmod go-w " + PrintableName(path) + ")";

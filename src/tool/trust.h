@@ -13,8 +13,8 @@ namespace ramparo {
 
 /// Why the symbolic link at a name in the folder `folder` ("" the current
 /// directory) is not followed, after "… is ": "a symbolic link in a folder
-/// that tw can write; it is not followed (run ramparo as tw, or replace the
-/// link with the file)".
+/// that the user 'tw' can write; it is not followed (run ramparo as 'tw', or
+/// replace the link with the file)".
 std::string UntrustedLinkReason(FileSystem& file_system,
                                 const std::string& folder);
 

@@ -3,7 +3,9 @@
 // the same cause in the JSON object; and a dry run that ends as the real
 // run would, without a lock. Faults come from file modes, a FIFO, a held
 // record lock, a missing folder and strace's -e inject.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -31,7 +33,7 @@ using ::testing::Not;
 
 /// What stands in twdata.dat's place. At noon the first draw is sector
 /// 551, which qualifies, so every case that gets that far claims it.
-enum class Setup { kWhole, kReadOnly, kWriteOnly, kFifo, kDirectory };
+enum class Setup { kWhole, kReadOnly, kWriteOnly, kFifo, kSocket, kDirectory };
 
 /// Which of sector 551's bytes another program holds locked meanwhile.
 enum class Held { kNone, kRecord, kFirstByte, kLastByte };
@@ -56,6 +58,8 @@ struct CauseCase {
   bool rehearsed;
   /// Whether the real run gets as far as locking the record.
   bool locks = false;
+  /// The JSON cause's reason, or none where it has none.
+  const char* reason = nullptr;
 };
 
 void PrintTo(const CauseCase& c, std::ostream* out) { *out << c.name; }
@@ -96,7 +100,14 @@ const CauseCase kCauseCases[] = {
      "Path/File access error",
      "ramparo: cannot use {file}: it is not a regular file (a FIFO, a device "
      "or a socket)\n",
-     "open", nullptr, std::nullopt, true},
+     "open", nullptr, std::nullopt, true, false,
+     "it is not a regular file (a FIFO, a device or a socket)"},
+    // The open itself refuses a socket: the OS's words, and the reason.
+    {"SocketInItsPlace", Setup::kSocket, {}, {}, Held::kNone, 75,
+     "Path/File access error",
+     "ramparo: cannot open {file}: No such device or address (ENXIO)\n",
+     "open", "ENXIO", std::nullopt, true, false,
+     "it is not a regular file (a FIFO, a device or a socket)"},
     {"DirectoryInItsPlace", Setup::kDirectory, {}, {}, Held::kNone, 75,
      "Path/File access error",
      "ramparo: cannot open {file}: Is a directory (EISDIR)\n", "open",
@@ -152,6 +163,20 @@ class CauseE2eTest : public E2eTest,
       case Setup::kFifo:
         ASSERT_EQ(mkfifo(DataPath().c_str(), 0666), 0);
         return;
+      case Setup::kSocket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = DataPath().string();
+        if (path.size() >= sizeof(address.sun_path))
+          GTEST_SKIP() << "the scratch path is too long for a socket's name";
+        path.copy(address.sun_path, path.size());
+        socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(socket_, 0);
+        ASSERT_EQ(bind(socket_, reinterpret_cast<const sockaddr*>(&address),
+                       sizeof(address)),
+                  0);
+        return;
+      }
       case Setup::kDirectory:
         fs::create_directory(DataPath());
         return;
@@ -248,11 +273,17 @@ class CauseE2eTest : public E2eTest,
                 "");
       fs::permissions(DataPath(), mode);
     } else {
-      EXPECT_TRUE(fs::is_fifo(DataPath()) || fs::is_directory(DataPath()));
+      EXPECT_TRUE(fs::is_fifo(DataPath()) || fs::is_socket(DataPath()) ||
+                  fs::is_directory(DataPath()));
     }
   }
 
+  void TearDown() override {
+    if (socket_ >= 0) close(socket_);
+  }
+
   static constexpr int kSector = 551;
+  int socket_ = -1;
   std::string cannot_run_;
   std::optional<universe::Bytes> before_;
   ScratchDirectory output_;
@@ -294,6 +325,11 @@ TEST_P(CauseE2eTest, TellsTheCauseInWordsAndInJson) {
         EXPECT_THAT(ExpectedStderr(),
                     HasSubstr(": " + cause["os_message"].text + named));
       }
+    }
+    // The program's own reason, where the OS's words say less.
+    EXPECT_EQ(cause.Has("reason"), c.reason != nullptr) << json->stdout_bytes;
+    if (c.reason != nullptr) {
+      EXPECT_EQ(cause["reason"].text, c.reason);
     }
     EXPECT_EQ(cause.Has("sector"), c.sector.has_value());
     if (c.sector) {
@@ -420,6 +456,157 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingFileCase{"DryRunInAReadOnlyFolder", false,
                                       {"--dry-run", "/F250"}}),
     [](const ::testing::TestParamInfo<MissingFileCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+}  // namespace
+}  // namespace ramparo::e2e
+
+namespace ramparo::e2e {
+namespace {
+
+/// Which open is made to fail, with strace's -P and the count of its
+/// calls there.
+enum class Opened { kWorkingFolder, kNamedFolder, kFile, kJournalFolder };
+
+/// An open that runs out of memory or of file handles: the error number
+/// says so, wherever the open is.
+struct OpenFaultCase {
+  const char* name;
+  Opened opened;
+  const char* error;  ///< the errno injected
+  int status;
+  const char* message;
+};
+
+void PrintTo(const OpenFaultCase& c, std::ostream* out) { *out << c.name; }
+
+const OpenFaultCase kOpenFaultCases[] = {
+    {"WorkingFolderWithoutMemory", Opened::kWorkingFolder, "ENOMEM", 7,
+     "Out of memory"},
+    {"WorkingFolderWithoutAHandle", Opened::kWorkingFolder, "EMFILE", 67,
+     "Too many files"},
+    {"WorkingFolderWithoutAHandleInTheSystem", Opened::kWorkingFolder,
+     "ENFILE", 67, "Too many files"},
+    {"NamedFolderWithoutMemory", Opened::kNamedFolder, "ENOMEM", 7,
+     "Out of memory"},
+    {"NamedFolderWithoutAHandle", Opened::kNamedFolder, "EMFILE", 67,
+     "Too many files"},
+    {"FileWithoutMemory", Opened::kFile, "ENOMEM", 7, "Out of memory"},
+    {"FileWithoutAHandle", Opened::kFile, "EMFILE", 67, "Too many files"},
+    {"JournalFolderWithoutAHandle", Opened::kJournalFolder, "EMFILE", 67,
+     "Too many files"},
+};
+
+/// `text` without strace's own notes ("strace: Requested path ...").
+std::string WithoutStraceNotes(const std::string& text) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (!line.starts_with("strace: ")) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
+class OpenFaultE2eTest : public E2eTest,
+                         public ::testing::WithParamInterface<OpenFaultCase> {
+ protected:
+  void SetUp() override {
+    if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+    fs::create_directory(Game());
+    ASSERT_TRUE(universe::WriteFile((Game() / "twdata.dat").string(), before_));
+  }
+
+  fs::path Game() const { return scratch_.path() / "game"; }
+  fs::path Journal() const { return logs_.path() / "changes.log"; }
+
+  /// The run with `extra` arguments, the open failing as the case says.
+  ProcessResult Run(const std::vector<std::string>& extra) {
+    const OpenFaultCase& c = GetParam();
+    const std::string game = fs::canonical(Game()).string();
+    std::vector<std::string> arguments = extra;
+    // The folder's open comes first, then the file's, made in the folder.
+    std::string path = game;
+    std::string when = c.opened == Opened::kFile ? "2" : "1";
+    switch (c.opened) {
+      case Opened::kWorkingFolder:
+        path = ".";
+        break;
+      case Opened::kJournalFolder:
+        path = fs::canonical(logs_.path()).string();
+        arguments.push_back("--journal=" + Journal().string());
+        [[fallthrough]];
+      default:
+        arguments.insert(arguments.begin(), {"-C", game});
+        break;
+    }
+    arguments.push_back("/F250");
+    Command tool = RamparoAtFrozenTime(arguments, kNoon);
+    if (c.opened == Opened::kWorkingFolder) tool.working_directory = Game();
+    const std::vector<std::string> strace = Strace(
+        {"-P", path, "-e",
+         std::string("inject=openat:error=") + c.error + ":when=" + when});
+    tool.wrapper.insert(tool.wrapper.begin(), strace.begin(), strace.end());
+    ProcessResult result = RunRedirected(tool, output_.path());
+    result.stderr_bytes = WithoutStraceNotes(result.stderr_bytes);
+    return result;
+  }
+
+  universe::Bytes before_ = universe::MakeSampleUniverse(551);
+  ScratchDirectory logs_;
+  ScratchDirectory output_;
+};
+
+TEST_P(OpenFaultE2eTest, GivesTheErrorNumberOfWhatRanOut) {
+  const OpenFaultCase& c = GetParam();
+  const ProcessResult plain = Run({});
+  EXPECT_EQ(plain.status, ExitStatus::Exited(c.status)) << plain.stderr_bytes;
+  EXPECT_THAT(plain.stdout_bytes,
+              MatchesRegex("(.|\r|\n)*\r\n" + std::string(c.message) +
+                           " in module RAMPARO  at address "
+                           "[0-9A-F]{4}:[0-9A-F]{4}\r\n"));
+  // One line, in the OS's words.
+  EXPECT_THAT(plain.stderr_bytes,
+              MatchesRegex("ramparo: [^\n]*\\(" + std::string(c.error) +
+                           "\\)[^\n]*\n"));
+
+  const ProcessResult json = Run({"--json"});
+  EXPECT_EQ(json.status, ExitStatus::Exited(c.status));
+  const std::optional<JsonValue> object = ParseJson(json.stdout_bytes);
+  ASSERT_TRUE(object) << json.stdout_bytes;
+  const JsonValue& error = (*object)["error"];
+  EXPECT_EQ(error["number"].number, c.status);
+  EXPECT_EQ(error["message"].text, c.message);
+  EXPECT_EQ(error["cause"]["os_error"].text, c.error);
+  const std::string game = fs::canonical(Game()).string();
+  switch (c.opened) {
+    case Opened::kWorkingFolder:
+    case Opened::kNamedFolder:
+      EXPECT_EQ(error["cause"]["operation"].text, "enter");
+      EXPECT_EQ(error["cause"]["path"].text, game);
+      break;
+    case Opened::kFile:
+      EXPECT_EQ(error["cause"]["operation"].text, "open");
+      EXPECT_EQ(error["cause"]["path"].text, game + "/twdata.dat");
+      break;
+    case Opened::kJournalFolder:
+      EXPECT_THAT(error["cause"]["path"].text,
+                  HasSubstr(fs::canonical(logs_.path()).string()));
+      break;
+  }
+  EXPECT_EQ(Differences(universe::ReadFile((Game() / "twdata.dat").string()),
+                        before_),
+            "");
+  EXPECT_FALSE(fs::exists(Journal()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFaults, OpenFaultE2eTest, ::testing::ValuesIn(kOpenFaultCases),
+    [](const ::testing::TestParamInfo<OpenFaultCase>& param_info) {
       return std::string(param_info.param.name);
     });
 

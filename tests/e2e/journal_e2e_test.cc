@@ -597,6 +597,33 @@ TEST_F(JournalE2eTest, AMissingJournalIsSaidAndNotMade) {
   EXPECT_FALSE(fs::exists(JournalPath()));
 }
 
+/// A FIFO in the journal's place is neither written nor read, and the JSON
+/// cause says why, as standard error does.
+TEST_F(JournalE2eTest, AJournalThatIsNoRegularFileIsRefusedWithItsReason) {
+  const universe::Bytes before = universe::MakeSampleUniverse(19);
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+  ASSERT_EQ(mkfifo(JournalPath().c_str(), 0600), 0);
+  const std::string cause =
+      "ramparo: cannot use the journal " + JournalFullPath() +
+      ": it is not a regular file; nothing was ";
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--json", "/F250"},
+                                             {"--json", "--undo"}}) {
+    SCOPED_TRACE(arguments.back());
+    const ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.status, ExitStatus::Exited(75));
+    EXPECT_EQ(result.stderr_bytes,
+              cause + (arguments.back() == "--undo" ? "undone\n" : "written\n"));
+    const std::optional<JsonValue> object = ParseJson(result.stdout_bytes);
+    ASSERT_TRUE(object) << result.stdout_bytes;
+    const JsonValue& error_cause = (*object)["error"]["cause"];
+    EXPECT_EQ(error_cause["path"].text, JournalFullPath());
+    EXPECT_EQ(error_cause["reason"].text, "it is not a regular file");
+    EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), before), "");
+    EXPECT_TRUE(fs::is_fifo(JournalPath()));
+  }
+}
+
 /// The journal may not be twdata.dat, nor the file the output goes to:
 /// refused before anything is opened for writing, a dry run too.
 TEST_F(JournalE2eTest, AJournalThatIsTwdataDatOrTheLogIsRefused) {

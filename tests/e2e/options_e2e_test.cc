@@ -485,6 +485,12 @@ TEST_F(JsonE2eTest, FailuresAndEmptyHandsAreObjectsToo) {
   EXPECT_EQ(missing["result"].text, "error");
   EXPECT_EQ(missing["error"]["number"].number, 53);
   EXPECT_EQ(missing["error"]["message"].text, "File not found");
+  // The file as it was looked for; the reason names the folder.
+  const std::string folder = fs::canonical(scratch_.path()).string();
+  EXPECT_EQ(missing["error"]["cause"]["operation"].text, "open");
+  EXPECT_EQ(missing["error"]["cause"]["path"].text, folder + "/twdata.dat");
+  EXPECT_EQ(missing["error"]["cause"]["reason"].text,
+            "there is no twdata.dat (in any letter case) in " + folder);
   EXPECT_THAT(scratch_.Entries(), IsEmpty());
 }
 

@@ -156,20 +156,20 @@ INSTANTIATE_TEST_SUITE_P(
         Planted{"InAFolderOfAnotherUser", kPrivate | fs::perms::others_read |
                                               fs::perms::others_exec,
                 true, true, false,
-                "a symbolic link in a folder that nobody can write; it is not "
-                "followed \\(run ramparo as nobody, or replace the link with "
-                "the file\\)"},
+                "a symbolic link in a folder that the user 'nobody' can write; "
+                "it is not followed \\(run ramparo as 'nobody', or replace the "
+                "link with the file\\)"},
         Planted{"InAFolderItsGroupMayWrite", kGroupWrites, false, false, false,
-                "a symbolic link in a folder that the group [^ ]+ can write; "
+                "a symbolic link in a folder that the group '[^ ]+' can write; "
                 "it is not followed \\(chmod go-w the folder, or replace the "
                 "link with the file\\)"},
         // /tmp's kind: anyone may add to it, only an entry's owner remove it.
         Planted{"OfTheRunnersOwnInAStickyFolder", kSticky, false, false, true,
                 ""},
         Planted{"InAStickyFolderOfAnotherUser", kSticky, true, false, false,
-                "a symbolic link in a folder that nobody can write; it is not "
-                "followed \\(run ramparo as nobody, or replace the link with "
-                "the file\\)"},
+                "a symbolic link in a folder that the user 'nobody' can write; "
+                "it is not followed \\(run ramparo as 'nobody', or replace the "
+                "link with the file\\)"},
         Planted{"OfAnotherUserInAStickyFolder", kSticky, false, true, false,
                 "a symbolic link in a folder that any user can write, made by "
                 "another user; it is not followed \\(replace the link with "
@@ -224,9 +224,9 @@ TEST_F(JournalTrustE2eTest, ANewJournalIsTheRunnersAloneAndOneOthersMayWriteIsRe
            path + ")\n"},
       {"another user's", fs::perms::owner_read | fs::perms::owner_write, true,
        "ramparo: the journal " + path +
-           " belongs to nobody, who can write it; it is not trusted (run "
-           "ramparo as nobody, or keep the journal in a file of the user who "
-           "runs it)\n"},
+           " belongs to the user 'nobody', who can write it; it is not "
+           "trusted (run ramparo as 'nobody', or keep the journal in a file "
+           "of the user who runs it)\n"},
   };
   for (const Distrust& c : cases) {
     SCOPED_TRACE(c.name);

@@ -359,20 +359,29 @@ TEST_F(Win32FileSystemTest, DirectoryFaults) {
   struct Case {
     std::string path;
     IoFault fault;
+    /// The error the words come from, which must say what the fault says:
+    /// a missing folder is a missing path, never a missing file.
+    DWORD os_error;
   };
   std::vector<Case> cases = {
-      {dir_.Utf8(L"plain.dat"), IoFault::kPathNotFound},
-      {dir_.Utf8(L"plain.dat\\game"), IoFault::kPathNotFound},
-      {dir_.Utf8(L"no-such-dir"), IoFault::kPathNotFound},
-      {dir_.Utf8(L"no-such-dir\\game"), IoFault::kPathNotFound},
+      {dir_.Utf8(L"plain.dat"), IoFault::kPathNotFound, ERROR_DIRECTORY},
+      {dir_.Utf8(L"plain.dat\\game"), IoFault::kPathNotFound,
+       ERROR_PATH_NOT_FOUND},
+      {dir_.Utf8(L"no-such-dir"), IoFault::kPathNotFound,
+       ERROR_PATH_NOT_FOUND},
+      {dir_.Utf8(L"no-such-dir\\game"), IoFault::kPathNotFound,
+       ERROR_PATH_NOT_FOUND},
   };
   if (const char drive = win32_test::MissingDrive()) {
     for (const char* rest : {":\\", ":\\games", ":\\games\\tw2002"})
-      cases.push_back({std::string(1, drive) + rest, IoFault::kNoDevice});
+      cases.push_back({std::string(1, drive) + rest, IoFault::kNoDevice,
+                       ERROR_INVALID_DRIVE});
   }
   for (const Case& c : cases) {
     DirectoryHandle directory = 0;
-    EXPECT_EQ(files_->OpenDirectory(c.path, &directory), c.fault) << c.path;
+    const IoStatus status = files_->OpenDirectory(c.path, &directory);
+    EXPECT_EQ(status, c.fault) << c.path;
+    EXPECT_EQ(status.os_error, static_cast<int32_t>(c.os_error)) << c.path;
   }
 }
 

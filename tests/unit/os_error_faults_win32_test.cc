@@ -47,7 +47,7 @@ const WinErrorCase kWinErrorCases[] = {
     {"NoSuchServer", ERROR_BAD_NETPATH, OsCall::kAny, FileStep::kEnterDirectory,
      68},
     {"NoFreeHandle", ERROR_TOO_MANY_OPEN_FILES, OsCall::kOpen,
-     FileStep::kOpen, 75},
+     FileStep::kOpen, 67},
     {"NoMemory", ERROR_NOT_ENOUGH_MEMORY, OsCall::kOpen, FileStep::kOpen,
      7},
     {"OutOfMemory", ERROR_OUTOFMEMORY, OsCall::kAny, FileStep::kWrite,

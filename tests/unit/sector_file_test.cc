@@ -111,11 +111,15 @@ TEST_F(FakeSectorFileTest, EachFaultRaisesItsErrorNumber) {
     int error;
   };
   const Case cases[] = {
+      // The working folder is gone, but where memory or handles ran out.
       {"opendir", IoFault::kOther, 68},
+      {"opendir", IoFault::kNotFound, 68},
+      {"opendir", IoFault::kNoMemory, 7},
+      {"opendir", IoFault::kTooManyHandles, 67},
       {"open RW", IoFault::kPathNotFound, 76},
       {"open RW", IoFault::kIsDirectory, 75},
       {"open RW", IoFault::kNotRegularFile, 75},
-      {"open RW", IoFault::kTooManyHandles, 75},
+      {"open RW", IoFault::kTooManyHandles, 67},
       {"open RW", IoFault::kNoMemory, 7},
       {"open RW", IoFault::kWriteProtected, 70},
       {"status", IoFault::kDeviceError, 57},

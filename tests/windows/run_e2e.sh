@@ -264,6 +264,42 @@ test_what_stops_a_run() {
   fi
 }
 
+# A folder named with -C that is not there: 76 "Path not found" in the
+# report, and the same words on standard error and in the JSON
+# (ERROR_PATH_NOT_FOUND), whether the folder itself or one on the way to it
+# is missing; a drive that is not there: 68 "Device unavailable", told as
+# ERROR_INVALID_DRIVE.
+test_missing_folder() {
+  local dir=$work/missing_folder name
+  mkdir -p "$dir"
+  local win
+  win=$(windows_path "$dir")
+  for name in nosuch 'nosuch\deeper'; do
+    row "-C a missing folder ${name//\\/ in }: 76 Path not found, in the same words" \
+      "$dir" 76 "last:$(report_pattern 'Path not found')" \
+      "like:ramparo: cannot enter *${name##*\\}: Path not found (ERROR_PATH_NOT_FOUND)"$'\n' \
+      any "-C$win\\$name" /F250
+  done
+  row "-C a missing folder, --json: the cause's words are the heading's" \
+    "$dir" 76 'like:{"result":"error","error":{"number":76,"message":"Path not found",*"cause":{"operation":"enter",*"os_error":"ERROR_PATH_NOT_FOUND","os_message":"Path not found"}}}'$'\n' \
+    any any "-C$win\\nosuch" --json /F250
+  local letter drive=""
+  for letter in q r s t u v w x y; do
+    if [ ! -e "${WINEPREFIX:-$HOME/.wine}/dosdevices/$letter:" ]; then
+      drive=${letter^^}
+      break
+    fi
+  done
+  if [ -z "$drive" ]; then
+    pass "-C on a missing drive # SKIP every drive letter from Q to Y is mapped"
+  else
+    row "-C on a missing drive $drive: 68 Device unavailable, told as such" \
+      "$dir" 68 "last:$(report_pattern 'Device unavailable')" \
+      "like:ramparo: cannot enter $drive:*games: * (ERROR_INVALID_DRIVE)"$'\n' \
+      any "-C$drive:\\games" /F250
+  fi
+}
+
 # The options, each on the same one-sector universe: the exit status, what
 # the run prints on each stream, and twdata.dat unchanged.
 test_options_that_write_nothing() {
@@ -801,6 +837,7 @@ test_journal_format() {
 test_invalid_command_line
 test_whole_run
 test_what_stops_a_run
+test_missing_folder
 test_options_that_write_nothing
 test_choices
 test_json_and_directory
