@@ -319,8 +319,7 @@ class JournalFaultE2eTest : public JournalE2eTest,
 
 TEST_P(JournalFaultE2eTest, LeavesTwdataDatAndTheJournalAsTheyWere) {
   const JournalFault& c = GetParam();
-  if (!c.inject.empty() && !HaveStrace())
-    GTEST_SKIP() << "strace is not installed";
+  if (!c.inject.empty()) RAMPARO_NEEDS_STRACE();
   const universe::Bytes before =
       c.cut_short ? CutInsideSector106() : universe::MakeSampleUniverse(19);
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
