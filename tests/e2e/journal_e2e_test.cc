@@ -78,6 +78,13 @@ Fields FieldsOf(const universe::Bytes& data, int sector) {
           universe::GetField(data, sector, kFighterModeOffset)};
 }
 
+/// The three fields as a journal line or the JSON gives them.
+Fields FieldsOf(const JsonValue& fields) {
+  return {static_cast<int>(fields["fighters"].number),
+          static_cast<int>(fields["owner"].number),
+          static_cast<int>(fields["mode"].number)};
+}
+
 bool operator==(const Fields& a, const Fields& b) {
   return a.fighters == b.fighters && a.owner == b.owner && a.mode == b.mode;
 }
@@ -250,7 +257,9 @@ TEST_P(UndoTableE2eTest, TheRecordDecidesAndEveryOutcomeSettlesTheLine) {
   EXPECT_EQ((*settles)["result"].text, c.result);
   EXPECT_EQ((*settles)["undoes"].number, 2);
   EXPECT_EQ((*settles)["line"].number, 3);
-  EXPECT_EQ((*settles)["before"]["fighters"].number, c.found.fighters);
+  // As the undo found the record, and as it left it.
+  EXPECT_EQ(FieldsOf((*settles)["before"]), c.found);
+  EXPECT_EQ(FieldsOf((*settles)["after"]), c.put_back ? kBefore : c.found);
 
   // Settled: the next undo goes on to the change before it.
   const ProcessResult next = Run({"--undo"});
@@ -280,6 +289,18 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         UndoRow{"ChangedSince", 106, Fields{7, -32768, 1}, 1, "not-undone",
                 "not-undone",
+                "Sector {s} has changed since that run; nothing was undone. "
+                "The next --undo goes on to the change before it.",
+                false},
+        // Each field that is neither as before nor as after the run tells
+        // a change since, not a tear.
+        UndoRow{"OwnerChangedSince", 106, Fields{214, 5, 1}, 1, "not-undone",
+                "not-undone",
+                "Sector {s} has changed since that run; nothing was undone. "
+                "The next --undo goes on to the change before it.",
+                false},
+        UndoRow{"ModeChangedSince", 106, Fields{214, -32768, 3}, 1,
+                "not-undone", "not-undone",
                 "Sector {s} has changed since that run; nothing was undone. "
                 "The next --undo goes on to the change before it.",
                 false}),
