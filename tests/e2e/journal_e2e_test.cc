@@ -605,16 +605,25 @@ TEST_F(JournalE2eTest, ALineTooLongIsDamageAndIsNeverHeld) {
                         "which no journal line is; nothing was undone"));
 }
 
+/// Named by its folder's canonical path, however the folder was named.
 TEST_F(JournalE2eTest, AMissingJournalIsSaidAndNotMade) {
   ASSERT_TRUE(universe::WriteFile(DataPath().string(),
                                   universe::MakeSampleUniverse(19)));
-  const ProcessResult result = Run({"--undo"});
-  EXPECT_EQ(result.status, ExitStatus::Exited(1));
-  EXPECT_EQ(result.stdout_bytes,
-            "The journal " + (fs::canonical(journal_dir_.path()) / "changes.log")
-                                 .string() +
-                " does not exist; nothing was undone.\r\n");
-  EXPECT_FALSE(fs::exists(JournalPath()));
+  fs::create_directory_symlink(journal_dir_.path(), scratch_.path() / "logs");
+  for (const std::string& journal :
+       {JournalPath().string(), (scratch_.path() / "logs/changes.log").string(),
+        std::string("./logs/changes.log")}) {
+    SCOPED_TRACE(journal);
+    const ProcessResult result = RunRedirected(
+        RamparoAtFrozenTime({"--undo", "--journal=" + journal}, kMidnight),
+        output_.path());
+    EXPECT_EQ(result.status, ExitStatus::Exited(1));
+    EXPECT_EQ(result.stdout_bytes,
+              "The journal " +
+                  (fs::canonical(journal_dir_.path()) / "changes.log").string() +
+                  " does not exist; nothing was undone.\r\n");
+    EXPECT_FALSE(fs::exists(JournalPath()));
+  }
 }
 
 /// The journal may not be twdata.dat, nor the file the output goes to:
