@@ -626,16 +626,21 @@ TEST_F(JournalE2eTest, AMissingJournalIsSaidAndNotMade) {
   }
 }
 
-/// The journal may not be twdata.dat, nor the file the output goes to:
-/// refused before anything is opened for writing, a dry run too.
+/// The journal may not be twdata.dat, nor the file that standard output or
+/// standard error goes to: refused before anything is opened for writing,
+/// a dry run too.
 TEST_F(JournalE2eTest, AJournalThatIsTwdataDatOrTheLogIsRefused) {
   const universe::Bytes before = universe::MakeSampleUniverse(19);
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   const fs::path log = output_.path() / "stdout";
   ASSERT_TRUE(universe::WriteFile(log.string(), {}));
+  const std::string output_folder = fs::canonical(output_.path()).string();
+  const fs::path errors = output_.path() / "stderr";
   struct Refusal {
     std::vector<std::string> arguments;
     std::string message;
+    /// Where standard error goes: "" for the harness, or this file.
+    std::string stderr_file = "";
   };
   const std::vector<Refusal> refusals = {
       {{"--journal=twdata.dat", "/F250"},
@@ -648,16 +653,28 @@ TEST_F(JournalE2eTest, AJournalThatIsTwdataDatOrTheLogIsRefused) {
        "ramparo: the journal " + fs::canonical(log).string() +
            " is the file that standard output goes to; keep the journal and "
            "the log in different files\n"},
+      {{"--journal=" + errors.string(), "/F250"},
+       "ramparo: the journal " + output_folder +
+           "/stderr is the file that standard error goes to; keep the "
+           "journal and the log in different files\n",
+       errors.string()},
   };
   for (const Refusal& refusal : refusals) {
     for (const bool dry : {false, true}) {
       std::vector<std::string> arguments = refusal.arguments;
       if (dry) arguments.push_back("--dry-run");
       SCOPED_TRACE(arguments.front() + (dry ? " dry" : ""));
-      const ProcessResult result = RunRedirected(
-          RamparoAtFrozenTime(arguments, kMidnight), output_.path());
+      Command command = RamparoAtFrozenTime(arguments, kMidnight);
+      if (!refusal.stderr_file.empty()) {
+        ASSERT_TRUE(universe::WriteFile(refusal.stderr_file, {}));
+        command.wrapper.insert(command.wrapper.begin(),
+                               {"/bin/sh", "-c", "exec \"$@\" 2>>\"$0\"",
+                                refusal.stderr_file});
+      }
+      const ProcessResult result = RunRedirected(command, output_.path());
       EXPECT_EQ(result.status, ExitStatus::Exited(2));
-      EXPECT_EQ(result.stderr_bytes,
+      EXPECT_EQ(refusal.stderr_file.empty() ? result.stderr_bytes
+                                            : ReadText(refusal.stderr_file),
                 refusal.message + "Try 'ramparo --help'.\n");
       EXPECT_EQ(result.stdout_bytes, "");
       EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), before),
