@@ -5,12 +5,13 @@
 // that ends with 0 made exactly the change a run without the fault makes,
 // and journalled it. The end-to-end sweep does this to the binary through
 // strace; this one needs no tracer, and fails every call of the file
-// system, the folders' and the streams' too.
+// system, the folders' and the streams' too. Two faults in a row as well.
 #include <errno.h>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -72,7 +73,8 @@ std::string Difference(const universe::Bytes& actual,
          std::to_string(wanted.size()) + " bytes)";
 }
 
-class FaultSweepTest : public ::testing::TestWithParam<Sweep> {
+/// A scratch folder for twdata.dat and the journal, and the tool run in it.
+class InProcessFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern =
@@ -109,6 +111,9 @@ class FaultSweepTest : public ::testing::TestWithParam<Sweep> {
   std::string folder_;
   std::unique_ptr<FileSystem> real_ = MakeRealFileSystem();
 };
+
+class FaultSweepTest : public InProcessFaultTest,
+                       public ::testing::WithParamInterface<Sweep> {};
 
 TEST_P(FaultSweepTest, AFailedCallLeavesBothFilesAsTheyWereOrTheWholeChange) {
   const Sweep& sweep = GetParam();
@@ -183,6 +188,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Sweep>& param_info) {
       return std::string(param_info.param.name);
     });
+
+/// Two faults in a row: the flush fails, and the put-back after it comes up
+/// short. The run must not call the record put back.
+TEST_F(InProcessFaultTest, AShortPutBackIsToldAsNone) {
+  const universe::Bytes before = OneCandidate();
+  ASSERT_TRUE(universe::WriteFile(Data(), before));
+  FaultyFileSystem counting(*real_);
+  ASSERT_EQ(Run(counting, {"/F250"}, false).status, 0);
+  const std::vector<std::string>& calls = counting.calls();
+  const auto sync = std::find(calls.begin(), calls.end(), "SyncFile twdata.dat");
+  ASSERT_NE(sync, calls.end());
+  const int nth = static_cast<int>(sync - calls.begin()) + 1;
+
+  ASSERT_TRUE(universe::WriteFile(Data(), before));
+  FaultyFileSystem files(*real_);
+  files.Fail(nth, {OsErrorStatus(EIO)});
+  files.Fail(nth + 1, {IoStatus(), true});
+  const InProcessResult result = Run(files, {"/F250"}, false);
+  EXPECT_EQ(files.met(), 2u);
+  EXPECT_EQ(files.calls()[static_cast<std::size_t>(nth)], "WriteAt twdata.dat");
+  EXPECT_EQ(result.status, 57);
+  EXPECT_EQ(result.stderr_bytes,
+            "ramparo: cannot flush " + Data() +
+                ": Input/output error (EIO); and sector 764's record could "
+                "not be put back: it now holds fighters 0, owner 0, mode 1, "
+                "where it held fighters 0, owner 0, mode 0\n");
+  // Half the fields went back: the count and the owner, not the mode.
+  universe::Bytes half = before;
+  universe::SetField(half, 764, kFighterModeOffset, 1);
+  EXPECT_EQ(Difference(universe::ReadFile(Data()), half), "");
+}
 
 }  // namespace
 }  // namespace ramparo
