@@ -189,6 +189,14 @@ list-range-end-dropped                src/tool/sector_list.cc                for
 named-sector-in-list-allowed          src/tool/options.cc                    options.exclude->Contains(*options.sector)) ==> false)
 count-and-limit-allowed               src/tool/options.cc                    if (options.fighters && !options.tail.empty()) ==> if (false)
 count-beyond-16-bits-taken            src/tool/options.cc                    ParseWholeNumber(value, -32768, 32767); ==> ParseWholeNumber(value, -32768, 32768);
+# Breaks that a fresh reviewer's round left alive, and the weak tests.
+torn-ignores-mode                     src/tool/undo.cc                       either(found.mode, change.before.mode, change.after.mode)) ==> true)
+undo-line-records-the-record-found    src/tool/undo.cc                       settles.after = writes ? change.before : outcome.found; ==> settles.after = outcome.found;
+undo-line-before-the-close            src/tool/undo.cc                       file.CloseSectorFile();⏎    journal.Append(std::move(settles)); ==> journal.Append(std::move(settles));⏎    file.CloseSectorFile();
+new-journal-folder-not-canonical      src/platform/file_system-posix.cc      real) {⏎      path = real.get(); ==> real && name.empty()) {⏎      path = real.get();
+journal-of-stderr-not-refused         src/tool/journal.cc                    {FileSystem::Stream::kOutput, FileSystem::Stream::kError}) { ==> {FileSystem::Stream::kOutput}) {
+short-put-back-taken-whole            src/tool/record_write_back.cc          return status.ok() && done == count; ==> return status.ok();
+folder-flush-not-supported            src/platform/file_system-posix.cc      return result == 0 ? IoFault::kNone : OsErrorStatus(error, OsCall::kSync); ==> return result == 0 ? IoFault::kNotSupported : OsErrorStatus(error, OsCall::kSync);
 TABLE
 }
 

@@ -157,8 +157,7 @@ class CauseE2eTest : public E2eTest,
   /// Makes twdata.dat or what stands in its place.
   void SetUp() override {
     const CauseCase& c = GetParam();
-    if (!c.inject.empty() && !HaveStrace())
-      GTEST_SKIP() << "strace is not installed";
+    if (!c.inject.empty()) RAMPARO_NEEDS_STRACE();
     switch (c.setup) {
       case Setup::kFifo:
         ASSERT_EQ(mkfifo(DataPath().c_str(), 0666), 0);
@@ -358,7 +357,7 @@ class DryRunRehearsalE2eTest : public CauseE2eTest {};
 
 TEST_P(DryRunRehearsalE2eTest, EndsAsTheRealRunWouldWithoutALock) {
   const CauseCase& c = GetParam();
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   const std::string real_log = (output_.path() / "real.strace").string();
   const std::string dry_log = (output_.path() / "dry.strace").string();
   const std::optional<ProcessResult> real = Run({}, real_log);
@@ -411,7 +410,7 @@ class MissingFileE2eTest
 
 TEST_P(MissingFileE2eTest, IsToldAndNeverMade) {
   const MissingFileCase& c = GetParam();
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   ScratchDirectory output;
   const fs::path game = scratch_.path() / "game";
   fs::create_directory(game);

@@ -131,7 +131,7 @@ class CrashE2eTest : public E2eTest {
 
 /// A run killed at each of its calls, then an undo killed at each of its.
 TEST_F(CrashE2eTest, AKillAtAnyCallLeavesWhatTheNextUndoTakesBack) {
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   const universe::Bytes before = OneCandidate();
   const Fields as_before = {0, 0, 0};
   struct Sweep {
@@ -279,7 +279,7 @@ class FaultSweepE2eTest : public CrashE2eTest,
 
 TEST_P(FaultSweepE2eTest, AFailedCallLeavesBothFilesAsTheyWereOrTheWholeChange) {
   const FaultSweep& c = GetParam();
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   const universe::Bytes untouched = OneCandidate();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), untouched));
   // The journal holds a run and its undo already, or the run to undo.
@@ -379,7 +379,7 @@ class DoubleFaultE2eTest : public CrashE2eTest,
 
 TEST_P(DoubleFaultE2eTest, TheLineLeftIsNamedAndTellsTheTruth) {
   const DoubleFault& c = GetParam();
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   const universe::Bytes before = OneCandidate();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   ASSERT_TRUE(universe::WriteFile(JournalPath().string(), {}));

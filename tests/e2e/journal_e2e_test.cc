@@ -78,6 +78,13 @@ Fields FieldsOf(const universe::Bytes& data, int sector) {
           universe::GetField(data, sector, kFighterModeOffset)};
 }
 
+/// The three fields as a journal line or the JSON gives them.
+Fields FieldsOf(const JsonValue& fields) {
+  return {static_cast<int>(fields["fighters"].number),
+          static_cast<int>(fields["owner"].number),
+          static_cast<int>(fields["mode"].number)};
+}
+
 bool operator==(const Fields& a, const Fields& b) {
   return a.fighters == b.fighters && a.owner == b.owner && a.mode == b.mode;
 }
@@ -250,7 +257,9 @@ TEST_P(UndoTableE2eTest, TheRecordDecidesAndEveryOutcomeSettlesTheLine) {
   EXPECT_EQ((*settles)["result"].text, c.result);
   EXPECT_EQ((*settles)["undoes"].number, 2);
   EXPECT_EQ((*settles)["line"].number, 3);
-  EXPECT_EQ((*settles)["before"]["fighters"].number, c.found.fighters);
+  // As the undo found the record, and as it left it.
+  EXPECT_EQ(FieldsOf((*settles)["before"]), c.found);
+  EXPECT_EQ(FieldsOf((*settles)["after"]), c.put_back ? kBefore : c.found);
 
   // Settled: the next undo goes on to the change before it.
   const ProcessResult next = Run({"--undo"});
@@ -280,6 +289,18 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         UndoRow{"ChangedSince", 106, Fields{7, -32768, 1}, 1, "not-undone",
                 "not-undone",
+                "Sector {s} has changed since that run; nothing was undone. "
+                "The next --undo goes on to the change before it.",
+                false},
+        // Each field that is neither as before nor as after the run tells
+        // a change since, not a tear.
+        UndoRow{"OwnerChangedSince", 106, Fields{214, 5, 1}, 1, "not-undone",
+                "not-undone",
+                "Sector {s} has changed since that run; nothing was undone. "
+                "The next --undo goes on to the change before it.",
+                false},
+        UndoRow{"ModeChangedSince", 106, Fields{214, -32768, 3}, 1,
+                "not-undone", "not-undone",
                 "Sector {s} has changed since that run; nothing was undone. "
                 "The next --undo goes on to the change before it.",
                 false}),
@@ -319,8 +340,7 @@ class JournalFaultE2eTest : public JournalE2eTest,
 
 TEST_P(JournalFaultE2eTest, LeavesTwdataDatAndTheJournalAsTheyWere) {
   const JournalFault& c = GetParam();
-  if (!c.inject.empty() && !HaveStrace())
-    GTEST_SKIP() << "strace is not installed";
+  if (!c.inject.empty()) RAMPARO_NEEDS_STRACE();
   const universe::Bytes before =
       c.cut_short ? CutInsideSector106() : universe::MakeSampleUniverse(19);
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
@@ -585,16 +605,25 @@ TEST_F(JournalE2eTest, ALineTooLongIsDamageAndIsNeverHeld) {
                         "which no journal line is; nothing was undone"));
 }
 
+/// Named by its folder's canonical path, however the folder was named.
 TEST_F(JournalE2eTest, AMissingJournalIsSaidAndNotMade) {
   ASSERT_TRUE(universe::WriteFile(DataPath().string(),
                                   universe::MakeSampleUniverse(19)));
-  const ProcessResult result = Run({"--undo"});
-  EXPECT_EQ(result.status, ExitStatus::Exited(1));
-  EXPECT_EQ(result.stdout_bytes,
-            "The journal " + (fs::canonical(journal_dir_.path()) / "changes.log")
-                                 .string() +
-                " does not exist; nothing was undone.\r\n");
-  EXPECT_FALSE(fs::exists(JournalPath()));
+  fs::create_directory_symlink(journal_dir_.path(), scratch_.path() / "logs");
+  for (const std::string& journal :
+       {JournalPath().string(), (scratch_.path() / "logs/changes.log").string(),
+        std::string("./logs/changes.log")}) {
+    SCOPED_TRACE(journal);
+    const ProcessResult result = RunRedirected(
+        RamparoAtFrozenTime({"--undo", "--journal=" + journal}, kMidnight),
+        output_.path());
+    EXPECT_EQ(result.status, ExitStatus::Exited(1));
+    EXPECT_EQ(result.stdout_bytes,
+              "The journal " +
+                  (fs::canonical(journal_dir_.path()) / "changes.log").string() +
+                  " does not exist; nothing was undone.\r\n");
+    EXPECT_FALSE(fs::exists(JournalPath()));
+  }
 }
 
 /// A FIFO in the journal's place is neither written nor read, and the JSON
@@ -624,16 +653,21 @@ TEST_F(JournalE2eTest, AJournalThatIsNoRegularFileIsRefusedWithItsReason) {
   }
 }
 
-/// The journal may not be twdata.dat, nor the file the output goes to:
-/// refused before anything is opened for writing, a dry run too.
+/// The journal may not be twdata.dat, nor the file that standard output or
+/// standard error goes to: refused before anything is opened for writing,
+/// a dry run too.
 TEST_F(JournalE2eTest, AJournalThatIsTwdataDatOrTheLogIsRefused) {
   const universe::Bytes before = universe::MakeSampleUniverse(19);
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   const fs::path log = output_.path() / "stdout";
   ASSERT_TRUE(universe::WriteFile(log.string(), {}));
+  const std::string output_folder = fs::canonical(output_.path()).string();
+  const fs::path errors = output_.path() / "stderr";
   struct Refusal {
     std::vector<std::string> arguments;
     std::string message;
+    /// Where standard error goes: "" for the harness, or this file.
+    std::string stderr_file = "";
   };
   const std::vector<Refusal> refusals = {
       {{"--journal=twdata.dat", "/F250"},
@@ -646,16 +680,28 @@ TEST_F(JournalE2eTest, AJournalThatIsTwdataDatOrTheLogIsRefused) {
        "ramparo: the journal " + fs::canonical(log).string() +
            " is the file that standard output goes to; keep the journal and "
            "the log in different files\n"},
+      {{"--journal=" + errors.string(), "/F250"},
+       "ramparo: the journal " + output_folder +
+           "/stderr is the file that standard error goes to; keep the "
+           "journal and the log in different files\n",
+       errors.string()},
   };
   for (const Refusal& refusal : refusals) {
     for (const bool dry : {false, true}) {
       std::vector<std::string> arguments = refusal.arguments;
       if (dry) arguments.push_back("--dry-run");
       SCOPED_TRACE(arguments.front() + (dry ? " dry" : ""));
-      const ProcessResult result = RunRedirected(
-          RamparoAtFrozenTime(arguments, kMidnight), output_.path());
+      Command command = RamparoAtFrozenTime(arguments, kMidnight);
+      if (!refusal.stderr_file.empty()) {
+        ASSERT_TRUE(universe::WriteFile(refusal.stderr_file, {}));
+        command.wrapper.insert(command.wrapper.begin(),
+                               {"/bin/sh", "-c", "exec \"$@\" 2>>\"$0\"",
+                                refusal.stderr_file});
+      }
+      const ProcessResult result = RunRedirected(command, output_.path());
       EXPECT_EQ(result.status, ExitStatus::Exited(2));
-      EXPECT_EQ(result.stderr_bytes,
+      EXPECT_EQ(refusal.stderr_file.empty() ? result.stderr_bytes
+                                            : ReadText(refusal.stderr_file),
                 refusal.message + "Try 'ramparo --help'.\n");
       EXPECT_EQ(result.stdout_bytes, "");
       EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), before),

@@ -18,6 +18,25 @@ namespace ramparo::e2e {
 
 inline bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 
+/// Whether the build requires every test to run (RAMPARO_REQUIRE_TESTS).
+#ifndef RAMPARO_TESTS_REQUIRED
+#define RAMPARO_TESTS_REQUIRED 0
+#endif
+inline constexpr bool kTestsRequired = RAMPARO_TESTS_REQUIRED != 0;
+
+/// Ends a test that needs strace where there is none: it skips, or it
+/// fails where the build requires every test, so that a missing strace
+/// cannot pass for a green run.
+#define RAMPARO_NEEDS_STRACE()                                            \
+  do {                                                                   \
+    if (!::ramparo::e2e::HaveStrace()) {                                 \
+      if (::ramparo::e2e::kTestsRequired)                                \
+        GTEST_FAIL() << "strace is not installed, and the build requires " \
+                        "every test (RAMPARO_REQUIRE_TESTS)";            \
+      GTEST_SKIP() << "strace is not installed";                         \
+    }                                                                    \
+  } while (false)
+
 /// AddressSanitizer takes the count a read gives back for the bytes the
 /// kernel wrote: a count faked above the buffer's size reads as an overflow.
 #if defined(__SANITIZE_ADDRESS__)

@@ -232,7 +232,7 @@ class SafetyE2eTest : public ScratchRunE2eTest,
 
 TEST_P(SafetyE2eTest, LeavesTheFileAsTheExitStatusSays) {
   const SafetyCase& c = GetParam();
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   if (c.fakes_a_read_count && kReadCountsAreChecked)
     GTEST_SKIP() << "AddressSanitizer takes the faked count for bytes read";
   const universe::Bytes before = c.make();
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(ScratchRunE2eTest, TwoFaultsInARowAreToldInJsonToo) {
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   const universe::Bytes before = Whole();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   const ProcessResult result = Run(
@@ -542,7 +542,7 @@ class HeldSignalE2eTest : public ScratchRunE2eTest,
 
 TEST_P(HeldSignalE2eTest, WaitsForTheChangeAndThenEndsAsTheChangeDid) {
   const HeldSignal& c = GetParam();
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   const universe::Bytes before = c.cut ? Cut() : Whole();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   // Stopped as its flush returns, before the run knows how it went.
@@ -583,7 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(SignalE2eTest, KillAfterTheReservationLeavesTheFileAsItWas) {
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   const universe::Bytes before = Cut();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   // Held between the reservation of the record's room and its write.
@@ -598,7 +598,7 @@ TEST_F(SignalE2eTest, KillAfterTheReservationLeavesTheFileAsItWas) {
 }
 
 TEST_F(SignalE2eTest, FileCutShortDuringTheWriteBackGetsNothingWritten) {
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   // A dry run meets the cut as the run does.
   for (const bool dry : {false, true}) {
     SCOPED_TRACE(dry ? "dry run" : "run");
@@ -633,7 +633,7 @@ TEST_F(SignalE2eTest, FileCutShortDuringTheWriteBackGetsNothingWritten) {
 }
 
 TEST_F(SignalE2eTest, ASignalWhileTheJournalFailsEndsTheRunByThatSignal) {
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   const universe::Bytes before = Whole();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   const fs::path journal = output_.path() / "changes.log";
@@ -655,7 +655,7 @@ TEST_F(SignalE2eTest, ASignalWhileTheJournalFailsEndsTheRunByThatSignal) {
 }
 
 TEST_F(SignalE2eTest, WriterWithoutALockKeepsItsChangeInTheChosenRecord) {
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   const universe::Bytes before = Whole();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   // Held after the write-back's look at the size, before its write.

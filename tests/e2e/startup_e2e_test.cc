@@ -380,8 +380,7 @@ TEST_F(StartupE2eTest, KeyWaitTakesAnyKeyAndNoSignalFromIt) {
 /// The keys typed before the prompt are thrown away with the switch to
 /// single keys, and the terminal signals nothing while the key is awaited.
 TEST_F(StartupE2eTest, KeyWaitDiscardsTypeAheadAndTurnsSignalKeysOff) {
-  if (!HaveStrace())
-    GTEST_SKIP() << "strace is not installed";
+  RAMPARO_NEEDS_STRACE();
   std::filesystem::create_directory(scratch_.path() / "twdata.dat");
   const std::string log = (output_dir_.path() / "ioctl.strace").string();
   PtyOptions options;

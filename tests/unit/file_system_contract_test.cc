@@ -67,6 +67,9 @@ class Place {
   virtual std::optional<unsigned> ModeOf(const std::string& path) = 0;
   /// Why the faults carry no OS error here, where they do not.
   virtual std::optional<std::string> NoOsErrors() const { return std::nullopt; }
+  /// Whether the system flushes a folder (POSIX does; Windows has no such
+  /// flush).
+  virtual bool FlushesFolders() const { return true; }
 };
 
 /// The platform's own file system, in a scratch folder of the temporary
@@ -113,6 +116,7 @@ class RealPlace : public Place {
   std::optional<unsigned> ModeOf(const std::string&) override {
     return std::nullopt;
   }
+  bool FlushesFolders() const override { return false; }
 
  private:
   win32_test::ScratchDirectory scratch_;
@@ -317,9 +321,25 @@ TYPED_TEST(FileSystemContractTest, OpenFindsWhatIsThereAndMakesNothing) {
   EXPECT_FALSE(this->place_.Read(this->Path("missing.dat")));
 }
 
-/// A folder that is not there, or a file in its place, cannot be held.
+/// A folder that is there is held, and names open relative to it; one that
+/// is not there, or a file in its place, cannot be held.
 TYPED_TEST(FileSystemContractTest, OnlyAFolderThatIsThereIsHeld) {
   this->place_.Write(this->Path("plain.dat"), {1});
+  const std::string game = this->Path("game");
+  this->place_.MakeFolder(game);
+  this->place_.Write(this->place_.Join(game, "twdata.dat"), {1, 2, 3, 4});
+  DirectoryHandle held = 0;
+  ASSERT_EQ(this->files().OpenDirectory(game, &held), IoFault::kNone);
+  FileHandle handle = 0;
+  ASSERT_EQ(this->files().OpenFile(held, "twdata.dat", FileAccess::kReadOnly,
+                                   &handle),
+            IoFault::kNone);
+  EXPECT_EQ(this->StatusOf(handle).size, 4);
+  this->files().CloseFile(handle);
+  // The test's own folder holds no file of that name.
+  EXPECT_EQ(this->Open("twdata.dat", FileAccess::kReadOnly, &handle),
+            IoFault::kNotFound);
+  this->files().CloseDirectory(held);
   for (const std::string& path :
        {this->Path("none"), this->place_.Join(this->Path("none"), "game"),
         this->Path("plain.dat")}) {
@@ -598,11 +618,20 @@ TYPED_TEST(FileSystemContractTest, OpenForAppendingTellsWhetherItMadeTheFile) {
   this->files().CloseFile(handle);
 }
 
-/// A folder is flushed, or the system says it has no such flush.
-TYPED_TEST(FileSystemContractTest, AFolderIsFlushedOrCannotBe) {
-  const IoStatus status = this->files().SyncDirectory(this->place_.folder());
-  EXPECT_TRUE(status.ok() || status == IoFault::kNotSupported)
-      << static_cast<int>(status.fault);
+/// A folder is flushed where the system has such a flush, the current one
+/// too, and a folder that is not there is not; elsewhere the system says it
+/// has none.
+TYPED_TEST(FileSystemContractTest, AFolderIsFlushedWhereTheSystemCan) {
+  const IoFault flushed = this->place_.FlushesFolders()
+                              ? IoFault::kNone
+                              : IoFault::kNotSupported;
+  EXPECT_EQ(this->files().SyncDirectory(this->place_.folder()), flushed);
+  EXPECT_EQ(this->files().SyncDirectory(""), flushed);
+  // The double keeps no folders for the journal, and flushes any.
+  if (!this->place_.FlushesFolders() || std::is_same_v<TypeParam, FakePlace>)
+    return;
+  const IoStatus missing = this->files().SyncDirectory(this->Path("none"));
+  EXPECT_EQ(missing, IoFault::kNotFound) << static_cast<int>(missing.fault);
 }
 
 /// The full path of a file is the folder's and its name; of a name not

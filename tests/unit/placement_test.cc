@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "support/fake_platform.h"
@@ -96,27 +97,30 @@ TEST_F(PlacementTest, NegativePortNumberIsAPort) {
   EXPECT_EQ(universe::GetField(data(), 106, kFighterOwnerOffset), 1149);
 }
 
+/// A rejected candidate costs three calls: its open, the read of its
+/// record and its close; what comes before the first and after the claim
+/// is the write-back's to pin.
 TEST_F(PlacementTest, EachRejectedCandidateIsOpenReadClose) {
   EXPECT_EQ(Run({"/F250"}), 0);
-  const std::string read = "read /game/twdata.dat ";
-  const std::string at764 = read + std::to_string(RecordOffset(764)) + "+126";
-  const std::string at358 = read + std::to_string(RecordOffset(358)) + "+126";
-  const std::string at106 = read + std::to_string(RecordOffset(106)) + "+126";
-  const std::string lock106 = "lock exclusive /game/twdata.dat " +
-                              std::to_string(RecordOffset(106)) + "+126";
-  EXPECT_THAT(
-      files_.calls,
-      ::testing::ElementsAre(
-          "opendir /game", "open RW /game/twdata.dat",
-          "status /game/twdata.dat", at764, "close /game/twdata.dat",
-          "open RW /game/twdata.dat", at358, "close /game/twdata.dat",
-          "open RW /game/twdata.dat", at106,
-          // Claimed: its 126 bytes locked and read again before it is
-          // written.
-          lock106, at106, "status /game/twdata.dat",
-          "write /game/twdata.dat " + std::to_string(RecordOffset(106) + 104) +
-              "+16",
-          "sync /game/twdata.dat", "close /game/twdata.dat"));
+  const std::vector<std::string>& calls = files_.calls;
+  const auto read_of = [&](int sector) {
+    const std::string read = "read /game/twdata.dat " +
+                             std::to_string(RecordOffset(sector)) + "+126";
+    return std::find(calls.begin(), calls.end(), read);
+  };
+  // At midnight 764 and 358 are drawn and rejected, then 106 is taken.
+  const auto at764 = read_of(764);
+  const auto at358 = read_of(358);
+  const auto at106 = read_of(106);
+  ASSERT_NE(at106, calls.end());
+  for (const auto& [from, to] :
+       {std::pair{at764, at358}, std::pair{at358, at106}}) {
+    ASSERT_LT(from, to);
+    EXPECT_THAT(std::vector<std::string>(from + 1, to),
+                ::testing::ElementsAre("close /game/twdata.dat",
+                                       "open RW /game/twdata.dat"))
+        << *from;
+  }
 }
 
 TEST_F(PlacementTest, LimitsThatFailWriteNothing) {

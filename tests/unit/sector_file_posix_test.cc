@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "support/fake_platform.h"
+#include "support/in_process_run.h"
 #include "support/sector_file_errors.h"
 #include "universe.h"
 
@@ -91,10 +93,24 @@ TEST_F(RealSectorFileTest, NameInOtherCaseIsUsed) {
   EXPECT_FALSE(fs::exists(DataPath()));
 }
 
+/// A whole run meets it: refused at the open, told with its cause, and the
+/// folder left as it was.
 TEST_F(RealSectorFileTest, DirectoryOfThatName) {
   fs::create_directory(DataPath());
-  SectorFile file(*real_, timer_);
-  EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), 75);
+  const InProcessResult result = RunInProcess(*real_, {"/F250"});
+  EXPECT_EQ(result.status, 75);
+  const std::size_t opening = result.stdout_bytes.find("Opening");
+  ASSERT_NE(opening, std::string::npos) << result.stdout_bytes;
+  EXPECT_EQ(result.stdout_bytes.substr(opening),
+            "Opening Twdata.Dat for input/output...\r\n\r\n"
+            "Path/File access error in module RAMPARO  at address "
+            "0011:0003\r\n");
+  EXPECT_EQ(result.stderr_bytes, "ramparo: cannot open " + DataPath() +
+                                     ": Is a directory (EISDIR)\n");
+  EXPECT_TRUE(fs::is_directory(DataPath()));
+  EXPECT_TRUE(fs::is_empty(DataPath()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
+            1);
 }
 
 TEST_F(RealSectorFileTest, DeletedCurrentDirectory) {
