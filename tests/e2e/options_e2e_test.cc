@@ -86,30 +86,41 @@ const std::string kSurvey =
     "Sectors with a port: 4\r\nOf those, with no fighters (a run can pick "
     "them): 2\r\nSectors with fighters tied to their own port: 1\r\n";
 
+/// The note on a limit whose first two characters are not /F or -F.
+std::string NoPrefix(const std::string& word, const std::string& value,
+                     const std::string& meant) {
+  return "ramparo: the limit '" + word +
+         "' does not begin with /F; read from its third character, it is " +
+         value + " (did you mean " + meant + "?)\n";
+}
+
 const OptionRun kOptionRuns[] = {
     // The classic command lines, with no option in them.
     {"Classic", {"/F250"}, 0, FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(),
      ""},
+    // A prefix other than /F or -F, and text past the limit, are told.
     {"DashDashDigitsIsALimit", {"--250"}, 0, FileAfter::kPlaced,
-     Out::kEndsWith, PlacedEnd(), ""},
+     Out::kEndsWith, PlacedEnd(), NoPrefix("--250", "250", "/F250")},
     {"AnyPrefix", {"xx250"}, 0, FileAfter::kPlaced, Out::kEndsWith,
-     PlacedEnd(), ""},
+     PlacedEnd(), NoPrefix("xx250", "250", "/F250")},
     {"BlankEndsTheLimit", {"/F250", "34"}, 0, FileAfter::kPlaced,
-     Out::kEndsWith, PlacedEnd(), ""},
+     Out::kEndsWith, PlacedEnd(), "ramparo: ignored after the limit: '34'\n"},
     // "-C" and text that can begin a number stays a classic limit.
     {"DashCAndDigitsIsALimit", {"-C250"}, 0, FileAfter::kPlaced,
-     Out::kEndsWith, PlacedEnd(), ""},
+     Out::kEndsWith, PlacedEnd(), NoPrefix("-C250", "250", "/F250")},
     {"DashCAndMinusIsALimit", {"-C-9"}, 0, FileAfter::kPlaced, Out::kEndsWith,
-     PlacedEnd(-8), "", false, -8},
+     PlacedEnd(-8), NoPrefix("-C-9", "-9", "/F-9"), false, -8},
     {"DashCAndPointIsALimit", {"-C.5"}, 0, FileAfter::kPlaced, Out::kEndsWith,
-     PlacedEnd(0), "", false, 0},
+     PlacedEnd(0), NoPrefix("-C.5", "0.5", "/F.5"), false, 0},
     {"DashCAndAmpersandIsALimit", {"-C&HFF"}, 0, FileAfter::kPlaced,
-     Out::kEndsWith, PlacedEnd(218), "", false, 218},
+     Out::kEndsWith, PlacedEnd(218), NoPrefix("-C&HFF", "255", "/F&HFF"),
+     false, 218},
     // "--" ends the options: what follows is the tail.
     {"DashDashThenTheLimit", {"--", "/F250"}, 0, FileAfter::kPlaced,
      Out::kEndsWith, PlacedEnd(), ""},
     {"OptionAfterDashDashIsPartOfTheTail", {"--", "/F250", "--dry-run"}, 0,
-     FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(), ""},
+     FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(),
+     "ramparo: ignored after the limit: '--dry-run'\n"},
     {"LimitThenDashDash", {"/F250", "--"}, 0, FileAfter::kPlaced,
      Out::kEndsWith, PlacedEnd(), ""},
     // Each option, before the limit and after it.
@@ -172,15 +183,22 @@ const OptionRun kOptionRuns[] = {
     {"DashH", {"-h"}, 0, FileAfter::kUnchanged, Out::kStartsWith, kUsage, ""},
     // Mistakes touch nothing, wherever they stand.
     {"UpperCaseHelp", {"--HELP"}, 2, FileAfter::kUnchanged, Out::kExact, "",
-     "ramparo: unknown option '--HELP'\n" + kTryHelp},
+     "ramparo: unknown option '--HELP' (did you mean '--help'?)\n" + kTryHelp},
     {"MisspeltDryRun", {"--dry-rn", "/F250"}, 2, FileAfter::kUnchanged,
-     Out::kExact, "", "ramparo: unknown option '--dry-rn'\n" + kTryHelp},
+     Out::kExact, "",
+     "ramparo: unknown option '--dry-rn' (did you mean '--dry-run'?)\n" +
+         kTryHelp},
     {"MisspeltAfterTheLimit", {"/F250", "--dry-rn"}, 2, FileAfter::kUnchanged,
-     Out::kExact, "", "ramparo: unknown option '--dry-rn'\n" + kTryHelp},
+     Out::kExact, "",
+     "ramparo: unknown option '--dry-rn' (did you mean '--dry-run'?)\n" +
+         kTryHelp},
     {"UnknownAfterTheLimit", {"/F250", "--bogus"}, 2, FileAfter::kUnchanged,
      Out::kExact, "", "ramparo: unknown option '--bogus'\n" + kTryHelp},
     {"MisspeltWithoutTheFile", {"/F250", "--dryrun"}, 2, FileAfter::kAbsent,
-     Out::kExact, "", "ramparo: unknown option '--dryrun'\n" + kTryHelp, true},
+     Out::kExact, "",
+     "ramparo: unknown option '--dryrun' (did you mean '--dry-run'?)\n" +
+         kTryHelp,
+     true},
     // One dash for two is refused, never read as a limit: "-dry-run" would
     // be the limit "RY-R", a real run that places 0 fighters.
     {"SingleDashDryRun", {"-dry-run", "/F250"}, 2, FileAfter::kUnchanged,
@@ -219,12 +237,12 @@ const OptionRun kOptionRuns[] = {
          kTryHelp},
     // A limit's two-character prefix is any text: these stay limits.
     {"DashDAndDigitsIsALimit", {"-d250"}, 0, FileAfter::kPlaced,
-     Out::kEndsWith, PlacedEnd(), ""},
+     Out::kEndsWith, PlacedEnd(), NoPrefix("-d250", "250", "/F250")},
     // Every mistake says what it was, beside the classic screen.
     {"NoLimit", {"--dry-run"}, 2, FileAfter::kUnchanged, Out::kExact,
      "Invalid command line parameters!\r\n",
-     "ramparo: no limit was given; give one such as /F250 (see ramparo "
-     "--help)\n"},
+     "ramparo: give a limit such as /F250, or --fighters=N with "
+     "--sector=N\n"},
     {"JournalTookTheLimit", {"--journal", "/F250"}, 2, FileAfter::kUnchanged,
      Out::kExact, "Invalid command line parameters!\r\n",
      "ramparo: no limit was left: option '--journal' took '/F250' as its "
@@ -464,11 +482,11 @@ TEST_F(JsonE2eTest, FailuresAndEmptyHandsAreObjectsToo) {
 
   const JsonValue invalid = RunJson(
       {"--json"}, 2,
-      "ramparo: no limit was given; give one such as /F250 (see ramparo "
-      "--help)\n");
+      "ramparo: give a limit such as /F250, or --fighters=N with "
+      "--sector=N\n");
   EXPECT_EQ(invalid["result"].text, "invalid-command-line");
   EXPECT_EQ(invalid["message"].text,
-            "no limit was given; give one such as /F250 (see ramparo --help)");
+            "give a limit such as /F250, or --fighters=N with --sector=N");
 
   ASSERT_TRUE(universe::WriteFile(DataPath(), universe::MakeBareUniverse(3)));
   const JsonValue none = RunJson({"--json", "/F250"}, 1);
