@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+#include "platform/file_system.h"
+
 namespace ramparo {
 namespace {
 
@@ -403,9 +405,9 @@ const OptionsCase kCases[] = {
      "option '--exclude' keeps out every sector, so no run could place "
      "fighters", {}},
     {"DirectoryTwiceGoesOn", {"-C", "/srv/tw", "-Cgame", "/F9"}, "",
-     Directory("/srv/tw/game", {"/F9"})},
+     Directory(JoinPath("/srv/tw", "game"), {"/F9"})},
     {"DirectoryThriceGoesOn", {"-Ca", "--directory=b", "-C", "c", "/F9"}, "",
-     Directory("a/b/c", {"/F9"})},
+     Directory(JoinPath(JoinPath("a", "b"), "c"), {"/F9"})},
     {"DirectoryFromTheRootStartsAgain", {"-Ca", "-C/srv/tw", "/F9"}, "",
      Directory("/srv/tw", {"/F9"})},
     {"SectorTwice", {"--sector=5", "--sector=6", "/F250"},
