@@ -83,31 +83,28 @@ char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-/// `text` in lower case, without its hyphens when `hyphens` is false.
-std::string Folded(std::string_view text, bool hyphens) {
-  std::string folded;
-  for (const char c : text)
-    if (hyphens || c != '-') folded += Lower(c);
-  return folded;
+/// `text` in lower case.
+std::string Lower(std::string_view text) {
+  std::string lower;
+  for (const char c : text) lower += Lower(c);
+  return lower;
 }
 
-/// The edits (insert, delete, replace, swap of neighbours) that make `a`
-/// into `b`.
+/// The edits (insert, delete, replace) that make `a` into `b`.
 std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1,
-                                          std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t replace = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                          d[i - 1][j - 1] + replace});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                         diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
     }
   }
-  return d[a.size()][b.size()];
+  return row[b.size()];
 }
 
 /// `text` padded with blanks to `width`.
@@ -143,21 +140,16 @@ const OptionRow* FindOption(std::string_view name) {
 }
 
 const OptionRow* FindIgnoringCase(std::string_view name) {
-  const std::string folded = Folded(name, true);
-  for (const OptionRow& row : kOptionRows)
-    if (row.name == folded) return &row;
-  return nullptr;
+  return FindOption(Lower(name));
 }
 
 const OptionRow* NearestOption(std::string_view name) {
-  const std::string bare = Folded(name, false);
-  for (const OptionRow& row : kOptionRows)
-    if (Folded(row.name, false) == bare) return &row;
-  const std::string folded = Folded(name, true);
+  // Letter case is no edit; a hyphen left out is one.
+  const std::string lower = Lower(name);
   const OptionRow* nearest = nullptr;
   std::size_t best = 3;
   for (const OptionRow& row : kOptionRows) {
-    const std::size_t distance = EditDistance(folded, row.name);
+    const std::size_t distance = EditDistance(lower, row.name);
     if (distance < best) {
       best = distance;
       nearest = &row;

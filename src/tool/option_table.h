@@ -77,8 +77,8 @@ std::string WrittenWithValue(OptionId id);
 std::string OptionsHelp();
 
 /// The known option that `name` (without its dashes) most likely meant:
-/// one equal to it but for letter case or hyphens, or within two edits of
-/// it; or nothing.
+/// the nearest within two edits, letter case aside ("Dry-Run", "dryrun",
+/// "dry-rn"); or nothing.
 const OptionRow* NearestOption(std::string_view name);
 
 /// The row whose name `name` is in any letter case, or nothing: a long
