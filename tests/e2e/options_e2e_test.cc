@@ -565,6 +565,10 @@ const Slip kSlips[] = {
     {"FlagTwice", {"--dry-run", "/F250", "--dry-run"}, 0, FileAfter::kUnchanged,
      0, {}, ""},
     // Limits typed in haste: the classic run, and notes beside it.
+    {"PrefixInLowerCase", {"/f250"}, 0, FileAfter::kPlaced, kMidnightCount,
+     {}, ""},
+    {"PrefixWithADash", {"-f250"}, 0, FileAfter::kPlaced, kMidnightCount, {},
+     ""},
     {"NoPrefix", {"250"}, 0, FileAfter::kPlaced, 0,
      {"the limit '250' does not begin with /F; read from its third character, "
       "it is 0 (did you mean /F250?)"},
