@@ -188,8 +188,8 @@ sector-again-replaces                 src/tool/options.cc                    if 
 journal-again-replaces                src/tool/options.cc                    if (again) return GivenAgain(read, options.journal == read.value, scan); ==> if (false) return GivenAgain(read, options.journal == read.value, scan);
 wait-again-replaces                   src/tool/options.cc                    if (again) return GivenAgain(read, options.wait == *wait, scan); ==> if (false) return GivenAgain(read, options.wait == *wait, scan);
 fighters-again-replaces               src/tool/options.cc                    if (again) return GivenAgain(read, options.fighters == *fighters, scan); ==> if (false) return GivenAgain(read, options.fighters == *fighters, scan);
-same-value-again-refused              src/tool/options.cc                    if (same) return std::nullopt; ==> if (false) return std::nullopt;
-value-again-told-as-the-second        src/tool/options.cc                    PrintableName(*first) + ==> PrintableName(read.value) +
+same-value-again-refused              src/tool/options.cc                    if (same) return std::nullopt; ==> if (same && false) return std::nullopt;
+value-again-told-as-the-second        src/tool/options.cc                    PrintableName(*first) + ==> PrintableName(*first).substr(0, 0) + PrintableName(read.value) +
 near-miss-not-told                    src/tool/options.cc                    if (meant != nullptr)⏎    text += ==> if (false)⏎    text +=
 near-miss-case-counted                src/tool/option_table.cc               const std::string lower = Lower(name); ==> const std::string lower(name);
 near-miss-three-edits                 src/tool/option_table.cc               std::size_t best = 3; ==> std::size_t best = 4;
@@ -200,7 +200,7 @@ no-prefix-not-told                    src/tool/command_line.cc               if 
 no-prefix-any-case-told               src/tool/command_line.cc               (two[1] == 'F' || two[1] == 'f'); ==> two[1] == 'F';
 ignored-after-the-limit-not-told      src/tool/command_line.cc               notes.push_back("ignored after the limit: " + QuotedArgument(rest)); ==> static_cast<void>(rest);
 limit-four-characters-not-told        src/tool/command_line.cc               if (end == std::string::npos || end > 6) ==> if (end == std::string::npos)
-lower-case-dash-c-not-told            src/tool/command_line.cc               if (IsLowerCaseDashC(word)) ==> if (false)
+lower-case-dash-c-not-told            src/tool/command_line.cc               if (IsLowerCaseDashC(word)) ==> if (IsLowerCaseDashC(word) && false)
 notes-not-in-json                     src/tool/report.cc                     json.AddTexts("notes", notes); ==> static_cast<void>(notes);
 notes-of-the-command-line-dropped     src/tool/run.cc                        outcome.notes = LimitNotes(options.tail); ==> static_cast<void>(LimitNotes);
 prefix-apart-not-told                 src/tool/run.cc                        if (std::optional<std::string> apart = PrefixWithoutNumber(options.tail)) ==> if (std::optional<std::string> apart = std::optional<std::string>())
