@@ -134,7 +134,7 @@ undo-damage-guessed-at                src/tool/undo.cc                       if 
 single-dash-read-as-limit             src/tool/options.cc                    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') ==> if (true)
 no-limit-word-dropped                 src/tool/report.cc                     if (!outcome.no_limit.empty())⏎      device.WriteStderr( ==> if (false)⏎      device.WriteStderr(
 missing-file-not-53                   src/tool/sector_file.cc                RaiseRunTimeError(ErrorCodeFor(IoFault::kNotFound, FileStep::kOpen), ==> RaiseRunTimeError(ErrorCodeFor(IoFault::kOther, FileStep::kOpen),
-limit-note-dropped                    src/tool/report.cc                     if (const std::string note = LimitNote(outcome); !note.empty()) ==> if (const std::string note = LimitNote(outcome); note.empty())
+limit-note-dropped                    src/tool/report.cc                     if (std::string note = LimitNote(outcome); !note.empty()) ==> if (std::string note = LimitNote(outcome); note.empty())
 limit-not-in-json                     src/tool/report.cc                     if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value); ==>
 limit-not-in-the-journal              src/tool/journal_format.cc             if (entry.limit) json.AddDecimal(keys::kLimit, *entry.limit); ==>
 type-mark-told-as-ignored             src/runtime/number_reader.cc           if (mark == '%' || mark == '&' || mark == '#' || mark == '!') ++read.used; ==> if (mark == '\0') ++read.used;
@@ -150,7 +150,7 @@ forged-port-taken                     src/tool/undo.cc                       if 
 names-printed-raw                     src/tool/printable_name.cc             if (IsPrintable(name)) return std::string(name); ==> return std::string(name);
 names-del-and-c1-printed-raw          src/tool/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0 || code_point < 0x20) return false;
 names-invalid-utf8-printed-raw        src/tool/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0) {⏎      ++at;⏎      continue;⏎    }⏎    if (IsControlCodePoint(code_point)) return false;
-names-option-echoed-raw               src/tool/options.cc                    if (flag == nullptr) return "unknown option " + QuotedArgument(argument); ==> if (flag == nullptr) return "unknown option '" + std::string(argument) + "'";
+names-option-echoed-raw               src/tool/options.cc                    std::string text = "unknown option " + QuotedArgument(argument); ==> std::string text = "unknown option '" + std::string(argument) + "'";
 names-limit-echoed-raw                src/tool/report.cc                     "the limit " + QuotedArgument(outcome.limit_text) ==> "the limit '" + outcome.limit_text + "'"
 names-cause-path-raw                  src/tool/report.cc                     cause.path = PrintableName(cause.path); ==>
 names-undo-file-raw                   src/tool/report.cc                     ? "Nothing to undo for " + PrintableName(outcome.undo_file) + ==> ? "Nothing to undo for " + outcome.undo_file +
@@ -188,7 +188,6 @@ survey-excluded-not-counted           src/tool/survey.cc                     if 
 list-range-end-dropped                src/tool/sector_list.cc                for (int sector = first; sector <= last; ++sector) set->Add(sector); ==> for (int sector = first; sector < last; ++sector) set->Add(sector);
 named-sector-in-list-allowed          src/tool/options.cc                    options.exclude->Contains(*options.sector)) ==> false)
 count-and-limit-allowed               src/tool/options.cc                    if (options.fighters && !options.tail.empty()) ==> if (false)
-count-beyond-16-bits-taken            src/tool/options.cc                    ParseWholeNumber(value, -32768, 32767); ==> ParseWholeNumber(value, -32768, 32768);
 # Breaks that a fresh reviewer's round left alive, and the weak tests.
 torn-ignores-mode                     src/tool/undo.cc                       either(found.mode, change.before.mode, change.after.mode)) ==> true)
 undo-line-records-the-record-found    src/tool/undo.cc                       settles.after = writes ? change.before : outcome.found; ==> settles.after = outcome.found;
@@ -197,6 +196,34 @@ new-journal-folder-not-canonical      src/platform/file_system-posix.cc      rea
 journal-of-stderr-not-refused         src/tool/journal.cc                    {FileSystem::Stream::kOutput, FileSystem::Stream::kError}) { ==> {FileSystem::Stream::kOutput}) {
 short-put-back-taken-whole            src/tool/record_write_back.cc          return status.ok() && done == count; ==> return status.ok();
 folder-flush-not-supported            src/platform/file_system-posix.cc      return result == 0 ? IoFault::kNone : OsErrorStatus(error, OsCall::kSync); ==> return result == 0 ? IoFault::kNotSupported : OsErrorStatus(error, OsCall::kSync);
+# Issue 32: repeated options, limits typed in haste, near misses, lists.
+exclude-again-replaces                src/tool/options.cc                    if (!options.exclude) options.exclude.emplace(); ==> options.exclude.emplace();
+exclude-again-ignored                 src/tool/options.cc                    options.exclude->AddAll(excluded); ==> if (!again) options.exclude->AddAll(excluded);
+directory-again-replaces              src/tool/options.cc                    PathFrom(options.directory, std::string(read.value)); ==> std::string(read.value);
+directory-from-the-root-joined        src/platform/file_system-posix.cc      if (folder.empty() || path.starts_with('/')) return path; ==> if (folder.empty()) return path;
+sector-again-replaces                 src/tool/options.cc                    if (again) return GivenAgain(read, options.sector == sector, scan); ==> if (false) return GivenAgain(read, options.sector == sector, scan);
+journal-again-replaces                src/tool/options.cc                    if (again) return GivenAgain(read, options.journal == read.value, scan); ==> if (false) return GivenAgain(read, options.journal == read.value, scan);
+wait-again-replaces                   src/tool/options.cc                    if (again) return GivenAgain(read, options.wait == *wait, scan); ==> if (false) return GivenAgain(read, options.wait == *wait, scan);
+fighters-again-replaces               src/tool/options.cc                    if (again) return GivenAgain(read, options.fighters == *fighters, scan); ==> if (false) return GivenAgain(read, options.fighters == *fighters, scan);
+same-value-again-refused              src/tool/options.cc                    if (same) return std::nullopt; ==> if (same && false) return std::nullopt;
+value-again-told-as-the-second        src/tool/options.cc                    PrintableName(*first) + ==> PrintableName(*first).substr(0, 0) + PrintableName(read.value) +
+near-miss-not-told                    src/tool/options.cc                    if (meant != nullptr)⏎    text += ==> if (false)⏎    text +=
+near-miss-case-counted                src/tool/option_table.cc               const std::string lower = Lower(name); ==> const std::string lower(name);
+near-miss-three-edits                 src/tool/option_table.cc               std::size_t best = 3; ==> std::size_t best = 4;
+near-miss-one-edit                    src/tool/option_table.cc               std::size_t best = 3; ==> std::size_t best = 2;
+conflicts-not-checked                 src/tool/options.cc                    if (IsGiven(other, options)) return NotTogether(row.id, other); ==> if (false) return NotTogether(row.id, other);
+help-column-moved                     src/tool/option_table.cc               constexpr std::size_t kColumn = 25; ==> constexpr std::size_t kColumn = 24;
+no-prefix-not-told                    src/tool/command_line.cc               if (IsPrefix(word.substr(0, 2))) return ""; ==> return "";
+no-prefix-any-case-told               src/tool/command_line.cc               (two[1] == 'F' || two[1] == 'f'); ==> two[1] == 'F';
+ignored-after-the-limit-not-told      src/tool/command_line.cc               notes.push_back("ignored after the limit: " + QuotedArgument(rest)); ==> static_cast<void>(rest);
+limit-four-characters-not-told        src/tool/command_line.cc               if (end == std::string::npos || end > 6) ==> if (end == std::string::npos)
+lower-case-dash-c-not-told            src/tool/command_line.cc               if (IsLowerCaseDashC(word)) ==> if (IsLowerCaseDashC(word) && false)
+notes-not-in-json                     src/tool/report.cc                     json.AddTexts("notes", notes); ==> static_cast<void>(notes);
+notes-of-the-command-line-dropped     src/tool/run.cc                        outcome.notes = LimitNotes(options.tail); ==> static_cast<void>(LimitNotes);
+prefix-apart-not-told                 src/tool/run.cc                        if (std::optional<std::string> apart = PrefixWithoutNumber(options.tail)) ==> if (std::optional<std::string> apart = std::optional<std::string>())
+list-item-blanks-refused              src/tool/sector_list.cc                const std::string_view item = Trimmed(list.substr( ==> const std::string_view item = (list.substr(
+list-range-blanks-refused             src/tool/sector_list.cc                text = Trimmed(text); ==> static_cast<void>(text);
+count-beyond-16-bits-taken            src/tool/options.cc                    ParseWholeNumber(read.value, -32768, 32767); ==> ParseWholeNumber(read.value, -32768, 32768);
 TABLE
 }
 

@@ -533,4 +533,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + '/' + name;
 }
 
+std::string PathFrom(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.starts_with('/')) return path;
+  return JoinPath(folder, path);
+}
+
 }  // namespace ramparo

@@ -577,4 +577,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + '\\' + name;
 }
 
+std::string PathFrom(const std::string& folder, const std::string& path) {
+  // "\\srv\share", "\\games", "/games" and "D:games" all leave the folder.
+  const bool rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  const bool drive = path.size() >= 2 && path[1] == ':';
+  if (folder.empty() || rooted || drive) return path;
+  return JoinPath(folder, path);
+}
+
 }  // namespace ramparo

@@ -192,6 +192,9 @@ struct PathParts {
 PathParts SplitPath(const std::string& path);
 /// `name` in `folder`, joined by this system's separator, nothing resolved.
 std::string JoinPath(const std::string& folder, const std::string& name);
+/// `path` as seen from `folder`: itself when it begins at a root (or, on
+/// Windows, names a drive), otherwise joined to `folder`.
+std::string PathFrom(const std::string& folder, const std::string& path);
 
 }  // namespace ramparo
 

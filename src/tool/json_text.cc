@@ -131,4 +131,16 @@ JsonObject& JsonObject::AddObject(std::string_view key,
   return *this;
 }
 
+JsonObject& JsonObject::AddTexts(std::string_view key,
+                                 const std::vector<std::string>& values) {
+  Key(key);
+  members_ += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) members_ += ',';
+    members_ += JsonString(values[i]);
+  }
+  members_ += ']';
+  return *this;
+}
+
 }  // namespace ramparo

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ramparo {
 
@@ -18,6 +19,9 @@ class JsonObject {
   JsonObject& AddText(std::string_view key, std::string_view value);
   JsonObject& AddBool(std::string_view key, bool value);
   JsonObject& AddObject(std::string_view key, const JsonObject& value);
+  /// An array of texts.
+  JsonObject& AddTexts(std::string_view key,
+                       const std::vector<std::string>& values);
 
   /// The object on one line, with no line end.
   std::string Text() const { return "{" + members_ + "}"; }

@@ -1,8 +1,11 @@
 #include "tool/options.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/file_system.h"
+#include "tool/option_table.h"
 #include "tool/printable_name.h"
 
 namespace ramparo {
@@ -36,30 +39,32 @@ bool IsJoinedDirectory(std::string_view argument) {
          !BeginsANumber(argument.substr(2));
 }
 
-/// The names of the long options, as "--" and one of them gives them.
-constexpr std::string_view kLongNames[] = {
-    "dry-run", "json", "survey", "undo", "help", "version",
-    "journal", "wait", "directory", "exclude", "sector", "fighters"};
+/// "=value" at the end of `argument`, or "".
+std::string_view ValuePart(std::string_view argument) {
+  const std::size_t equals = argument.find('=');
+  return equals == std::string_view::npos ? std::string_view()
+                                          : argument.substr(equals);
+}
+
+/// "unknown option '-dry-run' (did you mean '--dry-run'?)", the hint left
+/// out when there is no row to offer.
+std::string Unknown(std::string_view argument, const OptionRow* meant) {
+  std::string text = "unknown option " + QuotedArgument(argument);
+  if (meant != nullptr)
+    text += " (did you mean " +
+            QuotedArgument(Shown(meant->id) + std::string(ValuePart(argument))) +
+            "?)";
+  return text;
+}
 
 /// One dash and a long option's name, in any letter case, with or without
 /// "=value": a slip for "--", which would otherwise read as the limit (the
 /// tail of "-dry-run" is the limit "RY-R"). The long option it stands for.
-std::optional<std::string_view> SingleDashLongName(std::string_view argument) {
+const OptionRow* SingleDashLongName(std::string_view argument) {
   if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-')
-    return std::nullopt;
+    return nullptr;
   std::string_view name = argument.substr(1);
-  name = name.substr(0, name.find('='));
-  for (const std::string_view known : kLongNames) {
-    if (known.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < known.size(); ++i) {
-      char c = name[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = same && c == known[i];
-    }
-    if (same) return known;
-  }
-  return std::nullopt;
+  return FindIgnoringCase(name.substr(0, name.find('=')));
 }
 
 /// The help forms of DOS and Windows, in any letter case.
@@ -96,86 +101,123 @@ std::optional<std::chrono::milliseconds> ParseSeconds(std::string_view text) {
   return std::chrono::milliseconds(milliseconds);
 }
 
-/// The value of --exclude, --sector or --fighters; the mistake, if any.
-std::optional<std::string> ReadChoice(std::string_view name,
-                                      const std::string& shown,
-                                      std::string_view value,
-                                      RunOptions* options) {
-  const std::string bad =
-      "bad value " + QuotedArgument(value) + " for option " +
-      QuotedArgument(shown);
-  if (name == "exclude") {
-    SectorSet excluded;
-    if (std::optional<std::string> wrong = ParseSectorList(value, &excluded))
-      return bad + ": " + *wrong +
-             " (sector numbers and ranges from 1 to 1000, such as "
-             "1-10,42,990-1000)";
-    options->exclude = excluded;
-    return std::nullopt;
-  }
-  if (name == "sector") {
-    options->sector = ParseWholeNumber(value, 1, kSectorCount);
-    if (!options->sector) return bad + " (a sector number from 1 to 1000)";
-    return std::nullopt;
-  }
-  const std::optional<int> fighters = ParseWholeNumber(value, -32768, 32767);
-  if (!fighters) return bad + " (a whole number from -32768 to 32767)";
-  options->fighters = static_cast<int16_t>(*fighters);
-  return std::nullopt;
+/// What the scan of the arguments knows as it goes.
+struct Scan {
+  const std::vector<std::string>& arguments;
+  /// The argument after the one being read.
+  std::size_t next = 0;
+  RunOptions* options;
+  /// The value each option was first given, as given, once it was.
+  std::array<std::optional<std::string>, kOptionCount> given{};
+};
+
+/// The option being read: its row, how the command line wrote it, and its
+/// value.
+struct OptionRead {
+  const OptionRow& row;
+  std::string shown;
+  std::string_view value;
+};
+
+/// "bad value 'x' for option '--wait' (...)".
+std::string BadValue(const OptionRead& read, std::string_view why) {
+  return "bad value " + QuotedArgument(read.value) + " for option " +
+         QuotedArgument(read.shown) + std::string(why);
 }
 
-/// Options that cannot stand together, and a --sector that --exclude
-/// keeps out; the mistake, if any.
-std::optional<std::string> CheckChoices(const RunOptions& options) {
-  const auto together = [](std::string_view first, std::string_view second) {
-    return "options '" + std::string(first) + "' and '" +
-           std::string(second) + "' do not go together";
-  };
-  if (options.undo) {
-    // An undo knows its change from the journal alone.
-    if (options.exclude) return together("--undo", "--exclude");
-    if (options.sector) return together("--undo", "--sector");
-    if (options.fighters) return together("--undo", "--fighters");
+/// A value given again: the same one is taken, another one refused.
+std::optional<std::string> GivenAgain(const OptionRead& read, bool same,
+                                      const Scan& scan) {
+  if (same) return std::nullopt;
+  const std::optional<std::string>& first =
+      scan.given[static_cast<std::size_t>(read.row.id)];
+  return Shown(read.row.id) + " is given twice, as " + PrintableName(*first) +
+         " and " + PrintableName(read.value);
+}
+
+/// Takes the value of one option; the mistake, if any.
+std::optional<std::string> TakeValue(const OptionRead& read, Scan& scan) {
+  RunOptions& options = *scan.options;
+  const bool again =
+      scan.given[static_cast<std::size_t>(read.row.id)].has_value();
+  switch (read.row.id) {
+    case OptionId::kDirectory:
+      if (read.value.empty())
+        return "option " + QuotedArgument(read.shown) + " needs a directory";
+      options.directory =
+          PathFrom(options.directory, std::string(read.value));
+      return std::nullopt;
+    case OptionId::kJournal:
+      if (read.value.empty())
+        return "option " + QuotedArgument(read.shown) + " needs a file";
+      if (again) return GivenAgain(read, options.journal == read.value, scan);
+      options.journal = std::string(read.value);
+      return std::nullopt;
+    case OptionId::kWait: {
+      const std::optional<std::chrono::milliseconds> wait =
+          ParseSeconds(read.value);
+      if (!wait)
+        return BadValue(
+            read, " (seconds, from 0 to 86400, with up to three decimals)");
+      if (again) return GivenAgain(read, options.wait == *wait, scan);
+      options.wait = *wait;
+      return std::nullopt;
+    }
+    case OptionId::kExclude: {
+      SectorSet excluded;
+      if (std::optional<std::string> wrong =
+              ParseSectorList(read.value, &excluded))
+        return BadValue(read, ": " + *wrong +
+                                  " (sector numbers and ranges from 1 to "
+                                  "1000, such as 1-10,42,990-1000)");
+      if (!options.exclude) options.exclude.emplace();
+      options.exclude->AddAll(excluded);
+      return std::nullopt;
+    }
+    case OptionId::kSector: {
+      const std::optional<int> sector =
+          ParseWholeNumber(read.value, 1, kSectorCount);
+      if (!sector) return BadValue(read, " (a sector number from 1 to 1000)");
+      if (again) return GivenAgain(read, options.sector == sector, scan);
+      options.sector = sector;
+      return std::nullopt;
+    }
+    case OptionId::kFighters: {
+      const std::optional<int> fighters =
+          ParseWholeNumber(read.value, -32768, 32767);
+      if (!fighters)
+        return BadValue(read, " (a whole number from -32768 to 32767)");
+      if (again) return GivenAgain(read, options.fighters == *fighters, scan);
+      options.fighters = static_cast<int16_t>(*fighters);
+      return std::nullopt;
+    }
+    default:
+      return std::nullopt;
   }
-  if (options.survey) {
-    if (options.sector) return together("--survey", "--sector");
-    if (options.fighters) return together("--survey", "--fighters");
-    return std::nullopt;
+}
+
+/// Sets the flag of `id`; given twice, it is the same.
+void SetFlag(OptionId id, RunOptions& options) {
+  switch (id) {
+    case OptionId::kDryRun: options.dry_run = true; break;
+    case OptionId::kSurvey: options.survey = true; break;
+    case OptionId::kJson: options.json = true; break;
+    case OptionId::kUndo: options.undo = true; break;
+    case OptionId::kHelp: options.help = true; break;
+    case OptionId::kVersion: options.version = true; break;
+    default: break;
   }
-  if (options.fighters && !options.tail.empty())
-    return std::string("give a limit or --fighters, not both");
-  if (options.exclude && options.sector &&
-      options.exclude->Contains(*options.sector))
-    return "option '--sector' names sector " + std::to_string(*options.sector) +
-           ", which '--exclude' keeps out";
-  if (options.exclude && options.exclude->Count() == kSectorCount)
-    return std::string(
-        "option '--exclude' keeps out every sector, so no run could place "
-        "fighters");
-  return std::nullopt;
 }
 
-/// The options whose value may be a limit the user meant apart: a folder,
-/// a file or a wait.
-bool TakesAPlaceOrAWait(std::string_view name) {
-  return name == "directory" || name == "wait" || name == "journal";
-}
-
-/// The options that choose where and how many.
-bool IsAChoice(std::string_view name) {
-  return name == "exclude" || name == "sector" || name == "fighters";
-}
-
-/// Reads one option at `arguments[*next - 1]`, taking its value from the
+/// Reads one option at `arguments[next - 1]`, taking its value from the
 /// next argument when it needs one; the mistake, if any.
-std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
-                                      std::size_t* next, RunOptions* options) {
-  const std::string_view argument = arguments[*next - 1];
+std::optional<std::string> ReadOption(Scan& scan) {
+  const std::string_view argument = scan.arguments[scan.next - 1];
   std::string_view name;
   std::optional<std::string_view> value;
   std::string shown;
   if (argument.starts_with("-C")) {
-    name = "directory";
+    name = RowOf(OptionId::kDirectory).name;
     shown = "-C";
     if (argument.size() > 2) value = argument.substr(2);
   } else {
@@ -187,52 +229,83 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
     }
     shown = "--" + std::string(name);
   }
-
-  if (TakesAPlaceOrAWait(name) || IsAChoice(name)) {
-    if (!value) {
-      // An option in the value's place is a value left out, not a folder
-      // or a wait called "--json".
-      if (*next == arguments.size() || arguments[*next].starts_with("--"))
-        return "option " + QuotedArgument(shown) + " needs a value";
-      value = arguments[(*next)++];
-      // What may have been the limit: a sector list or a count is none.
-      if (TakesAPlaceOrAWait(name)) {
-        options->took_next = shown;
-        options->taken = std::string(*value);
-      }
-    }
-    if (name == "directory") {
-      if (value->empty())
-        return "option " + QuotedArgument(shown) + " needs a directory";
-      options->directory = std::string(*value);
-      return std::nullopt;
-    }
-    if (name == "journal") {
-      if (value->empty())
-        return "option " + QuotedArgument(shown) + " needs a file";
-      options->journal = std::string(*value);
-      return std::nullopt;
-    }
-    if (IsAChoice(name)) return ReadChoice(name, shown, *value, options);
-    const std::optional<std::chrono::milliseconds> wait = ParseSeconds(*value);
-    if (!wait)
-      return "bad value " + QuotedArgument(*value) + " for option " +
-             QuotedArgument(shown) +
-             " (seconds, from 0 to 86400, with up to three decimals)";
-    options->wait = *wait;
+  const OptionRow* row = FindOption(name);
+  if (row == nullptr) return Unknown(argument, NearestOption(name));
+  if (row->takes == Takes::kNothing) {
+    if (value) return "option " + QuotedArgument(shown) + " takes no value";
+    SetFlag(row->id, *scan.options);
     return std::nullopt;
   }
+  if (!value) {
+    // An option in the value's place is a value left out, not a folder or
+    // a wait called "--json".
+    if (scan.next == scan.arguments.size() ||
+        scan.arguments[scan.next].starts_with("--"))
+      return "option " + QuotedArgument(shown) + " needs a value";
+    value = scan.arguments[scan.next++];
+    // What may have been the limit: a sector list or a count is none.
+    if (row->takes == Takes::kPlace) {
+      scan.options->took_next = shown;
+      scan.options->taken = std::string(*value);
+      scan.options->joined_form =
+          shown == "-C" ? shown + std::string(row->value)
+                        : WrittenWithValue(row->id);
+    }
+  }
+  const OptionRead read{*row, shown, *value};
+  std::optional<std::string> mistake = TakeValue(read, scan);
+  std::optional<std::string>& given =
+      scan.given[static_cast<std::size_t>(row->id)];
+  if (!mistake && !given) given = std::string(*value);
+  return mistake;
+}
 
-  bool* flag = nullptr;
-  if (name == "help") flag = &options->help;
-  if (name == "version") flag = &options->version;
-  if (name == "dry-run") flag = &options->dry_run;
-  if (name == "survey") flag = &options->survey;
-  if (name == "json") flag = &options->json;
-  if (name == "undo") flag = &options->undo;
-  if (flag == nullptr) return "unknown option " + QuotedArgument(argument);
-  if (value) return "option " + QuotedArgument(shown) + " takes no value";
-  *flag = true;
+/// "options '--undo' and '--sector' do not go together".
+std::string NotTogether(OptionId first, OptionId second) {
+  return "options '" + Shown(first) + "' and '" + Shown(second) +
+         "' do not go together";
+}
+
+/// Whether `id` is on the command line.
+bool IsGiven(OptionId id, const RunOptions& options) {
+  switch (id) {
+    case OptionId::kDryRun: return options.dry_run;
+    case OptionId::kSurvey: return options.survey;
+    case OptionId::kExclude: return options.exclude.has_value();
+    case OptionId::kSector: return options.sector.has_value();
+    case OptionId::kFighters: return options.fighters.has_value();
+    case OptionId::kJson: return options.json;
+    case OptionId::kUndo: return options.undo;
+    default: return false;
+  }
+}
+
+/// Options that cannot stand together, as the table says, and what a run
+/// or an undo needs besides; the mistake, if any.
+std::optional<std::string> CheckChoices(const RunOptions& options) {
+  for (const OptionRow& row : OptionRows()) {
+    if (!IsGiven(row.id, options)) continue;
+    for (const OptionId other : row.not_with)
+      if (IsGiven(other, options)) return NotTogether(row.id, other);
+  }
+  if (options.survey) return std::nullopt;
+  if (options.fighters && !options.tail.empty())
+    return "give a limit or " + Shown(OptionId::kFighters) + ", not both";
+  if (options.exclude && options.sector &&
+      options.exclude->Contains(*options.sector))
+    return "option '" + Shown(OptionId::kSector) + "' names sector " +
+           std::to_string(*options.sector) + ", which '" +
+           Shown(OptionId::kExclude) + "' keeps out";
+  if (options.exclude && options.exclude->Count() == kSectorCount)
+    return "option '" + Shown(OptionId::kExclude) +
+           "' keeps out every sector, so no run could place fighters";
+  if (!options.undo) return std::nullopt;
+  if (options.journal.empty())
+    return "option '" + Shown(OptionId::kUndo) + "' needs " +
+           WrittenWithValue(OptionId::kJournal);
+  if (!options.tail.empty())
+    return "option '" + Shown(OptionId::kUndo) + "' takes no limit, but was "
+           "given " + QuotedArgument(options.tail.front());
   return std::nullopt;
 }
 
@@ -249,27 +322,18 @@ std::optional<std::string> ParseOptions(
   // mistake is the one told, but the scan goes on so that a --json further
   // on still shapes the report.
   std::optional<std::string> first_mistake;
-  std::size_t i = 0;
-  while (i < arguments.size()) {
-    const std::string_view argument = arguments[i++];
+  Scan scan{arguments, 0, options};
+  while (scan.next < arguments.size()) {
+    const std::string_view argument = arguments[scan.next++];
     if (argument == "--") {
-      options->tail.insert(options->tail.end(),
-                           arguments.begin() + static_cast<std::ptrdiff_t>(i),
-                           arguments.end());
+      options->tail.insert(
+          options->tail.end(),
+          arguments.begin() + static_cast<std::ptrdiff_t>(scan.next),
+          arguments.end());
       break;
     }
-    if (const std::optional<std::string_view> meant =
-            SingleDashLongName(argument)) {
-      if (!first_mistake) {
-        const std::size_t equals = argument.find('=');
-        first_mistake =
-            "unknown option " + QuotedArgument(argument) + " (did you mean " +
-            QuotedArgument("--" + std::string(*meant) +
-                   std::string(equals == std::string_view::npos
-                                   ? std::string_view()
-                                   : argument.substr(equals))) +
-            "?)";
-      }
+    if (const OptionRow* meant = SingleDashLongName(argument)) {
+      if (!first_mistake) first_mistake = Unknown(argument, meant);
       continue;
     }
     if (!IsLongOption(argument) && argument != "-C" &&
@@ -277,23 +341,12 @@ std::optional<std::string> ParseOptions(
       options->tail.emplace_back(argument);
       continue;
     }
-    std::optional<std::string> mistake = ReadOption(arguments, &i, options);
+    std::optional<std::string> mistake = ReadOption(scan);
     if (mistake && !first_mistake) first_mistake = std::move(mistake);
   }
   if (first_mistake || options->help || options->version)
     return first_mistake;
-  if (std::optional<std::string> mistake = CheckChoices(*options))
-    return mistake;
-  if (!options->undo) return std::nullopt;
-  // An undo knows its change from the journal alone.
-  if (options->journal.empty())
-    return std::string("option '--undo' needs --journal=FILE");
-  if (options->survey)
-    return std::string("options '--undo' and '--survey' do not go together");
-  if (!options->tail.empty())
-    return "option '--undo' takes no limit, but was given " +
-           QuotedArgument(options->tail.front());
-  return std::nullopt;
+  return CheckChoices(*options);
 }
 
 }  // namespace ramparo

@@ -1,7 +1,9 @@
 // The options of a command line, wherever they stand: an argument that
 // begins with "--" and a letter, "-C" alone (its folder follows), or "-C"
 // joined to text that cannot begin a number ("-C/srv/tw"). "--" ends them.
-// Every other argument is part of the classic command tail.
+// Every other argument is part of the classic command tail. A --exclude
+// given again adds its list, a -C goes on from the folder before it, any
+// other value given again must be the same, and a flag may stand twice.
 #ifndef RAMPARO_TOOL_OPTIONS_H_
 #define RAMPARO_TOOL_OPTIONS_H_
 
@@ -24,7 +26,8 @@ struct RunOptions {
   bool survey = false;
   /// One JSON object on standard output instead of the screen texts.
   bool json = false;
-  /// The directory to work in; "" is the current directory.
+  /// The directory to work in; "" is the current directory. Each -C
+  /// after the first goes on from the one before.
   std::string directory;
   /// How long a lock held elsewhere, a record's or the journal's, is
   /// waited for.
@@ -34,7 +37,7 @@ struct RunOptions {
   /// Puts back the newest change in the journal instead of making one.
   bool undo = false;
   /// The sectors the draws pass over and the survey leaves out, once
-  /// --exclude named them.
+  /// --exclude named them: every list given, together.
   std::optional<SectorSet> exclude;
   /// The sector to place at instead of drawing one.
   std::optional<int> sector;
@@ -45,10 +48,12 @@ struct RunOptions {
   /// command tail.
   std::vector<std::string> tail;
   /// The last option that took its value from the argument after it, as
-  /// shown ("--journal", "-C"), and that value: the limit it may have
-  /// taken, for the word on a command line left without one.
+  /// shown ("--journal", "-C"), that value, and how the option is written
+  /// with its value joined ("--journal=FILE"): the limit it may have taken,
+  /// for the word on a command line left without one.
   std::string took_next;
   std::string taken;
+  std::string joined_form;
 };
 
 /// Reads `arguments` (without the program name) into `options`; the text

@@ -85,6 +85,9 @@ struct Outcome {
   /// and what it was read as, once it was.
   std::string limit_text;
   std::optional<NumberRead> limit;
+  /// What the command line left unsaid about the limit, told beside the
+  /// run on standard error and in the JSON.
+  std::vector<std::string> notes;
   /// For kInvalidCommandLine: what was wrong, as standard error tells it,
   /// or empty for a command line without a limit.
   std::string mistake;

@@ -394,9 +394,32 @@ std::string UnqualifiedText(const Outcome& outcome) {
          std::to_string(outcome.found.fighters) + ")";
 }
 
+/// The word for a limit that was not wholly one number, or "".
+std::string LimitNote(const Outcome& outcome) {
+  if (!outcome.limit || outcome.limit->used >= outcome.limit_text.size())
+    return "";
+  const std::string limit = TheLimit(outcome);
+  if (!outcome.limit->has_digit)
+    return limit + " holds no number and was read as 0";
+  return limit + " was read as " + DecimalText(outcome.limit->value) + "; " +
+         QuotedArgument(outcome.limit_text.substr(outcome.limit->used)) +
+         " after the number was ignored";
+}
+
+/// What the run tells beside its result about the limit: on standard
+/// error, and in the JSON as "notes".
+std::vector<std::string> Notes(const Outcome& outcome) {
+  std::vector<std::string> notes = outcome.notes;
+  if (std::string note = LimitNote(outcome); !note.empty())
+    notes.push_back(std::move(note));
+  return notes;
+}
+
 std::string OutcomeJson(const Outcome& outcome) {
   JsonObject json;
   json.AddText(keys::kResult, ResultName(outcome.result));
+  if (const std::vector<std::string> notes = Notes(outcome); !notes.empty())
+    json.AddTexts("notes", notes);
   switch (outcome.result) {
     case Result::kInvalidCommandLine:
       // A mistake in the options, or the word for a missing limit.
@@ -596,22 +619,10 @@ void AnnounceWait(ConsoleDevice& device, const LockSubject& subject,
                      Seconds(wait) + "\n");
 }
 
-/// The word for a limit that was not wholly one number, or "".
-std::string LimitNote(const Outcome& outcome) {
-  if (!outcome.limit || outcome.limit->used >= outcome.limit_text.size())
-    return "";
-  const std::string limit = TheLimit(outcome);
-  if (!outcome.limit->has_digit)
-    return limit + " holds no number and was read as 0";
-  return limit + " was read as " + DecimalText(outcome.limit->value) + "; " +
-         QuotedArgument(outcome.limit_text.substr(outcome.limit->used)) +
-         " after the number was ignored";
-}
-
 int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
   ConsoleDevice& device = target.device;
   // Told, and the run goes on as the classic run does.
-  if (const std::string note = LimitNote(outcome); !note.empty())
+  for (const std::string& note : Notes(outcome))
     device.WriteStderr("ramparo: " + note + "\n");
   // Told, so that a sysop who looks finds why the journal holds them.
   for (const int line : outcome.passed_over)

@@ -6,6 +6,7 @@
 #include "runtime/console.h"
 #include "tool/command_line.h"
 #include "tool/journal.h"
+#include "tool/option_table.h"
 #include "tool/options.h"
 #include "tool/outcome.h"
 #include "tool/placement.h"
@@ -83,19 +84,18 @@ std::optional<Outcome> RefuseJournal(Journal& journal, SectorFile& file) {
   return outcome;
 }
 
-/// Why a command line holds no limit: none was given, or an option took
-/// the only one as its value.
+/// Why a command line holds no limit: none was given, a prefix stands
+/// apart from its number, or an option took the only one as its value.
 std::string NoLimitWord(const RunOptions& options) {
-  if (options.took_next.empty())
-    return "no limit was given; give one such as /F250 (see ramparo --help)";
-  const std::string form = options.took_next == "-C"          ? "-CDIR"
-                           : options.took_next == "--journal" ? "--journal=FILE"
-                           : options.took_next == "--wait"
-                               ? "--wait=SECONDS"
-                               : "--directory=DIR";
-  return "no limit was left: option '" + options.took_next + "' took " +
-         QuotedArgument(options.taken) + " as its value; write " + form +
-         ", and the limit apart (see ramparo --help)";
+  if (!options.took_next.empty())
+    return "no limit was left: option '" + options.took_next + "' took " +
+           QuotedArgument(options.taken) + " as its value; write " +
+           options.joined_form + ", and the limit apart (see ramparo --help)";
+  if (std::optional<std::string> apart = PrefixWithoutNumber(options.tail))
+    return *apart;
+  return "give a limit such as /F250, or " +
+         WrittenWithValue(OptionId::kFighters) + " with " +
+         WrittenWithValue(OptionId::kSector);
 }
 
 /// The classic run, or its dry run.
@@ -131,8 +131,11 @@ Outcome PlaceRun(const RunOptions& options, Platform& platform,
   if (options.exclude) choices.excluded = &*options.exclude;
   choices.sector = options.sector;
   choices.fighters = options.fighters;
-  return PlacePortFighters(limit_text, console, file, platform.clock, random,
-                           journal ? &*journal : nullptr, choices);
+  Outcome outcome =
+      PlacePortFighters(limit_text, console, file, platform.clock, random,
+                        journal ? &*journal : nullptr, choices);
+  outcome.notes = LimitNotes(options.tail);
+  return outcome;
 }
 
 Outcome UndoRun(const RunOptions& options, Platform& platform,

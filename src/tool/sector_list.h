@@ -19,6 +19,8 @@ class SectorSet {
     return members_.test(static_cast<std::size_t>(sector));
   }
   void Add(int sector) { members_.set(static_cast<std::size_t>(sector)); }
+  /// Adds every sector of `other`.
+  void AddAll(const SectorSet& other) { members_ |= other.members_; }
   /// How many sectors the set holds.
   int Count() const { return static_cast<int>(members_.count()); }
 

@@ -86,30 +86,41 @@ const std::string kSurvey =
     "Sectors with a port: 4\r\nOf those, with no fighters (a run can pick "
     "them): 2\r\nSectors with fighters tied to their own port: 1\r\n";
 
+/// The note on a limit whose first two characters are not /F or -F.
+std::string NoPrefix(const std::string& word, const std::string& value,
+                     const std::string& meant) {
+  return "ramparo: the limit '" + word +
+         "' does not begin with /F; read from its third character, it is " +
+         value + " (did you mean " + meant + "?)\n";
+}
+
 const OptionRun kOptionRuns[] = {
     // The classic command lines, with no option in them.
     {"Classic", {"/F250"}, 0, FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(),
      ""},
+    // A prefix other than /F or -F, and text past the limit, are told.
     {"DashDashDigitsIsALimit", {"--250"}, 0, FileAfter::kPlaced,
-     Out::kEndsWith, PlacedEnd(), ""},
+     Out::kEndsWith, PlacedEnd(), NoPrefix("--250", "250", "/F250")},
     {"AnyPrefix", {"xx250"}, 0, FileAfter::kPlaced, Out::kEndsWith,
-     PlacedEnd(), ""},
+     PlacedEnd(), NoPrefix("xx250", "250", "/F250")},
     {"BlankEndsTheLimit", {"/F250", "34"}, 0, FileAfter::kPlaced,
-     Out::kEndsWith, PlacedEnd(), ""},
+     Out::kEndsWith, PlacedEnd(), "ramparo: ignored after the limit: '34'\n"},
     // "-C" and text that can begin a number stays a classic limit.
     {"DashCAndDigitsIsALimit", {"-C250"}, 0, FileAfter::kPlaced,
-     Out::kEndsWith, PlacedEnd(), ""},
+     Out::kEndsWith, PlacedEnd(), NoPrefix("-C250", "250", "/F250")},
     {"DashCAndMinusIsALimit", {"-C-9"}, 0, FileAfter::kPlaced, Out::kEndsWith,
-     PlacedEnd(-8), "", false, -8},
+     PlacedEnd(-8), NoPrefix("-C-9", "-9", "/F-9"), false, -8},
     {"DashCAndPointIsALimit", {"-C.5"}, 0, FileAfter::kPlaced, Out::kEndsWith,
-     PlacedEnd(0), "", false, 0},
+     PlacedEnd(0), NoPrefix("-C.5", "0.5", "/F.5"), false, 0},
     {"DashCAndAmpersandIsALimit", {"-C&HFF"}, 0, FileAfter::kPlaced,
-     Out::kEndsWith, PlacedEnd(218), "", false, 218},
+     Out::kEndsWith, PlacedEnd(218), NoPrefix("-C&HFF", "255", "/F&HFF"),
+     false, 218},
     // "--" ends the options: what follows is the tail.
     {"DashDashThenTheLimit", {"--", "/F250"}, 0, FileAfter::kPlaced,
      Out::kEndsWith, PlacedEnd(), ""},
     {"OptionAfterDashDashIsPartOfTheTail", {"--", "/F250", "--dry-run"}, 0,
-     FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(), ""},
+     FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(),
+     "ramparo: ignored after the limit: '--dry-run'\n"},
     {"LimitThenDashDash", {"/F250", "--"}, 0, FileAfter::kPlaced,
      Out::kEndsWith, PlacedEnd(), ""},
     // Each option, before the limit and after it.
@@ -172,15 +183,22 @@ const OptionRun kOptionRuns[] = {
     {"DashH", {"-h"}, 0, FileAfter::kUnchanged, Out::kStartsWith, kUsage, ""},
     // Mistakes touch nothing, wherever they stand.
     {"UpperCaseHelp", {"--HELP"}, 2, FileAfter::kUnchanged, Out::kExact, "",
-     "ramparo: unknown option '--HELP'\n" + kTryHelp},
+     "ramparo: unknown option '--HELP' (did you mean '--help'?)\n" + kTryHelp},
     {"MisspeltDryRun", {"--dry-rn", "/F250"}, 2, FileAfter::kUnchanged,
-     Out::kExact, "", "ramparo: unknown option '--dry-rn'\n" + kTryHelp},
+     Out::kExact, "",
+     "ramparo: unknown option '--dry-rn' (did you mean '--dry-run'?)\n" +
+         kTryHelp},
     {"MisspeltAfterTheLimit", {"/F250", "--dry-rn"}, 2, FileAfter::kUnchanged,
-     Out::kExact, "", "ramparo: unknown option '--dry-rn'\n" + kTryHelp},
+     Out::kExact, "",
+     "ramparo: unknown option '--dry-rn' (did you mean '--dry-run'?)\n" +
+         kTryHelp},
     {"UnknownAfterTheLimit", {"/F250", "--bogus"}, 2, FileAfter::kUnchanged,
      Out::kExact, "", "ramparo: unknown option '--bogus'\n" + kTryHelp},
     {"MisspeltWithoutTheFile", {"/F250", "--dryrun"}, 2, FileAfter::kAbsent,
-     Out::kExact, "", "ramparo: unknown option '--dryrun'\n" + kTryHelp, true},
+     Out::kExact, "",
+     "ramparo: unknown option '--dryrun' (did you mean '--dry-run'?)\n" +
+         kTryHelp,
+     true},
     // One dash for two is refused, never read as a limit: "-dry-run" would
     // be the limit "RY-R", a real run that places 0 fighters.
     {"SingleDashDryRun", {"-dry-run", "/F250"}, 2, FileAfter::kUnchanged,
@@ -219,12 +237,12 @@ const OptionRun kOptionRuns[] = {
          kTryHelp},
     // A limit's two-character prefix is any text: these stay limits.
     {"DashDAndDigitsIsALimit", {"-d250"}, 0, FileAfter::kPlaced,
-     Out::kEndsWith, PlacedEnd(), ""},
+     Out::kEndsWith, PlacedEnd(), NoPrefix("-d250", "250", "/F250")},
     // Every mistake says what it was, beside the classic screen.
     {"NoLimit", {"--dry-run"}, 2, FileAfter::kUnchanged, Out::kExact,
      "Invalid command line parameters!\r\n",
-     "ramparo: no limit was given; give one such as /F250 (see ramparo "
-     "--help)\n"},
+     "ramparo: give a limit such as /F250, or --fighters=N with "
+     "--sector=N\n"},
     {"JournalTookTheLimit", {"--journal", "/F250"}, 2, FileAfter::kUnchanged,
      Out::kExact, "Invalid command line parameters!\r\n",
      "ramparo: no limit was left: option '--journal' took '/F250' as its "
@@ -464,11 +482,11 @@ TEST_F(JsonE2eTest, FailuresAndEmptyHandsAreObjectsToo) {
 
   const JsonValue invalid = RunJson(
       {"--json"}, 2,
-      "ramparo: no limit was given; give one such as /F250 (see ramparo "
-      "--help)\n");
+      "ramparo: give a limit such as /F250, or --fighters=N with "
+      "--sector=N\n");
   EXPECT_EQ(invalid["result"].text, "invalid-command-line");
   EXPECT_EQ(invalid["message"].text,
-            "no limit was given; give one such as /F250 (see ramparo --help)");
+            "give a limit such as /F250, or --fighters=N with --sector=N");
 
   ASSERT_TRUE(universe::WriteFile(DataPath(), universe::MakeBareUniverse(3)));
   const JsonValue none = RunJson({"--json", "/F250"}, 1);
@@ -493,6 +511,213 @@ TEST_F(JsonE2eTest, FailuresAndEmptyHandsAreObjectsToo) {
             "there is no twdata.dat (in any letter case) in " + folder);
   EXPECT_THAT(scratch_.Entries(), IsEmpty());
 }
+
+/// A slip that a hurried sysop makes, run twice on the known universe at
+/// midnight: as typed, and with --json in front.
+struct Slip {
+  const char* name;
+  /// "{parent}" and "{base}" stand for the folder that holds the game's
+  /// folder and the game folder's name; the run then starts elsewhere.
+  std::vector<std::string> arguments;
+  int status;
+  FileAfter file;
+  /// The count placed on 106, for FileAfter::kPlaced.
+  int16_t fighters;
+  /// The notes, in order, on standard error and in the JSON's "notes".
+  std::vector<std::string> notes;
+  /// The mistake or the word for a missing limit, told after the notes and
+  /// in the JSON's "message", or "".
+  std::string message;
+  /// Whether the message is a mistake in the options, which the pointer
+  /// to --help follows.
+  bool mistake = false;
+  /// A line that the screen text holds, or "".
+  std::string shown{};
+};
+
+void PrintTo(const Slip& slip, std::ostream* out) { *out << slip.name; }
+
+const std::string kNotOption =
+    "'-c/srv/tw/game' is not an option: did you mean -C?";
+
+const Slip kSlips[] = {
+    // Repeated options.
+    {"ExcludeTwiceKeepsBothListsOut",
+     {"--exclude=1-10", "--exclude=106", "--sector=106", "--fighters=3"}, 2,
+     FileAfter::kUnchanged, 0, {},
+     "option '--sector' names sector 106, which '--exclude' keeps out", true},
+    {"ExcludeTwiceSurveyCountsTheFirstList",
+     {"--survey", "--exclude=106", "--exclude=1-10"}, 0, FileAfter::kUnchanged,
+     0, {}, "", false,
+     "Left out by --exclude, with a port and no fighters: 1\r\n"},
+    {"ExcludeTwiceSurveyCountsTheSecondList",
+     {"--survey", "--exclude=1-10", "--exclude=106"}, 0, FileAfter::kUnchanged,
+     0, {}, "", false,
+     "Left out by --exclude, with a port and no fighters: 1\r\n"},
+    {"DirectoryTwiceGoesOnFromTheFirst", {"-C", "{parent}", "-C{base}", "/F250"},
+     0, FileAfter::kPlaced, kMidnightCount, {}, ""},
+    {"SectorTwice", {"--sector=106", "--sector=300", "--fighters=3"}, 2,
+     FileAfter::kUnchanged, 0, {}, "--sector is given twice, as 106 and 300",
+     true},
+    {"SectorTwiceTheSame", {"--sector=106", "--fighters=3", "--sector=106"}, 0,
+     FileAfter::kPlaced, 3, {}, ""},
+    {"FightersTwice", {"--fighters=3", "--fighters=4"}, 2, FileAfter::kUnchanged,
+     0, {}, "--fighters is given twice, as 3 and 4", true},
+    {"JournalTwice", {"--journal=a.log", "--journal=b.log", "/F250"}, 2,
+     FileAfter::kUnchanged, 0, {},
+     "--journal is given twice, as a.log and b.log", true},
+    {"WaitTwice", {"--wait=1", "/F250", "--wait=2"}, 2, FileAfter::kUnchanged,
+     0, {}, "--wait is given twice, as 1 and 2", true},
+    {"FlagTwice", {"--dry-run", "/F250", "--dry-run"}, 0, FileAfter::kUnchanged,
+     0, {}, ""},
+    // Limits typed in haste: the classic run, and notes beside it.
+    {"PrefixInLowerCase", {"/f250"}, 0, FileAfter::kPlaced, kMidnightCount,
+     {}, ""},
+    {"PrefixWithADash", {"-f250"}, 0, FileAfter::kPlaced, kMidnightCount, {},
+     ""},
+    {"NoPrefix", {"250"}, 0, FileAfter::kPlaced, 0,
+     {"the limit '250' does not begin with /F; read from its third character, "
+      "it is 0 (did you mean /F250?)"},
+     ""},
+    {"PrefixWithoutItsSlash", {"F250"}, 0, FileAfter::kPlaced, 42,
+     {"the limit 'F250' does not begin with /F; read from its third "
+      "character, it is 50 (did you mean /F250?)"},
+     ""},
+    {"LowerCaseDashCAfterTheLimit", {"/F250", "-c/srv/tw/game"}, 0,
+     FileAfter::kPlaced, kMidnightCount,
+     {"ignored after the limit: '-c/srv/tw/game'", kNotOption}, ""},
+    {"LowerCaseDashCBeforeTheLimit", {"-c/srv/tw/game", "/F250"}, 0,
+     FileAfter::kPlaced, 0,
+     {"the limit '-c/srv/tw/game' does not begin with /F; read from its third "
+      "character, it is 0",
+      "ignored after the limit: '/tw/game /F250'", kNotOption,
+      "the limit '/SRV' holds no number and was read as 0"},
+     ""},
+    {"LimitLongerThanFourCharacters", {"/F12345"}, 0, FileAfter::kPlaced, 1056,
+     {"ignored after the limit: '5'"}, ""},
+    {"BlankAfterThePrefix", {"/F", "250"}, 2, FileAfter::kUnchanged, 0, {},
+     "the limit '/F' has no number; write it without a blank: /F250", false,
+     "Invalid command line parameters!\r\n"},
+    {"SectorWithoutALimit", {"--sector=106"}, 2, FileAfter::kUnchanged, 0, {},
+     "give a limit such as /F250, or --fighters=N with --sector=N", false,
+     "Invalid command line parameters!\r\n"},
+    // Near-miss option names.
+    {"NearMissInMixedCase", {"--Dry-Run", "/F250"}, 2, FileAfter::kUnchanged,
+     0, {}, "unknown option '--Dry-Run' (did you mean '--dry-run'?)", true},
+    {"NearMissInCapitals", {"--DRY-RUN", "/F250"}, 2, FileAfter::kUnchanged, 0,
+     {}, "unknown option '--DRY-RUN' (did you mean '--dry-run'?)", true},
+    {"NearMissWithoutItsHyphen", {"/F250", "--dryrun"}, 2,
+     FileAfter::kUnchanged, 0, {},
+     "unknown option '--dryrun' (did you mean '--dry-run'?)", true},
+    {"NearMissWithAValue", {"--Directory=x", "/F250"}, 2, FileAfter::kUnchanged,
+     0, {}, "unknown option '--Directory=x' (did you mean '--directory=x'?)",
+     true},
+    {"NearMissTwoEditsAway", {"--surveu", "--jsn"}, 2, FileAfter::kUnchanged, 0,
+     {}, "unknown option '--surveu' (did you mean '--survey'?)", true},
+    // Blanks in lists.
+    {"BlankAfterAComma", {"--survey", "--exclude=1-10, 106"}, 0,
+     FileAfter::kUnchanged, 0, {}, "", false,
+     "Left out by --exclude, with a port and no fighters: 1\r\n"},
+    {"BlanksInARange", {"--exclude=100 - 110", "--sector=106", "--fighters=3"},
+     2, FileAfter::kUnchanged, 0, {},
+     "option '--sector' names sector 106, which '--exclude' keeps out", true},
+    {"BlankInsideANumber", {"--exclude=1-10,10 6", "/F250"}, 2,
+     FileAfter::kUnchanged, 0, {},
+     "bad value '1-10,10 6' for option '--exclude': '10 6' is not a sector "
+     "number (sector numbers and ranges from 1 to 1000, such as "
+     "1-10,42,990-1000)",
+     true},
+};
+
+class SlipE2eTest : public E2eTest,
+                    public ::testing::WithParamInterface<Slip> {
+ protected:
+  fs::path DataPath() const { return scratch_.path() / "twdata.dat"; }
+
+  /// The slip's run, with "{parent}" and "{base}" filled in, and `json`
+  /// in front when given.
+  ProcessResult RunSlip(const Slip& slip, bool json) {
+    const fs::path game = scratch_.path();
+    std::vector<std::string> arguments;
+    if (json) arguments.push_back("--json");
+    bool named = false;
+    for (std::string argument : slip.arguments) {
+      for (const auto& [mark, text] :
+           {std::pair<std::string, std::string>{"{parent}",
+                                                game.parent_path().string()},
+            {"{base}", game.filename().string()}}) {
+        if (const std::size_t at = argument.find(mark);
+            at != std::string::npos) {
+          argument.replace(at, mark.size(), text);
+          named = true;
+        }
+      }
+      arguments.push_back(argument);
+    }
+    Command command = RamparoAtFrozenTime(arguments, kMidnight);
+    if (named) command.working_directory = elsewhere_.path();
+    return RunRedirected(command, output_.path());
+  }
+
+  /// Whether twdata.dat is as the slip leaves it.
+  void ExpectFile(const Slip& slip, const universe::Bytes& before) {
+    if (slip.file == FileAfter::kUnchanged)
+      EXPECT_TRUE(universe::ReadFile(DataPath()) == before)
+          << "twdata.dat changed";
+    else
+      EXPECT_TRUE(universe::ReadFile(DataPath()) ==
+                  Placed(before, 106, slip.fighters))
+          << "twdata.dat is not the placement of " << slip.fighters
+          << " fighters on 106";
+    EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"twdata.dat"});
+    EXPECT_THAT(elsewhere_.Entries(), IsEmpty());
+  }
+
+  ScratchDirectory elsewhere_;
+  ScratchDirectory output_;
+};
+
+TEST_P(SlipE2eTest, RunsAsTheClassicRunAndSaysWhatItHeard) {
+  const Slip& slip = GetParam();
+  std::string stderr_text;
+  for (const std::string& note : slip.notes)
+    stderr_text += "ramparo: " + note + "\n";
+  if (!slip.message.empty())
+    stderr_text += "ramparo: " + slip.message + "\n" +
+                   (slip.mistake ? kTryHelp : "");
+  const universe::Bytes before = KnownUniverse();
+
+  ASSERT_TRUE(universe::WriteFile(DataPath(), before));
+  const ProcessResult plain = RunSlip(slip, false);
+  EXPECT_EQ(plain.status, ExitStatus::Exited(slip.status));
+  EXPECT_EQ(plain.stderr_bytes, stderr_text);
+  if (!slip.shown.empty()) {
+    EXPECT_THAT(plain.stdout_bytes, HasSubstr(slip.shown));
+  }
+  ExpectFile(slip, before);
+
+  ASSERT_TRUE(universe::WriteFile(DataPath(), before));
+  const ProcessResult json = RunSlip(slip, true);
+  EXPECT_EQ(json.status, ExitStatus::Exited(slip.status));
+  EXPECT_EQ(json.stderr_bytes, stderr_text);
+  const std::optional<JsonValue> object = ParseJson(json.stdout_bytes);
+  ASSERT_TRUE(object) << "not one JSON object: " << json.stdout_bytes;
+  std::vector<std::string> notes;
+  for (const JsonValue& item : (*object)["notes"].items)
+    notes.push_back(item.text);
+  EXPECT_EQ(notes, slip.notes);
+  EXPECT_EQ(object->Has("notes"), !slip.notes.empty());
+  if (!slip.message.empty()) {
+    EXPECT_EQ((*object)["message"].text, slip.message);
+  }
+  ExpectFile(slip, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slips, SlipE2eTest, ::testing::ValuesIn(kSlips),
+    [](const ::testing::TestParamInfo<Slip>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace ramparo::e2e

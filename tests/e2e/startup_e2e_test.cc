@@ -35,8 +35,7 @@ constexpr int kExitNoSector = 1;
 
 /// What standard error says beside "Invalid command line parameters!".
 constexpr char kNoLimitWord[] =
-    "ramparo: no limit was given; give one such as /F250 (see ramparo "
-    "--help)";
+    "ramparo: give a limit such as /F250, or --fighters=N with --sector=N";
 
 /// A twdata.dat in `folder` in which no sector has a port: a run searches
 /// it and gives up.
@@ -112,6 +111,8 @@ struct RedirectedCase {
   std::vector<std::string> arguments;
   std::map<std::string, std::string> env;
   std::string expected_stdout;
+  /// Standard error, when it is not the word for no limit at all.
+  std::string expected_stderr = std::string(kNoLimitWord) + "\n";
 };
 
 /// Names the case in test listings instead of dumping its bytes.
@@ -128,19 +129,24 @@ TEST_P(InvalidCommandLineE2eTest, PrintsOnlyTheMessageAndTouchesNoFile) {
   EXPECT_EQ(result.status, ExitStatus::Exited(kExitInvalidCommandLine));
   EXPECT_EQ(result.stdout_bytes, GetParam().expected_stdout);
   // Standard error alone says what was missing.
-  EXPECT_EQ(result.stderr_bytes, std::string(kNoLimitWord) + "\n");
+  EXPECT_EQ(result.stderr_bytes, GetParam().expected_stderr);
   EXPECT_THAT(scratch_.Entries(), ::testing::IsEmpty());
 }
 
 const std::string kInvalidLine = std::string(kInvalidMessage) + "\r\n";
+const std::string kPrefixApart =
+    "ramparo: the limit '/F' has no number; write it without a blank: /F50\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Redirected, InvalidCommandLineE2eTest,
     ::testing::Values(
         RedirectedCase{"NoArgument", {}, {}, kInvalidLine},
         RedirectedCase{"PrefixOnly", {"/F"}, {}, kInvalidLine},
-        RedirectedCase{"BlankAfterPrefix", {"/F", "50"}, {}, kInvalidLine},
-        RedirectedCase{"BlankInsideOneArgument", {"/F 50"}, {}, kInvalidLine},
+        // The number was typed, apart from its prefix.
+        RedirectedCase{"BlankAfterPrefix", {"/F", "50"}, {}, kInvalidLine,
+                       kPrefixApart},
+        RedirectedCase{"BlankInsideOneArgument", {"/F 50"}, {}, kInvalidLine,
+                       kPrefixApart},
         RedirectedCase{"No87ValueFirst", {}, {{"NO87", "hello"}},
                        "hello\r\n" + kInvalidLine},
         RedirectedCase{"No87LeadingBlanksDropped", {}, {{"NO87", "  hello"}},

@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+#include "platform/file_system.h"
+
 namespace ramparo {
 namespace {
 
@@ -215,8 +217,21 @@ const OptionsCase kCases[] = {
     {"DashDAndDigits", {"-d250"}, "", Tail({"-d250"})},
     {"DashAndMoreThanAName", {"-jsonx"}, "", Tail({"-jsonx"})},
     // Mistakes, in any place; a --json anywhere is still seen.
-    {"UpperCaseHelp", {"--HELP"}, "unknown option '--HELP'", {}},
-    {"Misspelt", {"--dry-rn", "/F250"}, "unknown option '--dry-rn'", {}},
+    // A near miss of a known name is told which one it missed.
+    {"UpperCaseHelp", {"--HELP"},
+     "unknown option '--HELP' (did you mean '--help'?)", {}},
+    {"Misspelt", {"--dry-rn", "/F250"},
+     "unknown option '--dry-rn' (did you mean '--dry-run'?)", {}},
+    {"MixedCase", {"--Dry-Run"},
+     "unknown option '--Dry-Run' (did you mean '--dry-run'?)", {}},
+    {"HyphenLeftOut", {"--dryrun"},
+     "unknown option '--dryrun' (did you mean '--dry-run'?)", {}},
+    {"CapitalWithItsValue", {"--Directory=x"},
+     "unknown option '--Directory=x' (did you mean '--directory=x'?)", {}},
+    {"TwoEditsAway", {"--jurnl=j"},
+     "unknown option '--jurnl=j' (did you mean '--journal=j'?)", {}},
+    {"ThreeEditsAwayIsNoNearMiss", {"--jrnl=j"}, "unknown option '--jrnl=j'",
+     {}},
     {"MisspeltAfterTheLimit",
      {"/F250", "--bogus"},
      "unknown option '--bogus'",
@@ -229,7 +244,8 @@ const OptionsCase kCases[] = {
      {"--bogus", "--json"},
      "unknown option '--bogus'",
      With([](RunOptions& o) { o.json = true; }, {})},
-    {"MisspeltWithValue", {"--wiat=5"}, "unknown option '--wiat=5'", {}},
+    {"MisspeltWithValue", {"--wiat=5"},
+     "unknown option '--wiat=5' (did you mean '--wait=5'?)", {}},
     // An echo that would act on a terminal is quoted so that it cannot.
     {"UnknownWithAControl",
      {"--bogus\x1b[2J"},
@@ -310,9 +326,17 @@ const OptionsCase kCases[] = {
     {"ExcludeNotANumber", {"--exclude=1-10,FED", "/F250"},
      std::string("bad value '1-10,FED' for option '--exclude': 'FED' is not a "
                  "sector number") + kListForm, {}},
-    {"ExcludeBlankInside", {"--exclude=1, 2", "/F250"},
-     std::string("bad value '1, 2' for option '--exclude': ' 2' is not a "
+    // Blanks around the items and the ends of a range are the list's own.
+    {"ExcludeBlankAfterAComma", {"--exclude=1-10, 500", "/F250"}, "",
+     Choosing(Sectors(1, 10, {500}), {}, {}, {"/F250"})},
+    {"ExcludeBlanksInARange", {"--exclude= 1 - 10 ", "/F250"}, "",
+     Choosing(Sectors(1, 10), {}, {}, {"/F250"})},
+    {"ExcludeBlankInsideANumber", {"--exclude=1 0", "/F250"},
+     std::string("bad value '1 0' for option '--exclude': '1 0' is not a "
                  "sector number") + kListForm, {}},
+    {"ExcludeOnlyBlanksBetweenCommas", {"--exclude=1, ,2", "/F250"},
+     std::string("bad value '1, ,2' for option '--exclude': an item between "
+                 "commas is empty") + kListForm, {}},
     {"ExcludeZero", {"--exclude=0-10", "/F250"},
      std::string("bad value '0-10' for option '--exclude': sector 0 is beyond "
                  "1 to 1000") + kListForm, {}},
@@ -326,8 +350,8 @@ const OptionsCase kCases[] = {
      std::string("bad value '1,' for option '--exclude': an item between "
                  "commas is empty") + kListForm, {}},
     {"ExcludeOpenRange", {"--exclude=-10", "/F250"},
-     std::string("bad value '-10' for option '--exclude': a range lacks one "
-                 "of its ends") + kListForm, {}},
+     std::string("bad value '-10' for option '--exclude': the range -10 "
+                 "lacks one of its ends") + kListForm, {}},
     {"ExcludeEverySector", {"--exclude=1-1000", "/F250"},
      "option '--exclude' keeps out every sector, so no run could place "
      "fighters", {}},
@@ -363,6 +387,46 @@ const OptionsCase kCases[] = {
      "options '--undo' and '--sector' do not go together", {}},
     {"UndoAndFighters", {"--undo", "--journal=j", "--fighters=1"},
      "options '--undo' and '--fighters' do not go together", {}},
+    {"UndoAndSurvey", {"--undo", "--journal=j", "--survey"},
+     "options '--undo' and '--survey' do not go together", {}},
+    {"UndoWithoutAJournal", {"--undo"},
+     "option '--undo' needs --journal=FILE", {}},
+    {"UndoWithALimit", {"--undo", "--journal=j", "/F250"},
+     "option '--undo' takes no limit, but was given '/F250'", {}},
+    // An option given again: lists add up, folders go on from the one
+    // before, the same value is taken and another refused, a flag stands.
+    {"ExcludeTwice", {"--exclude=1-10", "--exclude=500", "/F250"}, "",
+     Choosing(Sectors(1, 10, {500}), {}, {}, {"/F250"})},
+    {"ExcludeTwiceKeepsTheNamedSectorOut",
+     {"--exclude=1-10", "--exclude=500", "--sector=7", "--fighters=3"},
+     "option '--sector' names sector 7, which '--exclude' keeps out", {}},
+    {"ExcludeTwiceKeepsEverySectorOut",
+     {"--exclude=1-500", "--exclude=501-1000", "/F250"},
+     "option '--exclude' keeps out every sector, so no run could place "
+     "fighters", {}},
+    {"DirectoryTwiceGoesOn", {"-C", "/srv/tw", "-Cgame", "/F9"}, "",
+     Directory(JoinPath("/srv/tw", "game"), {"/F9"})},
+    {"DirectoryThriceGoesOn", {"-Ca", "--directory=b", "-C", "c", "/F9"}, "",
+     Directory(JoinPath(JoinPath("a", "b"), "c"), {"/F9"})},
+    {"DirectoryFromTheRootStartsAgain", {"-Ca", "-C/srv/tw", "/F9"}, "",
+     Directory("/srv/tw", {"/F9"})},
+    {"SectorTwice", {"--sector=5", "--sector=6", "/F250"},
+     "--sector is given twice, as 5 and 6", {}},
+    {"SectorTwiceTheSame", {"--sector=5", "--sector", "5", "/F250"}, "",
+     Choosing({}, 5, {}, {"/F250"})},
+    {"FightersTwice", {"--fighters=1", "--fighters=-1"},
+     "--fighters is given twice, as 1 and -1", {}},
+    {"FightersTwiceTheSameNumber", {"--fighters=7", "--fighters=07"}, "",
+     Choosing({}, {}, 7, {})},
+    {"JournalTwice", {"--journal=a.log", "--journal=b.log", "/F250"},
+     "--journal is given twice, as a.log and b.log", {}},
+    {"WaitTwice", {"--wait=1", "/F250", "--wait=2"},
+     "--wait is given twice, as 1 and 2", {}},
+    {"WaitTwiceTheSameSeconds",
+     {"--wait=1.5", "--wait=1.500", "/F5"},
+     "",
+     With([](RunOptions& o) { o.wait = milliseconds(1500); }, {"/F5"})},
+    {"FlagTwice", {"--dry-run", "/F250", "--dry-run"}, "", DryRun({"/F250"})},
     {"SingleDashSector", {"-sector=874", "/F250"},
      "unknown option '-sector=874' (did you mean '--sector=874'?)", {}},
     {"SingleDashFighters", {"-FIGHTERS=1"},

@@ -325,7 +325,8 @@ TEST_F(PlacementTest, HelpVersionAndMistakesTouchNoFile) {
       {{"--HELP"},
        2,
        "",
-       "ramparo: unknown option '--HELP'\nTry 'ramparo --help'.\n"},
+       "ramparo: unknown option '--HELP' (did you mean '--help'?)\nTry "
+       "'ramparo --help'.\n"},
       {{"--wait=x", "/F250"},
        2,
        "",
@@ -483,8 +484,8 @@ TEST_F(PlacementTest, TheLimitReadIsShownAndAnyTextPastItsNumberTold) {
        "ramparo: the limit '25O' was read as 25; 'O' after the number was "
        "ignored\n"},
       {"/F2,500", "2",
-       "ramparo: the limit '2,50' was read as 2; ',50' after the number was "
-       "ignored\n"},
+       "ramparo: ignored after the limit: '0'\nramparo: the limit '2,50' was "
+       "read as 2; ',50' after the number was ignored\n"},
       {"/FRY-R", "0",
        "ramparo: the limit 'RY-R' holds no number and was read as 0\n"},
   };
@@ -497,6 +498,9 @@ TEST_F(PlacementTest, TheLimitReadIsShownAndAnyTextPastItsNumberTold) {
                 ::testing::HasSubstr(",\"limit\":" + std::string(c.limit) +
                                      ",\"before\""));
     EXPECT_EQ(console_.stderr_bytes, c.note);
+    // The same notes, in the JSON.
+    EXPECT_EQ(console_.stdout_bytes.find("\"notes\":[") != std::string::npos,
+              !c.note.empty());
     // The screen is the classic one: the note goes to standard error alone.
     console_.stdout_bytes.clear();
     Run({"--dry-run", c.argument});
@@ -549,8 +553,8 @@ TEST_F(PlacementTest, No87ValueComesFirst) {
   EXPECT_EQ(Run({"--json"}), 2);
   EXPECT_EQ(console_.stdout_bytes,
             "{\"result\":\"invalid-command-line\","
-            "\"message\":\"no limit was given; give one such as /F250 (see "
-            "ramparo --help)\"}\n");
+            "\"message\":\"give a limit such as /F250, or --fighters=N "
+            "with --sector=N\"}\n");
 }
 
 }  // namespace

@@ -315,7 +315,8 @@ test_options_that_write_nothing() {
   row "option --dry-run after the limit" "$dir" 0 "like:*$dry" none same \
     /F250 --dry-run
   row "option --survey" "$dir" 0 "is:$survey" none same --survey
-  row "option --HELP" "$dir" 2 none "is:ramparo: unknown option '--HELP'$try" \
+  row "option --HELP" "$dir" 2 none \
+    "is:ramparo: unknown option '--HELP' (did you mean '--help'?)$try" \
     same --HELP
   row "option --bogus after the limit" "$dir" 2 none \
     "is:ramparo: unknown option '--bogus'$try" same /F250 --bogus
@@ -834,12 +835,62 @@ test_journal_format() {
   fi
 }
 
+# The slips of a hurried sysop, as on Linux: repeated options, limits
+# typed in haste, near-miss option names and blanks in lists. Each row as
+# for the options above; the notes stand on standard error, and in the
+# JSON's "notes".
+test_slips() {
+  local dir=$work/slips try=$'\nTry \'ramparo --help\'.\n'
+  make_universe "$dir/game" 700 31617 ||
+    { fail "slips" "the fixture could not write the universe"; return; }
+  local game=$dir/game dry survey placed note
+  data=$game
+  crlf dry 'Nothing was written (dry run).'
+  # -C again goes on from the folder before, unless it names a drive.
+  row "-C twice: the second from the first" "$dir" 0 "like:*$dry" none same \
+    -C "$(windows_path "$dir")" -C game --dry-run /F250
+  row "-C twice: a drive's path stands alone" "$dir" 0 "like:*$dry" none \
+    same -C nowhere -C "$(windows_path "$game")" --dry-run /F250
+  unset data
+  crlf survey 'Sectors with a port: 0' \
+    'Of those, with no fighters (a run can pick them): 0' \
+    'Sectors with fighters tied to their own port: 0' \
+    'Left out by --exclude, with a port and no fighters: 1'
+  row "--exclude twice: both lists kept out" "$game" 1 "is:$survey" none \
+    same --survey --exclude=700 --exclude=1-10
+  row "--exclude with blanks in the list" "$game" 1 "is:$survey" none same \
+    --survey "--exclude=1-10, 690 - 710"
+  row "--sector twice with two sectors: refused" "$game" 2 none \
+    "is:ramparo: --sector is given twice, as 700 and 5$try" same \
+    --sector=700 --sector=5 --fighters=1
+  row "--journal twice with two files: refused" "$game" 2 none \
+    "is:ramparo: --journal is given twice, as a.log and b.log$try" same \
+    --journal=a.log --journal=b.log /F250
+  row "near miss: --DryRun" "$game" 2 none \
+    "is:ramparo: unknown option '--DryRun' (did you mean '--dry-run'?)$try" \
+    same --DryRun /F250
+  row "a blank after the prefix: no limit, and how to write it" "$game" 2 \
+    $'is:Invalid command line parameters!\r\n' \
+    $'is:ramparo: the limit \'/F\' has no number; write it without a blank: /F250\n' \
+    same /F 250
+  # The classic run, told: "250" is the limit 0.
+  cp "$game/before.dat" "$dir/placed.dat"
+  put_fields "$dir/placed.dat" 700 0 -32768 1
+  note="the limit '250' does not begin with /F; read from its third character, it is 0 (did you mean /F250?)"
+  placed='{"result":"done","notes":["'"$note"'"],"sector":700,"port":31617,'
+  placed+='"fighters":0,"owner":-32768,"limit":0,'
+  placed+='"before":{"fighters":0,"owner":0,"mode":0}}'
+  row "a limit without /F: the classic run, and a note" "$game" 0 \
+    "is:$placed"$'\n' "is:ramparo: $note"$'\n' "as:$dir/placed.dat" --json 250
+}
+
 test_invalid_command_line
 test_whole_run
 test_what_stops_a_run
 test_missing_folder
 test_options_that_write_nothing
 test_choices
+test_slips
 test_json_and_directory
 test_limit_typed_for_cmd
 test_journal_runs_undone_in_turn
