@@ -40,8 +40,8 @@ lock-one-byte-late                    src/tool/sector_file.cc                fil
 lock-test-one-byte-late               src/tool/sector_file.cc                file_system_.TestLockRange(handle_, offset, length, ==> file_system_.TestLockRange(handle_, offset + 1, length,
 lock-one-byte-long                    src/tool/sector_file.cc                const auto length = static_cast<int64_t>(kRecordSize); ==> const auto length = static_cast<int64_t>(1);
 put-back-after-flush-unflushed        src/tool/record_write_back.cc          Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> Fail({ChangeStep::kFlush, sync, PutBackResult{PutBack(kFighterFieldsBegin, kFighterFieldsSize)}});
-put-back-after-short-write-unflushed  src/tool/record_write_back.cc          put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};⏎      FlushPutBack(); ==> put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};
-undo-unflushed                        src/tool/record_write_back.cc          put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }⏎  FlushPutBack(); ==> put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }
+put-back-after-short-write-unflushed  src/tool/record_write_back.cc          put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};⏎      FlushPutBack(*put_back); ==> put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};
+undo-unflushed                        src/tool/record_write_back.cc          put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }⏎  FlushPutBack(put_back); ==> put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }
 record-ending-the-file-written-whole  src/tool/record_write_back.cc          return claimed_.offset + kRecordLength <= old_size_; ==> return claimed_.offset + kRecordLength < old_size_;
 # From the issue: signals, the terminal, the close and the flush.
 sigpipe-not-ignored                   src/platform/process_signals-posix.cc  kIgnoredSignals[] = {SIGPIPE, SIGXFSZ}; ==> kIgnoredSignals[] = {SIGXFSZ};
@@ -104,6 +104,12 @@ journal-cuts-another-writers-line     src/tool/journal.cc                    if 
 journal-line-kept-after-put-back      src/tool/record_write_back.cc          : journal.TakeBack(); ==> : LineLeft{};
 journal-line-cut-though-change-stays  src/tool/record_write_back.cc          aftermath.line_left = aftermath.change == ChangeFate::kNotPutBack ==> aftermath.line_left = false
 undo-put-back-reverted-though-told    src/tool/record_write_back.cc          if (aftermath.line_left.line != 0) { ==> if (false) {
+# Faults told truly: a put-back or a cut-back is one only once flushed.
+put-back-flush-failure-ignored        src/tool/record_write_back.cc          if (FlushFailed(sync)) put_back.flush_failed = sync; ==> static_cast<void>(sync);
+put-back-unflushed-told-as-put-back   src/tool/record_write_back.cc          const bool back = put_back.whole && !put_back.flush_failed; ==> const bool back = put_back.whole;
+put-back-unflushed-words-dropped      src/tool/report.cc                     if (aftermath.put_back_unflushed)⏎        return ==> if (false)⏎        return
+cut-back-flush-failure-ignored        src/tool/journal.cc                    if (cut) status = file_system_.SyncFile(handle_); ==> if (cut) static_cast<void>(file_system_.SyncFile(handle_));
+cut-back-unflushed-told-as-not-cut    src/tool/journal.cc                    left.cut_unflushed = cut; ==>
 undo-put-back-kept-when-line-fails    src/tool/record_write_back.cc          Within() ? PutBackFields() : PutBackLengthening(kRecordSize); ==> Within() ? PutBackResult{} : PutBackLengthening(kRecordSize);
 journal-identity-dropped              src/tool/record_write_back.cc          if (journal != nullptr) journal->entry.identity = IdentityText(status.identity); ==>
 journal-not-locked                    src/tool/journal.cc                    : file_system_.TryLockRange(handle_, 0, 0, true); ==> : IoStatus();

@@ -41,6 +41,9 @@ FailSite PlaceOf(ChangeStep step) {
 struct PutBackResult {
   bool whole = true;        ///< the file holds again what it held
   int64_t left_at_end = 0;  ///< bytes the file is still longer by
+  /// The failed flush of what it wrote, which leaves it to a power cut;
+  /// none where the flush worked.
+  std::optional<IoStatus> flush_failed = std::nullopt;
 };
 
 /// A step of the change that failed: what it met, and what the put-back
@@ -94,8 +97,8 @@ class WriteBack {
   /// Writes `count` bytes of the record as read back from `from` within
   /// it; whether all of them went.
   bool PutBack(std::size_t from, std::size_t count);
-  /// Flushes what a put-back wrote.
-  void FlushPutBack();
+  /// Flushes what `put_back` wrote, and notes a flush that failed.
+  void FlushPutBack(PutBackResult& put_back);
   /// Puts back the three fields of a change within the file.
   PutBackResult PutBackFields();
   /// Puts back a lengthening change of which `written` bytes went: the
@@ -125,16 +128,16 @@ bool WriteBack::PutBack(std::size_t from, std::size_t count) {
   return status.ok() && done == count;
 }
 
-void WriteBack::FlushPutBack() {
-  // The bytes are back for every reader; the flush is for a crash, and its
-  // own failure cannot change what the file holds.
-  file_.file_system.SyncFile(file_.handle);
+void WriteBack::FlushPutBack(PutBackResult& put_back) {
+  // The bytes are back for every reader, but only a flush keeps them back
+  // after a power cut: a put-back whose flush failed is no put-back.
+  const IoStatus sync = file_.file_system.SyncFile(file_.handle);
+  if (FlushFailed(sync)) put_back.flush_failed = sync;
 }
 
 PutBackResult WriteBack::PutBackFields() {
-  const PutBackResult put_back{
-      PutBack(kFighterFieldsBegin, kFighterFieldsSize)};
-  FlushPutBack();
+  PutBackResult put_back{PutBack(kFighterFieldsBegin, kFighterFieldsSize)};
+  FlushPutBack(put_back);
   return put_back;
 }
 
@@ -155,7 +158,7 @@ PutBackResult WriteBack::PutBackLengthening(std::size_t written) {
     put_back.left_at_end = now.size - old_size_;
     put_back.whole = put_back.whole && put_back.left_at_end == 0;
   }
-  FlushPutBack();
+  FlushPutBack(put_back);
   return put_back;
 }
 
@@ -177,10 +180,16 @@ std::vector<uint8_t> WriteBack::RecordNow() {
 Aftermath WriteBack::PutBackAftermath(const PutBackResult& put_back) {
   Aftermath aftermath;
   aftermath.sector = SectorAtOffset(claimed_.offset);
-  aftermath.change =
-      put_back.whole ? ChangeFate::kPutBack : ChangeFate::kNotPutBack;
+  const bool back = put_back.whole && !put_back.flush_failed;
+  aftermath.change = back ? ChangeFate::kPutBack : ChangeFate::kNotPutBack;
   aftermath.left_at_end = put_back.left_at_end;
-  if (!put_back.whole) aftermath.record_now = RecordNow();
+  if (put_back.whole && put_back.flush_failed) {
+    aftermath.put_back_unflushed = true;
+    if (put_back.flush_failed->os_error != 0)
+      aftermath.put_back_flush_error =
+          DescribeOsError(put_back.flush_failed->os_error);
+  }
+  if (!back) aftermath.record_now = RecordNow();
   return aftermath;
 }
 
@@ -214,7 +223,7 @@ void WriteBack::WriteWithinFile(const SectorRecord& record) {
     std::optional<PutBackResult> put_back;
     if (written > 0) {
       put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};
-      FlushPutBack();
+      FlushPutBack(*put_back);
     }
     Fail({ChangeStep::kWrite,
           WrittenStatus(status, done, kFighterFieldsSize), put_back});

@@ -156,10 +156,26 @@ std::optional<FighterFields> FieldsNow(const Aftermath& aftermath) {
   return FighterFields::Of(record);
 }
 
+/// "Input/output error (EIO)".
+std::string OsErrorText(const OsErrorWords& error) {
+  return error.text + " (" + error.name + ")";
+}
+
 /// Why a journal line could not be taken back out.
 std::string LineLeftReason(const LineLeft& left) {
-  if (left.error) return left.error->text + " (" + left.error->name + ")";
+  if (left.error) return OsErrorText(*left.error);
   return "another program added to the journal meanwhile";
+}
+
+/// "line 3 could not be taken back out of the journal /j: …", or that
+/// its cut could not be flushed.
+std::string LineNotTakenOut(const LineLeft& left) {
+  const std::string line = "line " + std::to_string(left.line);
+  if (left.cut_unflushed)
+    return "the cut of " + line + " from the journal " + left.journal_path +
+           " could not be flushed: " + LineLeftReason(left);
+  return line + " could not be taken back out of the journal " +
+         left.journal_path + ": " + LineLeftReason(left);
 }
 
 /// What became of the journal's line for a change that failed, where it
@@ -171,10 +187,9 @@ std::string JournalLineAftermath(const Aftermath& aftermath) {
   if (left.kept)
     return "; its " + line + " stays in the journal " + left.journal_path +
            ", so that --undo can put it back";
-  return "; but " + line + " could not be taken back out of the journal " +
-         left.journal_path + ": " + LineLeftReason(left) +
-         "; it names a change that is not in the file, which --undo will "
-         "find as it was";
+  return "; but " + LineNotTakenOut(left) +
+         (left.cut_unflushed ? "; after a power cut it may name" : "; it names") +
+         " a change that is not in the file, which --undo will find as it was";
 }
 
 /// What became of the record when the failing step was part of a change.
@@ -191,6 +206,14 @@ std::string ChangeAftermath(const FailureCause& cause,
     case ChangeFate::kNotPutBack: {
       // Two faults in a row: the file is not as it was, and says so.
       const std::optional<FighterFields> now = FieldsNow(aftermath);
+      if (aftermath.put_back_unflushed)
+        return "; and " + record + "'s put-back could not be flushed" +
+               (aftermath.put_back_flush_error
+                    ? ": " + OsErrorText(*aftermath.put_back_flush_error)
+                    : std::string()) +
+               "; it holds " +
+               (now ? FieldsText(*now) : "fields that could not be read again") +
+               " again, but a power cut may leave it as the change left it";
       if (now && *now == outcome.found && aftermath.left_at_end > 0)
         return "; and the file could not be cut back to its length: " +
                record + " is as it was, but " +
@@ -204,10 +227,8 @@ std::string ChangeAftermath(const FailureCause& cause,
       // made: the file holds it still, and agrees.
       const std::optional<FighterFields> now = FieldsNow(aftermath);
       const LineLeft& left = aftermath.line_left;
-      return "; and line " + std::to_string(left.line) +
-             " could not be taken back out of the journal " +
-             left.journal_path + ": " + LineLeftReason(left) + "; so " +
-             record + " stays as that line says" +
+      return "; and " + LineNotTakenOut(left) + "; so " + record +
+             " stays as that line says" +
              (now ? ", with " + FieldsText(*now) : std::string());
     }
     case ChangeFate::kNone:

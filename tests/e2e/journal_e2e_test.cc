@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "ramparo: cannot append to the journal /.*/changes\\.log: "
                      "No space left on device \\(ENOSPC\\); nothing was "
                      "written\n"},
-        JournalFault{"FlushFailsWithAnIoError", {"fdatasync:error=EIO"}, false,
+        JournalFault{"FlushFailsWithAnIoError", {"fdatasync:error=EIO:when=1"}, false,
                      57,
                      "ramparo: cannot flush the journal /.*/changes\\.log: "
                      "Input/output error \\(EIO\\); nothing was written\n"},

@@ -362,11 +362,13 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
-/// An append whose flush fails, and a cut-back that fails or works.
+/// An append whose write or flush fails, and a cut-back that fails, whose
+/// flush fails, or that works.
 struct AppendFault {
   const char* name;
-  std::string failing;  ///< the call that fails
-  bool cut_back_fails;
+  std::string failing;  ///< the call that fails, the first time only
+  /// The cut-back's call that fails: "truncate", its flush "sync", or "".
+  std::string cut_back_failing;
   int error;
   bool line_left;
 };
@@ -382,9 +384,12 @@ TEST_P(AppendFaultTest, LeavesTheJournalAsItWasOrNamesTheLineLeft) {
   Write(before);
   Journal journal(files_, timer_, kJournal, {}, false);
   ASSERT_TRUE(journal.Open(true));
+  const std::size_t syncs = files_.Calls("sync").size();
   files_.fault_hook = [&](const std::string& call, const std::string&) {
-    if (call == c.failing) return IoStatus(IoFault::kDeviceError, 5);
-    if (call == "truncate" && c.cut_back_fails)
+    const bool first = call != "sync" || files_.Calls("sync").size() == syncs + 1;
+    if (call == c.failing && first) return IoStatus(IoFault::kDeviceError, 5);
+    // The cut-back comes after the first failure.
+    if (call == c.cut_back_failing && !(call == c.failing && first))
       return IoStatus(IoFault::kDeviceError, 5);
     return IoStatus();
   };
@@ -394,19 +399,24 @@ TEST_P(AppendFaultTest, LeavesTheJournalAsItWasOrNamesTheLineLeft) {
   } catch (const RunTimeError& failure) {
     EXPECT_EQ(failure.error_number() & 0xFF, c.error);
     ASSERT_TRUE(failure.cause());
-    EXPECT_EQ(AftermathOf(failure).line_left.line, c.line_left ? 2 : 0);
-    EXPECT_EQ(AftermathOf(failure).line_left.error.has_value(), c.line_left);
+    const LineLeft& left = AftermathOf(failure).line_left;
+    EXPECT_EQ(left.line, c.line_left ? 2 : 0);
+    EXPECT_EQ(left.error.has_value(), c.line_left);
+    // A cut whose flush failed is made, but may not last a power cut.
+    EXPECT_EQ(left.cut_unflushed, c.cut_back_failing == "sync");
   }
-  if (!c.line_left) {
+  if (!c.line_left || c.cut_back_failing == "sync") {
     EXPECT_EQ(Read(), before);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, AppendFaultTest,
-    ::testing::Values(AppendFault{"WriteFails", "write", false, 57, false},
-                      AppendFault{"FlushFails", "sync", false, 57, false},
-                      AppendFault{"FlushAndCutBackFail", "sync", true, 57, true}),
+    ::testing::Values(
+        AppendFault{"WriteFails", "write", "", 57, false},
+        AppendFault{"FlushFails", "sync", "", 57, false},
+        AppendFault{"FlushAndCutBackFail", "sync", "truncate", 57, true},
+        AppendFault{"FlushAndTheCutsFlushFail", "sync", "sync", 57, true}),
     [](const ::testing::TestParamInfo<AppendFault>& param_info) {
       return std::string(param_info.param.name);
     });
