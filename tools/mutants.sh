@@ -105,7 +105,7 @@ journal-line-kept-after-put-back      src/tool/record_write_back.cc          : j
 journal-line-cut-though-change-stays  src/tool/record_write_back.cc          aftermath.line_left = aftermath.change == ChangeFate::kNotPutBack ==> aftermath.line_left = false
 undo-put-back-reverted-though-told    src/tool/record_write_back.cc          if (aftermath.line_left.line != 0) { ==> if (false) {
 # Faults told truly: a put-back or a cut-back is one only once flushed.
-put-back-flush-failure-ignored        src/tool/record_write_back.cc          if (FlushFailed(sync)) put_back.flush_failed = sync; ==> static_cast<void>(sync);
+put-back-flush-failure-ignored        src/tool/record_write_back.cc          if (FlushFailed(sync)) put_back.flush_failed = sync; ==> if (FlushFailed(sync)) put_back.flush_failed = std::nullopt;
 put-back-unflushed-told-as-put-back   src/tool/record_write_back.cc          const bool back = put_back.whole && !put_back.flush_failed; ==> const bool back = put_back.whole;
 put-back-unflushed-words-dropped      src/tool/report.cc                     if (aftermath.put_back_unflushed)⏎        return ==> if (false)⏎        return
 cut-back-flush-failure-ignored        src/tool/journal.cc                    if (cut) status = file_system_.SyncFile(handle_); ==> if (cut) static_cast<void>(file_system_.SyncFile(handle_));

@@ -4,6 +4,7 @@
 
 #include "runtime/program_end.h"
 #include "tool/fail_places.h"
+#include "tool/undo_table.h"
 
 namespace ramparo {
 
@@ -40,15 +41,11 @@ int ExitStatusOf(const Outcome& outcome) {
     case Result::kDryRun:
     case Result::kVersion:
     case Result::kHelp:
-    case Result::kUndone:
-    case Result::kWouldUndo:
-    case Result::kUndoneTorn:
-    case Result::kWouldUndoTorn:
-    case Result::kAlreadyAsBefore:
       return kExitDone;
+    case Result::kUndo:
+      return outcome.undo_rule->exit_status;
     case Result::kNoSector:
     case Result::kSectorUnqualified:
-    case Result::kNotUndone:
     case Result::kNothingToUndo:
       return kExitNoSector;
     case Result::kSurvey:

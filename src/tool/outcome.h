@@ -33,18 +33,8 @@ enum class Result : uint8_t {
   kVersion,
   /// The usage, which stays text even with --json.
   kHelp,
-  /// --undo put a change back, or (a dry run) would.
-  kUndone,
-  kWouldUndo,
-  /// The same for a record that a crash left torn: some of its fields as
-  /// before the change, the others as after it.
-  kUndoneTorn,
-  kWouldUndoTorn,
-  /// --undo found the record as it was before the change: the change
-  /// never reached it, or was put back already.
-  kAlreadyAsBefore,
-  /// --undo found the record changed since the run, and left it.
-  kNotUndone,
+  /// --undo judged a change by its record, as undo_rule says.
+  kUndo,
   /// --undo found no change left to put back for this twdata.dat.
   kNothingToUndo,
 };
@@ -100,6 +90,8 @@ struct Outcome {
   std::string journal_path;
   bool journal_found = true;
   std::string undo_file;
+  /// For kUndo: the rule of the record's state.
+  const UndoRule* undo_rule = nullptr;
   /// --undo: the number of the change's line, and the fields that line
   /// says the change left.
   int change_line = 0;

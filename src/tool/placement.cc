@@ -38,7 +38,6 @@ class RejectedSectors {
                                        SectorFile& file, Journal& journal,
                                        Clock& clock, const Outcome& outcome) {
   JournalEntry entry;
-  entry.kind = EntryKind::kChange;
   entry.time = JournalTime(clock.NowUtc());
   entry.file = file.FullPath();
   entry.sector = *outcome.sector;

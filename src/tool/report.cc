@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "runtime/fail_places.h"
 #include "runtime/program_end.h"
 #include "tool/fail_places.h"
 #include "tool/json_text.h"
 #include "tool/printable_name.h"
+#include "tool/undo_table.h"
 #include "tool/usage.h"
 
 namespace ramparo {
@@ -19,8 +22,8 @@ namespace {
 
 constexpr char kInvalidCommandLine[] = "Invalid command line parameters!";
 
-const char* ResultName(Result result) {
-  switch (result) {
+const char* ResultName(const Outcome& outcome) {
+  switch (outcome.result) {
     case Result::kDone:
       return "done";
     case Result::kDryRun:
@@ -37,18 +40,9 @@ const char* ResultName(Result result) {
       return "invalid-command-line";
     case Result::kVersion:
       return "version";
-    case Result::kUndone:
-      return EntryResultName(EntryKind::kUndone);
-    case Result::kWouldUndo:
-      return "would-undo";
-    case Result::kUndoneTorn:
-      return EntryResultName(EntryKind::kUndoneTorn);
-    case Result::kWouldUndoTorn:
-      return "would-undo-torn";
-    case Result::kAlreadyAsBefore:
-      return EntryResultName(EntryKind::kAlreadyAsBefore);
-    case Result::kNotUndone:
-      return EntryResultName(EntryKind::kNotUndone);
+    case Result::kUndo:
+      return outcome.dry_run ? outcome.undo_rule->dry_result
+                             : outcome.undo_rule->result;
     case Result::kNothingToUndo:
       return "nothing-to-undo";
     case Result::kHelp:
@@ -417,7 +411,7 @@ std::string UnqualifiedText(const Outcome& outcome) {
 
 std::string OutcomeJson(const Outcome& outcome) {
   JsonObject json;
-  json.AddText(keys::kResult, ResultName(outcome.result));
+  json.AddText(keys::kResult, ResultName(outcome));
   switch (outcome.result) {
     case Result::kInvalidCommandLine:
       // A mistake in the options, or the word for a missing limit.
@@ -432,25 +426,20 @@ std::string OutcomeJson(const Outcome& outcome) {
           .AddBool("journal_found", outcome.journal_found)
           .AddText(keys::kFile, outcome.undo_file);
       return json.Text() + "\n";
-    case Result::kUndone:
-    case Result::kWouldUndo:
-    case Result::kUndoneTorn:
-    case Result::kWouldUndoTorn:
-    case Result::kAlreadyAsBefore:
-    case Result::kNotUndone:
+    case Result::kUndo:
       json.AddNumber(keys::kSector, *outcome.sector)
           .AddNumber(keys::kPort, outcome.port)
           .AddText("journal", outcome.journal_path)
           .AddText(keys::kFile, outcome.undo_file)
           .AddNumber(keys::kLine, outcome.change_line);
-      if (outcome.result == Result::kNotUndone)
-        json.AddObject("expected", FieldsJson(*outcome.expected))
-            .AddObject("found", FieldsJson(outcome.found));
-      else if (outcome.result == Result::kAlreadyAsBefore)
-        json.AddObject("found", FieldsJson(outcome.found));
-      else
+      if (outcome.undo_rule->puts_back)
         json.AddObject(keys::kBefore, FieldsJson(outcome.found))
             .AddObject(keys::kAfter, FieldsJson(*outcome.restored));
+      else if (outcome.undo_rule->tells_expected)
+        json.AddObject("expected", FieldsJson(*outcome.expected))
+            .AddObject("found", FieldsJson(outcome.found));
+      else
+        json.AddObject("found", FieldsJson(outcome.found));
       if (outcome.close_failure)
         json.AddObject("close_error", ErrorJson(*outcome.close_failure));
       return json.Text() + "\n";
@@ -507,23 +496,23 @@ std::string OutcomeJson(const Outcome& outcome) {
   return json.Text() + "\n";
 }
 
-/// "Sector 500: fighters, owner and mode put back to 0, 0, 0.", and what
-/// a dry run or a torn record changes in it.
-std::string UndoneText(const Outcome& outcome) {
-  const bool dry = outcome.result == Result::kWouldUndo ||
-                   outcome.result == Result::kWouldUndoTorn;
-  const bool torn = outcome.result == Result::kUndoneTorn ||
-                    outcome.result == Result::kWouldUndoTorn;
-  const std::string sector = "Sector " + std::to_string(*outcome.sector);
-  return (torn ? sector +
-                     "'s record was found torn, some of its fields as before "
-                     "that run and some as after it; fighters, owner and "
-                     "mode "
-               : sector + ": fighters, owner and mode ") +
-         (dry ? "would be put back" : "put back") + " to " +
-         std::to_string(outcome.restored->fighters) + ", " +
-         std::to_string(outcome.restored->owner) + ", " +
-         std::to_string(outcome.restored->mode) + ".";
+/// The undo rule's words for `outcome`, with its sector and fields in.
+std::string UndoWords(const Outcome& outcome) {
+  const FighterFields restored = outcome.restored.value_or(FighterFields{});
+  const std::pair<std::string_view, std::string> fills[] = {
+      {"{sector}", std::to_string(*outcome.sector)},
+      {"{restored}", std::to_string(restored.fighters) + ", " +
+                         std::to_string(restored.owner) + ", " +
+                         std::to_string(restored.mode)},
+      {"{found}", FieldsText(outcome.found)},
+  };
+  std::string text = outcome.dry_run ? outcome.undo_rule->dry_words
+                                     : outcome.undo_rule->words;
+  for (const auto& [mark, value] : fills)
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size()))
+      text.replace(at, mark.size(), value);
+  return text;
 }
 
 /// The screen's last lines, in the colour of their kind.
@@ -567,27 +556,8 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
       console.SetColour(28);
       console.PrintText(kInvalidCommandLine, true);
       break;
-    case Result::kUndone:
-    case Result::kWouldUndo:
-    case Result::kUndoneTorn:
-    case Result::kWouldUndoTorn:
-      console.PrintText(UndoneText(outcome), true);
-      break;
-    case Result::kAlreadyAsBefore:
-      console.PrintText("Sector " + std::to_string(*outcome.sector) +
-                            " already holds what it held before that run (" +
-                            FieldsText(outcome.found) +
-                            "); nothing was written.",
-                        true);
-      break;
-    case Result::kNotUndone:
-      console.PrintText(
-          "Sector " + std::to_string(*outcome.sector) +
-              " has changed since that run; " +
-              (outcome.dry_run ? "an undo would leave it as it is."
-                               : "nothing was undone. The next --undo goes "
-                                 "on to the change before it."),
-          true);
+    case Result::kUndo:
+      console.PrintText(UndoWords(outcome), true);
       break;
     case Result::kNothingToUndo:
       console.PrintText(

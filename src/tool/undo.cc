@@ -2,27 +2,11 @@
 
 #include "tool/change_search.h"
 #include "tool/fail_places.h"
+#include "tool/undo_table.h"
 
 namespace ramparo {
 
 namespace {
-
-/// How the record's three fields stand against a change's line: the line
-/// is a claim, the record the truth.
-EntryKind Judge(const FighterFields& found, const JournalEntry& change) {
-  if (found == change.after) return EntryKind::kUndone;
-  if (found == change.before) return EntryKind::kAlreadyAsBefore;
-  // A write that a power cut tore across a device sector leaves each
-  // field as before the change or as after it.
-  const auto either = [](int16_t value, int16_t before, int16_t after) {
-    return value == before || value == after;
-  };
-  if (either(found.fighters, change.before.fighters, change.after.fighters) &&
-      either(found.owner, change.before.owner, change.after.owner) &&
-      either(found.mode, change.before.mode, change.after.mode))
-    return EntryKind::kUndoneTorn;
-  return EntryKind::kNotUndone;
-}
 
 /// A damaged line stops the undo: never guessed at, the sysop mends or
 /// moves it.
@@ -31,21 +15,6 @@ EntryKind Judge(const FighterFields& found, const JournalEntry& change) {
   outcome.journal_damage = std::move(damage);
   RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
                     FileFailureCause(FileStep::kRead, journal.full_path()));
-}
-
-Result ResultOf(EntryKind kind, bool rehearses) {
-  switch (kind) {
-    case EntryKind::kUndone:
-      return rehearses ? Result::kWouldUndo : Result::kUndone;
-    case EntryKind::kUndoneTorn:
-      return rehearses ? Result::kWouldUndoTorn : Result::kUndoneTorn;
-    case EntryKind::kAlreadyAsBefore:
-      return Result::kAlreadyAsBefore;
-    case EntryKind::kNotUndone:
-    case EntryKind::kChange:
-      break;
-  }
-  return Result::kNotUndone;
 }
 
 void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
@@ -85,16 +54,14 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
   outcome.port = record.PortNumber();
   outcome.found = FighterFields::Of(record);
   outcome.expected = change.after;
-  const EntryKind kind = Judge(outcome.found, change);
-  const bool rehearses = file.use() == FileUse::kRehearses;
-  const bool writes =
-      kind == EntryKind::kUndone || kind == EntryKind::kUndoneTorn;
+  const UndoRule& rule = UndoRuleFor(outcome.found, change);
+  const bool writes = rule.puts_back;
   if (writes) outcome.restored = change.before;
 
   // The line that settles the change, so that the next undo goes on to
   // the one before it.
   JournalEntry settles;
-  settles.kind = kind;
+  settles.settled = &rule;
   settles.time = JournalTime(clock.NowUtc());
   settles.file = journalled.path;
   settles.identity = journalled.identity;
@@ -119,7 +86,8 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
     file.CloseSectorFile();
     journal.Append(std::move(settles));
   }
-  outcome.result = ResultOf(kind, rehearses);
+  outcome.result = Result::kUndo;
+  outcome.undo_rule = &rule;
 }
 
 }  // namespace

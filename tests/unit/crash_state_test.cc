@@ -15,6 +15,7 @@
 #include "tool/journal.h"
 #include "tool/journal_format.h"
 #include "tool/outcome.h"
+#include "tool/undo_table.h"
 #include "tool/placement.h"
 #include "tool/random_choices.h"
 #include "tool/sector_file.h"
@@ -189,20 +190,23 @@ std::string FieldsIn(const Files& files, int sector) {
          std::to_string(universe::GetField(data, sector, kFighterModeOffset));
 }
 
+/// The result of an undo or a run, as its JSON names it.
+std::string ResultOf(const Outcome& outcome) {
+  switch (outcome.result) {
+    case Result::kDone:
+      return "done";
+    case Result::kUndo:
+      return outcome.undo_rule->result;
+    case Result::kNothingToUndo:
+      return "nothing-to-undo";
+    default:
+      return "result " + std::to_string(static_cast<int>(outcome.result));
+  }
+}
+
 /// What an undo or a run said, for a failure's message.
 std::string Told(const Outcome& outcome) {
-  static const std::map<Result, std::string> kNames = {
-      {Result::kDone, "done"},
-      {Result::kUndone, "undone"},
-      {Result::kUndoneTorn, "undone torn"},
-      {Result::kAlreadyAsBefore, "already as before"},
-      {Result::kNotUndone, "not undone"},
-      {Result::kNothingToUndo, "nothing to undo"}};
-  const auto name = kNames.find(outcome.result);
-  std::string told =
-      name != kNames.end()
-          ? name->second
-          : "result " + std::to_string(static_cast<int>(outcome.result));
+  std::string told = ResultOf(outcome);
   if (outcome.failure) told += ", " + std::string(outcome.failure->what());
   if (outcome.journal_damage) told += ", " + outcome.journal_damage->problem;
   return told;
@@ -258,12 +262,12 @@ TEST(CrashStateTest, AnUndoAfterAnyPowerCutLeavesTheRecordAsBeforeTheRun) {
     if (scenario.earlier_lines >= 0)
       start[kJournal] = JournalOf(scenario.earlier_lines);
     const Recorded run = Drive(start, Step::kRun);
-    ASSERT_EQ(run.outcome.result, Result::kDone)
+    ASSERT_EQ(ResultOf(run.outcome), "done")
         << scenario.name << ": " << Told(run.outcome);
     const int sector = *run.outcome.sector;
     const std::string before = FieldsIn(start, sector);
     const Recorded undo = Drive(run.after, Step::kUndo);
-    ASSERT_EQ(undo.outcome.result, Result::kUndone)
+    ASSERT_EQ(ResultOf(undo.outcome), "undone")
         << scenario.name << ": " << Told(undo.outcome);
 
     const struct {
@@ -283,11 +287,10 @@ TEST(CrashStateTest, AnUndoAfterAnyPowerCutLeavesTheRecordAsBeforeTheRun) {
               " cut after " + std::to_string(k) + " of " +
               std::to_string(step.events.size()) + " disk events: " + state.how;
           const Recorded again = Drive(state.files, Step::kUndo);
-          const Result result = again.outcome.result;
-          EXPECT_TRUE(result == Result::kUndone ||
-                      result == Result::kUndoneTorn ||
-                      result == Result::kAlreadyAsBefore ||
-                      result == Result::kNothingToUndo)
+          const std::string result = ResultOf(again.outcome);
+          EXPECT_TRUE(result == "undone" || result == "undone-torn" ||
+                      result == "already-as-before" ||
+                      result == "nothing-to-undo")
               << where << "\n  the undo: " << Told(again.outcome);
           EXPECT_EQ(FieldsIn(again.after, sector), before)
               << where << "\n  the undo: " << Told(again.outcome);

@@ -7,10 +7,12 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/fake_platform.h"
 #include "tool/change_search.h"
 #include "tool/journal_format.h"
+#include "tool/undo_table.h"
 
 namespace ramparo {
 namespace {
@@ -19,7 +21,6 @@ constexpr char kJournal[] = "/logs/changes.log";
 
 JournalEntry Change(int line, int sector, const std::string& file = "/tw/d") {
   JournalEntry entry;
-  entry.kind = EntryKind::kChange;
   entry.line = line;
   entry.time = "2026-12-22T03:04:05.06Z";
   entry.file = file;
@@ -34,7 +35,7 @@ JournalEntry Change(int line, int sector, const std::string& file = "/tw/d") {
 JournalEntry Settles(int line, int undoes, int sector,
                      const std::string& file = "/tw/d") {
   JournalEntry entry = Change(line, sector, file);
-  entry.kind = EntryKind::kUndone;
+  entry.settled = UndoRuleNamed("undone");
   entry.undoes = undoes;
   entry.before = {5, 1158, 1};
   entry.after = {0, 0, 0};
@@ -55,15 +56,16 @@ TEST(JournalFormatTest, ALineSaysWhatTheRunChangedAndReadsBackTheSame) {
             "\"done\",\"sector\":500,\"port\":31617,\"fighters\":214,"
             "\"owner\":-32768,\"before\":{\"fighters\":0,\"owner\":0,\"mode\":"
             "0},\"after\":{\"fighters\":214,\"owner\":-32768,\"mode\":1}}");
-  for (const EntryKind kind :
-       {EntryKind::kChange, EntryKind::kUndone, EntryKind::kUndoneTorn,
-        EntryKind::kAlreadyAsBefore, EntryKind::kNotUndone}) {
-    JournalEntry entry = kind == EntryKind::kChange ? change : Settles(9, 3, 500);
-    entry.kind = kind;
-    SCOPED_TRACE(EntryResultName(kind));
+  // A run's change, then a line for each of the undo's rules.
+  std::vector<const UndoRule*> kinds = {nullptr};
+  for (const UndoRule& rule : UndoRules()) kinds.push_back(&rule);
+  for (const UndoRule* kind : kinds) {
+    JournalEntry entry = kind == nullptr ? change : Settles(9, 3, 500);
+    entry.settled = kind;
+    SCOPED_TRACE(kind == nullptr ? "done" : kind->result);
     const JournalLineRead read = ReadJournalLine(WriteJournalLine(entry), true);
     ASSERT_EQ(read.kind, JournalLineRead::Kind::kEntry) << read.problem;
-    EXPECT_EQ(read.entry.kind, kind);
+    EXPECT_EQ(read.entry.settled, kind);
     EXPECT_EQ(read.entry.line, entry.line);
     EXPECT_EQ(read.entry.time, entry.time);
     EXPECT_EQ(read.entry.file, entry.file);
