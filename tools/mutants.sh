@@ -124,9 +124,9 @@ journal-root-folder-lost              src/platform/file_system-posix.cc      ret
 journal-path-not-canonical            src/platform/file_system-posix.cc      realpath(joined.c_str(), nullptr), &free); ==> nullptr, &free);
 journal-of-twdata-not-refused         src/tool/journal.cc                    if (data && journal.identity == *data) ==> if (data && false)
 journal-of-the-log-not-refused        src/tool/journal.cc                    target.identity == journal.identity) ==> false)
-undo-changed-record-overwritten       src/tool/undo.cc                       return EntryKind::kNotUndone;⏎} ==> return EntryKind::kUndone;⏎}
-undo-as-before-written-again          src/tool/undo.cc                       if (found == change.before) return EntryKind::kAlreadyAsBefore; ==>
-undo-torn-record-left                 src/tool/undo.cc                       return EntryKind::kUndoneTorn; ==> return EntryKind::kNotUndone;
+undo-changed-record-overwritten       src/tool/undo_table.cc                 false, "not-undone", "not-undone", ==> true, "not-undone", "not-undone",
+undo-as-before-written-again          src/tool/undo_table.cc                 const FighterFields&) { return found == before; }, ==> const FighterFields&) { return false && found == before; },
+undo-torn-record-left                 src/tool/undo_table.cc                 {Torn, true, "undone-torn", ==> {Torn, false, "undone-torn",
 undo-unchanged-not-settled            src/tool/undo.cc                       journal.Append(std::move(settles)); ==> static_cast<void>(settles);
 undo-takes-a-settled-change           src/tool/change_search.cc              if (settlements.empty()) { ==> if (true) {
 undo-takes-another-files-change       src/tool/change_search.cc              if (!file.IsNamedBy(entry.file, entry.identity)) continue; ==>

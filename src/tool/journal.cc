@@ -227,7 +227,8 @@ void Journal::Append(JournalEntry entry) {
   }
   if (status.ok()) return;
 
-  // Cut back; at a second fault in a row the line stays, and is named.
+  // Rule 7: cut back; at a second fault in a row the line stays, and is
+  // named.
   Aftermath aftermath;
   aftermath.line_left = TakeBack();
   FailureCause cause = FileFailureCause(step, full_path_, status.os_error);
@@ -248,8 +249,8 @@ LineLeft Journal::TakeBack() {
   bool cut = false;
   if (status.ok() && now.size > size_before_) {
     status = file_system_.TruncateFile(handle_, size_before_);
-    // Only a flushed cut lasts a power cut: until then the line may be
-    // in the journal still, and is told as left there.
+    // Rule 7: only a flushed cut lasts a power cut: until then the line
+    // may be in the journal still, and is told as left there.
     cut = status.ok();
     if (cut) status = file_system_.SyncFile(handle_);
     if (status.fault == IoFault::kNotSupported) status = IoStatus();

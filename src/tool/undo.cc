@@ -74,9 +74,9 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
     record.SetField(kFighterCountOffset, change.before.fighters);
     record.SetField(kFighterOwnerOffset, change.before.owner);
     record.SetField(kFighterModeOffset, change.before.mode);
-    // Settled behind the put-back: a crash between the two leaves the
-    // record as it stood before the run, which the next undo settles by
-    // itself.
+    // Rule 8 of the write-back: settled behind the put-back, so that a
+    // crash between the two leaves the record as it stood before the run,
+    // which the next undo settles by itself.
     JournalStep step{journal, std::move(settles), JournalStep::Order::kBehind};
     file.WriteSectorRecord(position, record, &step);
     outcome.close_failure = file.CloseSectorFile();
