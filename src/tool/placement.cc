@@ -33,20 +33,21 @@ class RejectedSectors {
 /// The write-back with its line in `journal`, which goes in ahead of the
 /// change and out again should the change fail. Out of line, so that the
 /// search's loop keeps its registers.
-[[gnu::noinline]] void WriteJournalled(int32_t position,
+[[gnu::noinline]] void WriteJournalled(const PlacementTools& tools,
+                                       int32_t position,
                                        const SectorRecord& record,
-                                       SectorFile& file, Journal& journal,
-                                       Clock& clock, const Outcome& outcome) {
+                                       const Outcome& outcome) {
   JournalEntry entry;
-  entry.time = JournalTime(clock.NowUtc());
-  entry.file = file.FullPath();
+  entry.time = JournalTime(tools.clock.NowUtc());
+  entry.file = tools.file.FullPath();
   entry.sector = *outcome.sector;
   entry.port = outcome.port;
   entry.before = outcome.found;
   entry.after = FighterFields::Of(record);
   if (outcome.limit) entry.limit = outcome.limit->value;
-  JournalStep step{journal, std::move(entry), JournalStep::Order::kAhead};
-  file.WriteSectorRecord(position, record, &step);
+  JournalStep step{*tools.journal, std::move(entry),
+                   JournalStep::Order::kAhead};
+  tools.file.WriteSectorRecord(position, record, &step);
 }
 
 /// Opens the file for one candidate and reads its record; the journal is
@@ -83,9 +84,9 @@ int DrawSector(RandomState& random, const SectorSet* excluded,
   }
 }
 
-void Place(std::string_view limit_text, Console& console, SectorFile& file,
-           Clock& clock, RandomState& random, Journal* journal,
+void Place(const PlacementTools& tools, std::string_view limit_text,
            const PlacementChoices& choices, Outcome& outcome) {
+  auto& [console, file, clock, random, journal] = tools;
   SeedRandom(random, TimeOfDay(clock));
   console.SetColour(11);
   console.PrintText("Opening Twdata.Dat for input/output...", true);
@@ -149,7 +150,7 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
   if (journal == nullptr)
     file.WriteSectorRecord(position, record);
   else
-    WriteJournalled(position, record, file, *journal, clock, outcome);
+    WriteJournalled(tools, position, record, outcome);
   outcome.close_failure = file.CloseSectorFile();
   outcome.result = file.use() == FileUse::kRehearses ? Result::kDryRun
                                                      : Result::kDone;
@@ -157,15 +158,13 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
 
 }  // namespace
 
-Outcome PlacePortFighters(std::string_view limit_text, Console& console,
-                          SectorFile& file, Clock& clock, RandomState& random,
-                          Journal* journal,
+Outcome PlacePortFighters(const PlacementTools& tools,
+                          std::string_view limit_text,
                           const PlacementChoices& choices) {
   Outcome outcome;
   outcome.limit_text = limit_text;
-  RecordFailure(outcome, [&] {
-    Place(limit_text, console, file, clock, random, journal, choices, outcome);
-  });
+  RecordFailure(outcome,
+                [&] { Place(tools, limit_text, choices, outcome); });
   return outcome;
 }
 

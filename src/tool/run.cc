@@ -131,8 +131,9 @@ Outcome PlaceRun(const RunOptions& options, Platform& platform,
   if (options.exclude) choices.excluded = &*options.exclude;
   choices.sector = options.sector;
   choices.fighters = options.fighters;
-  return PlacePortFighters(limit_text, console, file, platform.clock, random,
-                           journal ? &*journal : nullptr, choices);
+  return PlacePortFighters({console, file, platform.clock, random,
+                            journal ? &*journal : nullptr},
+                           limit_text, choices);
 }
 
 Outcome UndoRun(const RunOptions& options, Platform& platform,

@@ -61,7 +61,7 @@ Recorded Drive(const Files& before, Step step) {
       Console console(device, ScreenStyle::kNone);
       RandomState random;
       recorded.outcome =
-          PlacePortFighters("250", console, file, clock, random, &journal);
+          PlacePortFighters({console, file, clock, random, &journal}, "250");
     }
   }
   for (const auto& [path, file] : files.files) recorded.after[path] = file.data;
