@@ -30,21 +30,22 @@ class RejectedSectors {
   int count_ = 0;
 };
 
-/// The write-back with its line in `journal`, which goes in ahead of the
+/// The write-back with its line in the journal, which goes in ahead of the
 /// change and out again should the change fail. Out of line, so that the
 /// search's loop keeps its registers.
 [[gnu::noinline]] void WriteJournalled(const PlacementTools& tools,
                                        int32_t position,
                                        const SectorRecord& record,
-                                       const Outcome& outcome) {
+                                       const SectorFound& at,
+                                       const std::optional<NumberRead>& limit) {
   JournalEntry entry;
   entry.time = JournalTime(tools.clock.NowUtc());
   entry.file = tools.file.FullPath();
-  entry.sector = *outcome.sector;
-  entry.port = outcome.port;
-  entry.before = outcome.found;
+  entry.sector = at.sector;
+  entry.port = at.port;
+  entry.before = at.found;
   entry.after = FighterFields::Of(record);
-  if (outcome.limit) entry.limit = outcome.limit->value;
+  if (limit) entry.limit = limit->value;
   JournalStep step{*tools.journal, std::move(entry),
                    JournalStep::Order::kAhead};
   tools.file.WriteSectorRecord(position, record, &step);
@@ -84,8 +85,14 @@ int DrawSector(RandomState& random, const SectorSet* excluded,
   }
 }
 
+/// The sector, its port and its fields as `record` holds them.
+SectorFound FoundIn(int sector, const SectorRecord& record) {
+  return {sector, record.PortNumber(), FighterFields::Of(record)};
+}
+
 void Place(const PlacementTools& tools, std::string_view limit_text,
-           const PlacementChoices& choices, Outcome& outcome) {
+           const PlacementChoices& choices, Outcome& outcome,
+           ChangeSoFar& change) {
   auto& [console, file, clock, random, journal] = tools;
   SeedRandom(random, TimeOfDay(clock));
   console.SetColour(11);
@@ -101,10 +108,7 @@ void Place(const PlacementTools& tools, std::string_view limit_text,
     if (!Qualifies(record) ||
         !file.ClaimSectorRecord(RecordPosition(sector), record)) {
       // Named, not drawn: the run ends here and says why.
-      outcome.result = Result::kSectorUnqualified;
-      outcome.sector = sector;
-      outcome.port = record.PortNumber();
-      outcome.found = FighterFields::Of(record);
+      outcome.kind = SectorUnqualified{change.at.emplace(FoundIn(sector, record))};
       file.CloseSectorFile();
       return;
     }
@@ -114,14 +118,12 @@ void Place(const PlacementTools& tools, std::string_view limit_text,
                  : DrawSector<true>(random, choices.excluded, file, journal,
                                     record);
     if (sector == 0) {
-      outcome.result = Result::kNoSector;
+      outcome.kind = NoSector{};
       return;
     }
   }
   const int32_t position = RecordPosition(sector);
-  outcome.sector = sector;
-  outcome.port = record.PortNumber();
-  outcome.found = FighterFields::Of(record);
+  const SectorFound& at = change.at.emplace(FoundIn(sector, record));
 
   console.SetColour(3);
   console.PrintText("Sector " + SingleToText(static_cast<float>(sector)) +
@@ -137,7 +139,7 @@ void Place(const PlacementTools& tools, std::string_view limit_text,
     record.SetField(kFighterCountOffset, DrawFighterCount(random, limit.value));
   }
   record.SetField(kFighterModeOffset, 1);
-  outcome.fighters = record.FighterCount();
+  change.fighters = record.FighterCount();
 
   console.SetColour(11);
   console.PrintInteger(record.FighterCount(), false);
@@ -146,14 +148,14 @@ void Place(const PlacementTools& tools, std::string_view limit_text,
   console.SetColour(3);
 
   record.SetField(kFighterOwnerOffset, OwnerForPort(record.PortNumber()));
-  outcome.owner = record.FighterOwner();
+  change.owner = record.FighterOwner();
   if (journal == nullptr)
     file.WriteSectorRecord(position, record);
   else
-    WriteJournalled(tools, position, record, outcome);
-  outcome.close_failure = file.CloseSectorFile();
-  outcome.result = file.use() == FileUse::kRehearses ? Result::kDryRun
-                                                     : Result::kDone;
+    WriteJournalled(tools, position, record, at, outcome.limit);
+  std::optional<RunTimeError> close_failure = file.CloseSectorFile();
+  outcome.kind = Placed{file.use() == FileUse::kRehearses, at, *change.fighters,
+                        *change.owner, std::move(close_failure)};
 }
 
 }  // namespace
@@ -163,8 +165,10 @@ Outcome PlacePortFighters(const PlacementTools& tools,
                           const PlacementChoices& choices) {
   Outcome outcome;
   outcome.limit_text = limit_text;
-  RecordFailure(outcome,
-                [&] { Place(tools, limit_text, choices, outcome); });
+  Progress progress;
+  RecordFailure(outcome, progress, [&] {
+    Place(tools, limit_text, choices, outcome, progress.change);
+  });
   return outcome;
 }
 

@@ -192,23 +192,22 @@ std::string FieldsIn(const Files& files, int sector) {
 
 /// The result of an undo or a run, as its JSON names it.
 std::string ResultOf(const Outcome& outcome) {
-  switch (outcome.result) {
-    case Result::kDone:
-      return "done";
-    case Result::kUndo:
-      return outcome.undo_rule->result;
-    case Result::kNothingToUndo:
-      return "nothing-to-undo";
-    default:
-      return "result " + std::to_string(static_cast<int>(outcome.result));
-  }
+  if (std::holds_alternative<Placed>(outcome.kind)) return "done";
+  if (const auto* undone = std::get_if<Undone>(&outcome.kind))
+    return undone->rule->result;
+  if (std::holds_alternative<NothingToUndo>(outcome.kind))
+    return "nothing-to-undo";
+  return "kind " + std::to_string(outcome.kind.index());
 }
 
 /// What an undo or a run said, for a failure's message.
 std::string Told(const Outcome& outcome) {
   std::string told = ResultOf(outcome);
-  if (outcome.failure) told += ", " + std::string(outcome.failure->what());
-  if (outcome.journal_damage) told += ", " + outcome.journal_damage->problem;
+  if (const auto* failed = std::get_if<Failed>(&outcome.kind)) {
+    told += ", " + std::string(failed->failure.what());
+    if (failed->known.journal_damage)
+      told += ", " + failed->known.journal_damage->problem;
+  }
   return told;
 }
 
@@ -264,7 +263,7 @@ TEST(CrashStateTest, AnUndoAfterAnyPowerCutLeavesTheRecordAsBeforeTheRun) {
     const Recorded run = Drive(start, Step::kRun);
     ASSERT_EQ(ResultOf(run.outcome), "done")
         << scenario.name << ": " << Told(run.outcome);
-    const int sector = *run.outcome.sector;
+    const int sector = std::get<Placed>(run.outcome.kind).at.sector;
     const std::string before = FieldsIn(start, sector);
     const Recorded undo = Drive(run.after, Step::kUndo);
     ASSERT_EQ(ResultOf(undo.outcome), "undone")
