@@ -127,6 +127,8 @@ journal-of-the-log-not-refused        src/tool/journal.cc                    tar
 undo-changed-record-overwritten       src/tool/undo_table.cc                 false, "not-undone", "not-undone", ==> true, "not-undone", "not-undone",
 undo-as-before-written-again          src/tool/undo_table.cc                 const FighterFields&) { return found == before; }, ==> const FighterFields&) { return false && found == before; },
 undo-torn-record-left                 src/tool/undo_table.cc                 {Torn, true, "undone-torn", ==> {Torn, false, "undone-torn",
+undo-expected-not-told                src/tool/undo_table.cc                 true, 1}, ==> false, 1},
+undo-torn-exit-status                 src/tool/undo_table.cc                 false, 0},⏎    // Changed since ==> false, 1},⏎    // Changed since
 undo-unchanged-not-settled            src/tool/undo.cc                       journal.Append(std::move(settles)); ==> static_cast<void>(settles);
 undo-takes-a-settled-change           src/tool/change_search.cc              if (settlements.empty()) { ==> if (true) {
 undo-takes-another-files-change       src/tool/change_search.cc              if (!file.IsNamedBy(entry.file, entry.identity)) continue; ==>
@@ -159,6 +161,7 @@ names-invalid-utf8-printed-raw        src/tool/printable_name.cc             if 
 names-option-echoed-raw               src/tool/options.cc                    if (flag == nullptr) return "unknown option " + QuotedArgument(argument); ==> if (flag == nullptr) return "unknown option '" + std::string(argument) + "'";
 names-limit-echoed-raw                src/tool/report.cc                     "the limit " + QuotedArgument(outcome.limit_text) ==> "the limit '" + outcome.limit_text + "'"
 names-cause-path-raw                  src/tool/report.cc                     cause.path = PrintableName(cause.path); ==>
+fail-phrase-step-ignored              src/tool/fail_phrases.cc               if (phrase.site == site && (!phrase.step || phrase.step == step)) ==> if (phrase.site == site)
 names-undo-file-raw                   src/tool/report.cc                     ? "Nothing to undo for " + PrintableName(nothing.file) + " in " + ==> ? "Nothing to undo for " + nothing.file + " in " +
 names-passed-over-journal-raw         src/tool/report.cc                     " of the journal " +⏎                       PrintableName(outcome.journal_path) + ==> " of the journal " +⏎                       outcome.journal_path +
 names-lock-wait-journal-raw           src/tool/report.cc                     "the journal " + PrintableName(subject.journal); ==> "the journal " + subject.journal;

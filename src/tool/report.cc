@@ -462,6 +462,21 @@ void AddUndoneJson(const Undone& undone, const Outcome& outcome,
   AddCloseJson(undone.close_failure, json);
 }
 
+void AddUnqualifiedJson(const SectorUnqualified& unqualified,
+                        JsonObject& json) {
+  json.AddText("message", UnqualifiedText(unqualified.at))
+      .AddNumber(keys::kSector, unqualified.at.sector)
+      .AddNumber(keys::kPort, unqualified.at.port)
+      .AddObject("found", FieldsJson(unqualified.at.found));
+}
+
+void AddNothingToUndoJson(const NothingToUndo& nothing,
+                          const Outcome& outcome, JsonObject& json) {
+  json.AddText("journal", outcome.journal_path)
+      .AddBool("journal_found", nothing.journal_found)
+      .AddText(keys::kFile, nothing.file);
+}
+
 std::string OutcomeJson(const Outcome& outcome) {
   JsonObject json;
   const auto result = [&json](const char* name) {
@@ -484,10 +499,7 @@ std::string OutcomeJson(const Outcome& outcome) {
           },
           [&](const SectorUnqualified& unqualified) {
             result("sector-unqualified");
-            json.AddText("message", UnqualifiedText(unqualified.at))
-                .AddNumber(keys::kSector, unqualified.at.sector)
-                .AddNumber(keys::kPort, unqualified.at.port)
-                .AddObject("found", FieldsJson(unqualified.at.found));
+            AddUnqualifiedJson(unqualified, json);
           },
           [&](const Surveyed& survey) {
             result("survey");
@@ -512,9 +524,7 @@ std::string OutcomeJson(const Outcome& outcome) {
           },
           [&](const NothingToUndo& nothing) {
             result("nothing-to-undo");
-            json.AddText("journal", outcome.journal_path)
-                .AddBool("journal_found", nothing.journal_found)
-                .AddText(keys::kFile, nothing.file);
+            AddNothingToUndoJson(nothing, outcome, json);
           },
       },
       outcome.kind);
