@@ -150,6 +150,8 @@ template <typename... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 /// Runs `step`, which fills `progress` as it goes and sets `outcome`'s
 /// kind at its end; a failure it raises (memory running out among them)
