@@ -393,6 +393,36 @@ TEST_F(PlacementTest, MissingFileIsAFailureOfItsOwnAndNothingIsMade) {
   }
 }
 
+TEST_F(PlacementTest, AFileThatIsNoLongerRegularIsToldByItsStep) {
+  // Not regular at the open, or only by the time of the write-back, once
+  // another program swapped it under the lock.
+  const struct {
+    const char* name;
+    const char* turns_at;  ///< the call after which it is no regular file
+    const char* told;
+  } cases[] = {
+      {"AtTheOpen", "opendir",
+       "ramparo: cannot use /game/twdata.dat: it is not a regular file (a "
+       "FIFO, a device or a socket)\n"},
+      {"AtTheWriteBack", "lock exclusive",
+       "ramparo: cannot write to /game/twdata.dat: it is not a regular file "
+       "(a FIFO, a device or a socket); nothing was written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    console_.stderr_bytes.clear();
+    files_.fault_hook = [this, &c](const std::string& call,
+                                   const std::string&) {
+      if (call == c.turns_at) files_.files["/game/twdata.dat"].regular = false;
+      return IoFault::kNone;
+    };
+    EXPECT_EQ(Run({"/F250"}), 75);
+    EXPECT_EQ(console_.stderr_bytes, c.told);
+    files_.files["/game/twdata.dat"].regular = true;
+  }
+}
+
 TEST_F(PlacementTest, JsonReplacesTheScreenTextsAndTheKeyWait) {
   console_.stdout_console = true;
   console_.stdin_console = true;
