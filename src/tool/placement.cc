@@ -31,8 +31,9 @@ class RejectedSectors {
 };
 
 /// The write-back with its line in the journal, which goes in ahead of the
-/// change and out again should the change fail. Out of line, so that the
-/// search's loop keeps its registers.
+/// change and out again should the change go back (rules 1 and 6 of
+/// tool/record_write_back.h). Out of line, so that the search's loop keeps
+/// its registers.
 [[gnu::noinline]] void WriteJournalled(const PlacementTools& tools,
                                        int32_t position,
                                        const SectorRecord& record,

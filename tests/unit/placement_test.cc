@@ -493,6 +493,29 @@ TEST_F(PlacementTest, AnUndosFailedCloseAfterItsPutBackIsToldInItsJsonToo) {
   EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), 0);
 }
 
+TEST_F(PlacementTest, APutBackWhoseFlushFailsKeepsTheRunsLine) {
+  // The change's flush fails, then the put-back's: the file reads as it
+  // was, but a power cut may keep the change, so its line stays.
+  files_.fault_hook = [this](const std::string& call, const std::string& path) {
+    int syncs = 0;
+    for (const std::string& made : files_.Calls("sync"))
+      syncs += made == "sync /game/twdata.dat";
+    return call == "sync" && path == "/game/twdata.dat" && syncs <= 2
+               ? IoFault::kDeviceError
+               : IoFault::kNone;
+  };
+  const universe::Bytes before = data();
+  EXPECT_EQ(Run({"--journal=/logs/j.log", "--json", "/F250"}), 57);
+  EXPECT_EQ(data(), before);
+  EXPECT_THAT(console_.stdout_bytes,
+              ::testing::HasSubstr(
+                  "\"put_back_failed\":true,\"now\":{\"fighters\":0,"
+                  "\"owner\":0,\"mode\":0},\"journal_line_kept\":1}"));
+  const universe::Bytes& journal = files_.files["/logs/j.log"].data;
+  EXPECT_THAT(std::string(journal.begin(), journal.end()),
+              ::testing::HasSubstr("\"result\":\"done\",\"sector\":106"));
+}
+
 TEST_F(PlacementTest, TheLimitReadIsShownAndAnyTextPastItsNumberTold) {
   struct LimitCase {
     const char* argument;
