@@ -29,8 +29,8 @@ mutation_table() {
   cat <<'TABLE'
 # The unit tests' own.
 no87-with-json                        src/tool/run.cc                        if (!options.json) EchoNo87(platform); ==> EchoNo87(platform);
-json-close-error-dropped              src/tool/report.cc                     json.AddObject("close_error", ErrorJson(*outcome.close_failure));⏎  return json.Text() + "\n";⏎} ==> {}⏎  return json.Text() + "\n";⏎}
-undo-close-error-dropped              src/tool/report.cc                     json.AddObject("close_error", ErrorJson(*outcome.close_failure));⏎      return ==> {}⏎      return
+json-close-error-dropped              src/tool/report.cc                     AddChangeJson({placed.at, placed.fighters, placed.owner}, outcome, json);⏎  AddCloseJson(placed.close_failure, json); ==> AddChangeJson({placed.at, placed.fighters, placed.owner}, outcome, json);
+undo-close-error-dropped              src/tool/report.cc                     json.AddObject("found", FieldsJson(undone.at.found));⏎  AddCloseJson(undone.close_failure, json); ==> json.AddObject("found", FieldsJson(undone.at.found));
 tied-ignores-mode                     src/tool/sector_record.h               return record.FighterMode() == 1 && ==> return
 survey-qualifying-also-tied           src/tool/survey.cc                     else if (TiedToOwnPort(record)) ==> if (TiedToOwnPort(record))
 case-match-takes-largest              src/platform/file_system-posix.cc      *found > entry->d_name ==> *found < entry->d_name
@@ -40,8 +40,8 @@ lock-one-byte-late                    src/tool/sector_file.cc                fil
 lock-test-one-byte-late               src/tool/sector_file.cc                file_system_.TestLockRange(handle_, offset, length, ==> file_system_.TestLockRange(handle_, offset + 1, length,
 lock-one-byte-long                    src/tool/sector_file.cc                const auto length = static_cast<int64_t>(kRecordSize); ==> const auto length = static_cast<int64_t>(1);
 put-back-after-flush-unflushed        src/tool/record_write_back.cc          Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> Fail({ChangeStep::kFlush, sync, PutBackResult{PutBack(kFighterFieldsBegin, kFighterFieldsSize)}});
-put-back-after-short-write-unflushed  src/tool/record_write_back.cc          put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};⏎      FlushPutBack(); ==> put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};
-undo-unflushed                        src/tool/record_write_back.cc          put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }⏎  FlushPutBack(); ==> put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }
+put-back-after-short-write-unflushed  src/tool/record_write_back.cc          put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};⏎      FlushPutBack(*put_back); ==> put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};
+undo-unflushed                        src/tool/record_write_back.cc          put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }⏎  FlushPutBack(put_back); ==> put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }
 record-ending-the-file-written-whole  src/tool/record_write_back.cc          return claimed_.offset + kRecordLength <= old_size_; ==> return claimed_.offset + kRecordLength < old_size_;
 # From the issue: signals, the terminal, the close and the flush.
 sigpipe-not-ignored                   src/platform/process_signals-posix.cc  kIgnoredSignals[] = {SIGPIPE, SIGXFSZ}; ==> kIgnoredSignals[] = {SIGXFSZ};
@@ -74,11 +74,11 @@ flush-skipped                         src/tool/record_write_back.cc          con
 flush-skipped-lengthening             src/tool/record_write_back.cc          const IoStatus sync = file_.file_system.SyncFile(file_.handle);⏎  if (FlushFailed(sync))⏎ ==> const IoStatus sync{};⏎  if (FlushFailed(sync))⏎
 saved-close-fails-the-run             src/tool/sector_file.cc                if (saved) return error; ==> if (saved && false) return error;
 unsaved-close-ignored                 src/tool/sector_file.cc                if (saved) return error; ==> if (saved || true) return error;
-saved-close-not-told                  src/tool/report.cc                     if (outcome.close_failure && !target.json) { ==> if (false) {
+saved-close-not-told                  src/tool/report.cc                     if (close_failure != nullptr && *close_failure && !target.json) { ==> if (false) {
 short-read-not-read-on                src/tool/sector_file.cc                status = read_rest(); ==> break;
 write-back-not-deferred               src/platform/process_signals-posix.cc  sigprocmask(SIG_BLOCK, &set, &g_mask_before_deferral); ==> static_cast<void>(set);
 deferral-not-kept-to-the-end          src/tool/record_write_back.cc          deferred.KeepToTheEnd(); ==>
-open-not-relative-to-directory        src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded, mode); ==> const int fd = openat(folder < 0 ? folder : AT_FDCWD, name, guarded, mode);
+open-not-relative-to-directory        src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded); ==> const int fd = openat(folder < 0 ? folder : AT_FDCWD, name, guarded);
 # README, "What changes in the file".
 record-offset-off-by-one              src/tool/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
 owner-base-off-by-one                 src/tool/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
@@ -90,7 +90,7 @@ case-ignored-name-not-found           src/platform/file_system-posix.cc      str
 open-regular-unchecked                src/tool/sector_file.cc                if (!status.regular) { ==> if (false) {
 cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim_->in_file)) ==> if (false)
 over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
-missing-file-created                  src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded, mode); ==> const int fd = openat(folder, name, guarded | O_CREAT, 0644);
+missing-file-created                  src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded); ==> const int fd = openat(folder, name, guarded | O_CREAT, 0644);
 # README, "Undoing a run".
 journal-time-hour-minute-swapped      src/tool/journal_format.cc             time.day, time.hour, time.minute, ==> time.day, time.minute, time.hour,
 journal-time-hundredth-lost           src/tool/journal_format.cc             time.second, time.hundredth); ==> time.second, 0);
@@ -104,6 +104,12 @@ journal-cuts-another-writers-line     src/tool/journal.cc                    if 
 journal-line-kept-after-put-back      src/tool/record_write_back.cc          : journal.TakeBack(); ==> : LineLeft{};
 journal-line-cut-though-change-stays  src/tool/record_write_back.cc          aftermath.line_left = aftermath.change == ChangeFate::kNotPutBack ==> aftermath.line_left = false
 undo-put-back-reverted-though-told    src/tool/record_write_back.cc          if (aftermath.line_left.line != 0) { ==> if (false) {
+# Faults told truly: a put-back or a cut-back is one only once flushed.
+put-back-flush-failure-ignored        src/tool/record_write_back.cc          if (FlushFailed(sync)) put_back.flush_failed = sync; ==> if (FlushFailed(sync)) put_back.flush_failed = std::nullopt;
+put-back-unflushed-told-as-put-back   src/tool/record_write_back.cc          const bool back = put_back.whole && !put_back.flush_failed; ==> const bool back = put_back.whole;
+put-back-unflushed-words-dropped      src/tool/report.cc                     if (aftermath.put_back_unflushed)⏎        return ==> if (false)⏎        return
+cut-back-flush-failure-ignored        src/tool/journal.cc                    if (cut) status = file_system_.SyncFile(handle_); ==> if (cut) static_cast<void>(file_system_.SyncFile(handle_));
+cut-back-unflushed-told-as-not-cut    src/tool/journal.cc                    left.cut_unflushed = cut; ==>
 undo-put-back-kept-when-line-fails    src/tool/record_write_back.cc          Within() ? PutBackFields() : PutBackLengthening(kRecordSize); ==> Within() ? PutBackResult{} : PutBackLengthening(kRecordSize);
 journal-identity-dropped              src/tool/record_write_back.cc          if (journal != nullptr) journal->entry.identity = IdentityText(status.identity); ==>
 journal-not-locked                    src/tool/journal.cc                    : file_system_.TryLockRange(handle_, 0, 0, true); ==> : IoStatus();
@@ -118,9 +124,11 @@ journal-root-folder-lost              src/platform/file_system-posix.cc      ret
 journal-path-not-canonical            src/platform/file_system-posix.cc      realpath(joined.c_str(), nullptr), &free); ==> nullptr, &free);
 journal-of-twdata-not-refused         src/tool/journal.cc                    if (data && journal.identity == *data) ==> if (data && false)
 journal-of-the-log-not-refused        src/tool/journal.cc                    target.identity == journal.identity) ==> false)
-undo-changed-record-overwritten       src/tool/undo.cc                       return EntryKind::kNotUndone;⏎} ==> return EntryKind::kUndone;⏎}
-undo-as-before-written-again          src/tool/undo.cc                       if (found == change.before) return EntryKind::kAlreadyAsBefore; ==>
-undo-torn-record-left                 src/tool/undo.cc                       return EntryKind::kUndoneTorn; ==> return EntryKind::kNotUndone;
+undo-changed-record-overwritten       src/tool/undo_table.cc                 false, "not-undone", "not-undone", ==> true, "not-undone", "not-undone",
+undo-as-before-written-again          src/tool/undo_table.cc                 const FighterFields&) { return found == before; }, ==> const FighterFields&) { return false && found == before; },
+undo-torn-record-left                 src/tool/undo_table.cc                 {Torn, true, "undone-torn", ==> {Torn, false, "undone-torn",
+undo-expected-not-told                src/tool/undo_table.cc                 true, 1}, ==> false, 1},
+undo-torn-exit-status                 src/tool/undo_table.cc                 false, 0},⏎    // Changed since ==> false, 1},⏎    // Changed since
 undo-unchanged-not-settled            src/tool/undo.cc                       journal.Append(std::move(settles)); ==> static_cast<void>(settles);
 undo-takes-a-settled-change           src/tool/change_search.cc              if (settlements.empty()) { ==> if (true) {
 undo-takes-another-files-change       src/tool/change_search.cc              if (!file.IsNamedBy(entry.file, entry.identity)) continue; ==>
@@ -132,10 +140,10 @@ undo-long-line-read                   src/tool/change_search.cc              if 
 undo-damage-guessed-at                src/tool/undo.cc                       if (search.damage) FailDamaged( ==> if (false) FailDamaged(
 # README, "Options" and "Usage": no typo makes a silent change.
 single-dash-read-as-limit             src/tool/options.cc                    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') ==> if (true)
-no-limit-word-dropped                 src/tool/report.cc                     if (!outcome.no_limit.empty())⏎      device.WriteStderr( ==> if (false)⏎      device.WriteStderr(
+no-limit-word-dropped                 src/tool/report.cc                     if (refused != nullptr && !refused->no_limit.empty())⏎      device.WriteStderr( ==> if (false)⏎      device.WriteStderr(
 missing-file-not-53                   src/tool/sector_file.cc                RaiseRunTimeError(ErrorCodeFor(IoFault::kNotFound, FileStep::kOpen), ==> RaiseRunTimeError(ErrorCodeFor(IoFault::kOther, FileStep::kOpen),
 limit-note-dropped                    src/tool/report.cc                     if (std::string note = LimitNote(outcome); !note.empty()) ==> if (std::string note = LimitNote(outcome); note.empty())
-limit-not-in-json                     src/tool/report.cc                     if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value); ==>
+limit-not-in-json                     src/tool/report.cc                     if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value); ==> static_cast<void>(outcome);
 limit-not-in-the-journal              src/tool/journal_format.cc             if (entry.limit) json.AddDecimal(keys::kLimit, *entry.limit); ==>
 type-mark-told-as-ignored             src/runtime/number_reader.cc           if (mark == '%' || mark == '&' || mark == '#' || mark == '!') ++read.used; ==> if (mark == '\0') ++read.used;
 # README, "Other users".
@@ -153,7 +161,8 @@ names-invalid-utf8-printed-raw        src/tool/printable_name.cc             if 
 names-option-echoed-raw               src/tool/options.cc                    std::string text = "unknown option " + QuotedArgument(argument); ==> std::string text = "unknown option '" + std::string(argument) + "'";
 names-limit-echoed-raw                src/tool/report.cc                     "the limit " + QuotedArgument(outcome.limit_text) ==> "the limit '" + outcome.limit_text + "'"
 names-cause-path-raw                  src/tool/report.cc                     cause.path = PrintableName(cause.path); ==>
-names-undo-file-raw                   src/tool/report.cc                     ? "Nothing to undo for " + PrintableName(outcome.undo_file) + ==> ? "Nothing to undo for " + outcome.undo_file +
+fail-phrase-step-ignored              src/tool/fail_phrases.cc               if (phrase.site == site && (!phrase.step || phrase.step == step)) ==> if (phrase.site == site && (!phrase.step || phrase.step == step || true))
+names-undo-file-raw                   src/tool/report.cc                     ? "Nothing to undo for " + PrintableName(nothing.file) + " in " + ==> ? "Nothing to undo for " + nothing.file + " in " +
 names-passed-over-journal-raw         src/tool/report.cc                     " of the journal " +⏎                       PrintableName(outcome.journal_path) + ==> " of the journal " +⏎                       outcome.journal_path +
 names-lock-wait-journal-raw           src/tool/report.cc                     "the journal " + PrintableName(subject.journal); ==> "the journal " + subject.journal;
 names-damage-on-screen-raw            src/tool/report.cc                     PrintableName(outcome.journal_path)); ==> outcome.journal_path);

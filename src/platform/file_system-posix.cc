@@ -113,11 +113,11 @@ LinkRule RuleOf(DirectoryHandle directory) {
 /// owner could have put there. Out of line, so that the open every
 /// candidate makes stays short.
 [[gnu::cold, gnu::noinline]] int OpenAfterFailure(int folder, const char* name,
-                                                  int flags, mode_t mode,
-                                                  LinkRule rule, int guarded) {
+                                                  int flags, LinkRule rule,
+                                                  int guarded) {
   int fd = -1;
   while (errno == EINTR) {
-    fd = openat(folder, name, guarded, mode);
+    fd = openat(folder, name, guarded);
     if (fd >= 0) return fd;
   }
   if (errno != ELOOP || rule != LinkRule::kFollowOwnLinks) return fd;
@@ -128,20 +128,20 @@ LinkRule RuleOf(DirectoryHandle directory) {
     errno = ELOOP;
     return -1;
   }
-  do fd = openat(folder, name, flags, mode);
+  do fd = openat(folder, name, flags);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
 
 /// Opens `name` in the folder `folder` with `flags` under `rule`; -1 with
 /// errno set, or ELOOP for a link the rule does not follow.
-inline int OpenUnderRule(int folder, const char* name, int flags, mode_t mode,
+inline int OpenUnderRule(int folder, const char* name, int flags,
                          LinkRule rule) {
   const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW;
-  const int fd = openat(folder, name, guarded, mode);
+  const int fd = openat(folder, name, guarded);
   if (fd >= 0) [[likely]]
     return fd;
-  return OpenAfterFailure(folder, name, flags, mode, rule, guarded);
+  return OpenAfterFailure(folder, name, flags, rule, guarded);
 }
 
 /// The rest of a read whose first attempt failed: again after EINTR.
@@ -261,7 +261,7 @@ class RealFileSystem : public FileSystem {
   IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override {
     const int flags = kOpenFlags[static_cast<std::size_t>(access)];
-    const int fd = OpenUnderRule(FolderFd(directory), name.c_str(), flags, 0,
+    const int fd = OpenUnderRule(FolderFd(directory), name.c_str(), flags,
                                  RuleOf(directory));
     if (fd < 0) return OpenFault(errno, OsCall::kOpen);
     *handle = fd;
@@ -290,8 +290,8 @@ class RealFileSystem : public FileSystem {
     FileStatus described;
     Describe(folder_status, &described);
     const LinkRule rule = RuleFor(described.writers);
-    const IoStatus status = OpenOrMake(folder, parts.name, kFlags, rule,
-                                       create, handle, made);
+    const IoStatus status =
+        OpenOrMake({folder, parts.name, rule}, kFlags, create, handle, made);
     close(folder);
     return status;
   }
@@ -483,12 +483,18 @@ class RealFileSystem : public FileSystem {
   /// Opens `name` in `folder` if it is there, else makes it, never both at
   /// once: so that the run knows whether the name is its own to flush into
   /// its folder. A second try covers another run that made it meanwhile.
-  static IoStatus OpenOrMake(int folder, const std::string& name, int flags,
-                             LinkRule rule, bool create, FileHandle* handle,
-                             bool* made) {
+  /// A name in an open folder, and the rule its links are opened by.
+  struct NameInFolder {
+    int folder;
+    const std::string& name;
+    LinkRule rule;
+  };
+  static IoStatus OpenOrMake(const NameInFolder& at, int flags, bool create,
+                             FileHandle* handle, bool* made) {
+    const auto& [folder, name, rule] = at;
     for (int attempt = 0;; ++attempt) {
       *made = false;
-      int fd = OpenUnderRule(folder, name.c_str(), flags, 0, rule);
+      int fd = OpenUnderRule(folder, name.c_str(), flags, rule);
       if (fd >= 0) {
         *handle = fd;
         return IoFault::kNone;

@@ -227,7 +227,8 @@ void Journal::Append(JournalEntry entry) {
   }
   if (status.ok()) return;
 
-  // Cut back; at a second fault in a row the line stays, and is named.
+  // Rule 7: cut back; at a second fault in a row the line stays, and is
+  // named.
   Aftermath aftermath;
   aftermath.line_left = TakeBack();
   FailureCause cause = FileFailureCause(step, full_path_, status.os_error);
@@ -245,14 +246,19 @@ LineLeft Journal::TakeBack() {
   // Bytes past the line are another writer's, which a cut would take.
   if (status.ok() && now.size > size_after_)
     status = IoStatus(IoFault::kSharingViolation);
+  bool cut = false;
   if (status.ok() && now.size > size_before_) {
     status = file_system_.TruncateFile(handle_, size_before_);
-    // Flushed for a crash; the cut is made either way.
-    if (status.ok()) file_system_.SyncFile(handle_);
+    // Rule 7: only a flushed cut lasts a power cut: until then the line
+    // may be in the journal still, and is told as left there.
+    cut = status.ok();
+    if (cut) status = file_system_.SyncFile(handle_);
+    if (status.fault == IoFault::kNotSupported) status = IoStatus();
   }
   if (!status.ok()) {
     LineLeft left{appended_line_, false, full_path_, {}};
     if (status.os_error != 0) left.error = DescribeOsError(status.os_error);
+    left.cut_unflushed = cut;
     return left;
   }
   appended_line_ = 0;

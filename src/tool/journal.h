@@ -1,8 +1,8 @@
 // The journal of the changes (--journal=FILE): one line a change, each a
 // JSON object (tool/journal_format.h), appended under a lock on the whole
 // file and flushed, so that a run can be undone and a night's runs read
-// back. A run's line goes in ahead of its change, an undo's behind its
-// put-back; a line whose change then fails is taken back out.
+// back. Where a line goes beside its change is the write-back's rules 1, 6,
+// 7 and 8 (tool/record_write_back.h).
 #ifndef RAMPARO_TOOL_JOURNAL_H_
 #define RAMPARO_TOOL_JOURNAL_H_
 
@@ -44,13 +44,12 @@ class Journal {
 
   /// Appends the line of `entry` under the number it gets here (the next
   /// line's), whole and flushed, with the folder of a journal that this
-  /// run made. On any failure the journal is cut back to what it held, and
-  /// the failure raised, naming the line should it stay. A dry run
-  /// appends nothing.
+  /// run made. On any failure the line is cut back out (rule 7) and the
+  /// failure raised, naming the line should it stay. A dry run appends
+  /// nothing.
   void Append(JournalEntry entry);
-  /// Takes the line that Append added back out, flushed, once the change
-  /// it names has failed and was put back. The line that stays, with why
-  /// where the OS said, when it cannot be taken out; none otherwise.
+  /// Takes the line that Append added back out (rule 7). The line that
+  /// stays, with why where the OS said; none once the cut is flushed.
   LineLeft TakeBack();
   /// The line that Append added, kept for good as the change it names
   /// stays in the file.

@@ -5,6 +5,7 @@
 
 #include "runtime/utf8.h"
 #include "tool/json_text.h"
+#include "tool/undo_table.h"
 
 namespace ramparo {
 
@@ -32,18 +33,6 @@ constexpr std::array<uint8_t, 256> kByteKinds = [] {
     kinds[static_cast<unsigned char>(c)] |= kBlankByte;
   return kinds;
 }();
-
-struct KindName {
-  EntryKind kind;
-  const char* name;
-};
-constexpr KindName kKindNames[] = {
-    {EntryKind::kChange, "done"},
-    {EntryKind::kUndone, "undone"},
-    {EntryKind::kUndoneTorn, "undone-torn"},
-    {EntryKind::kAlreadyAsBefore, "already-as-before"},
-    {EntryKind::kNotUndone, "not-undone"},
-};
 
 /// The three fields of "before" or "after", each a whole number or none.
 struct FieldsRead {
@@ -420,14 +409,12 @@ bool InRange(const std::optional<int64_t>& value, int64_t low, int64_t high) {
 /// The entry that `members` make, its texts moved out of them once it is
 /// whole, or why they make none.
 std::optional<std::string> EntryOf(Members& members, JournalEntry* entry) {
-  const EntryKind* kind = nullptr;
-  if (members.result)
-    for (const KindName& named : kKindNames)
-      if (std::string_view(*members.result) == named.name) kind = &named.kind;
-  if (kind == nullptr)
+  const bool change = members.result && *members.result == kChangeResult;
+  entry->settled = members.result && !change ? UndoRuleNamed(*members.result)
+                                             : nullptr;
+  if (!change && entry->settled == nullptr)
     return "it has no \"result\" of \"done\", \"undone\", \"undone-torn\", "
            "\"already-as-before\" or \"not-undone\"";
-  entry->kind = *kind;
   if (!members.file || members.file->empty()) return "it has no \"file\"";
   if (members.has_identity && !members.identity)
     return "its \"identity\" is not a text";
@@ -482,12 +469,6 @@ JsonObject FieldsJson(const FighterFields& fields) {
   return json;
 }
 
-const char* EntryResultName(EntryKind kind) {
-  for (const KindName& named : kKindNames)
-    if (named.kind == kind) return named.name;
-  return "done";
-}
-
 std::string JournalTime(const UtcTime& time) {
   char stamp[40];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%02dZ",
@@ -507,7 +488,8 @@ std::string WriteJournalLine(const JournalEntry& entry) {
   json.AddText(keys::kTime, entry.time).AddText(keys::kFile, entry.file);
   if (!entry.identity.empty()) json.AddText(keys::kIdentity, entry.identity);
   if (entry.line > 0) json.AddNumber(keys::kLine, entry.line);
-  json.AddText(keys::kResult, EntryResultName(entry.kind));
+  json.AddText(keys::kResult,
+               entry.settles() ? entry.settled->result : kChangeResult);
   if (entry.settles()) json.AddNumber(keys::kUndoes, entry.undoes);
   json.AddNumber(keys::kSector, entry.sector).AddNumber(keys::kPort, entry.port);
   if (!entry.settles()) {

@@ -46,28 +46,17 @@ struct FighterFields {
   friend bool operator==(const FighterFields&, const FighterFields&) = default;
 };
 
-/// What a line says: a run's change, or how an undo settled one.
-enum class EntryKind : uint8_t {
-  kChange,
-  /// The record held what the change wrote, and was put back.
-  kUndone,
-  /// The record held some fields as they stood before the change and some
-  /// as after it (a write cut short by a power cut), and was put back.
-  kUndoneTorn,
-  /// The record held what it held before the change: the change never
-  /// reached it, or was put back already.
-  kAlreadyAsBefore,
-  /// The record held something else (the game changed it since), and was
-  /// left as it is.
-  kNotUndone,
-};
+/// A state of the record as an undo finds it (tool/undo_table.h).
+struct UndoRule;
 
-/// The result name of `kind`, in the journal and in --json.
-const char* EntryResultName(EntryKind kind);
+/// The "result" of a run's line.
+inline constexpr char kChangeResult[] = "done";
 
 /// One line of the journal.
 struct JournalEntry {
-  EntryKind kind = EntryKind::kChange;
+  /// An undo's line: the rule of the record's state that it settled the
+  /// change by, whose name it carries; null for a run's change.
+  const UndoRule* settled = nullptr;
   /// The line's own number, as it was written (from 1); 0 for a line
   /// that carries none (the tool's first release wrote none).
   int line = 0;
@@ -87,7 +76,7 @@ struct JournalEntry {
   /// A run's line: the value its limit was read as.
   std::optional<double> limit;
 
-  bool settles() const { return kind != EntryKind::kChange; }
+  bool settles() const { return settled != nullptr; }
 };
 
 /// `{"fighters":…,"owner":…,"mode":…}`, as lines and --json write them.

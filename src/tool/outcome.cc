@@ -4,6 +4,7 @@
 
 #include "runtime/program_end.h"
 #include "tool/fail_places.h"
+#include "tool/undo_table.h"
 
 namespace ramparo {
 
@@ -20,7 +21,8 @@ enum : int {
 
 }  // namespace
 
-void RecordFailure(Outcome& outcome, const std::function<void()>& step) {
+void RecordFailure(Outcome& outcome, const Progress& progress,
+                   const std::function<void()>& step) {
   try {
     try {
       step();
@@ -28,39 +30,28 @@ void RecordFailure(Outcome& outcome, const std::function<void()>& step) {
       RaiseRunTimeError(kOutOfMemory, places::kOutOfMemory);
     }
   } catch (const RunTimeError& error) {
-    outcome.result = Result::kError;
-    outcome.failure = error;
-    outcome.aftermath = AftermathOf(error);
+    outcome.kind = Failed{error, AftermathOf(error), progress};
   }
 }
 
 int ExitStatusOf(const Outcome& outcome) {
-  switch (outcome.result) {
-    case Result::kDone:
-    case Result::kDryRun:
-    case Result::kVersion:
-    case Result::kHelp:
-    case Result::kUndone:
-    case Result::kWouldUndo:
-    case Result::kUndoneTorn:
-    case Result::kWouldUndoTorn:
-    case Result::kAlreadyAsBefore:
-      return kExitDone;
-    case Result::kNoSector:
-    case Result::kSectorUnqualified:
-    case Result::kNotUndone:
-    case Result::kNothingToUndo:
-      return kExitNoSector;
-    case Result::kSurvey:
-      return outcome.survey && outcome.survey->qualifying > 0 ? kExitDone
-                                                              : kExitNoSector;
-    case Result::kInvalidCommandLine:
-      return kExitBadCommandLine;
-    case Result::kError:
-      break;
-  }
-  return outcome.failure ? ExitStatusFor(outcome.failure->error_number())
-                         : ExitStatusFor(0);
+  return std::visit(
+      Overloaded{
+          [](const Failed& failed) {
+            return ExitStatusFor(failed.failure.error_number());
+          },
+          [](const NoSector&) { return int{kExitNoSector}; },
+          [](const SectorUnqualified&) { return int{kExitNoSector}; },
+          [](const NothingToUndo&) { return int{kExitNoSector}; },
+          [](const Surveyed& survey) {
+            return survey.counts.qualifying > 0 ? int{kExitDone}
+                                                : int{kExitNoSector};
+          },
+          [](const CommandLineRefused&) { return int{kExitBadCommandLine}; },
+          [](const Undone& undone) { return undone.rule->exit_status; },
+          [](const auto&) { return int{kExitDone}; },
+      },
+      outcome.kind);
 }
 
 }  // namespace ramparo

@@ -1,5 +1,6 @@
-// How a run ended, as one value: what it was, what was known by then, and
-// the failure if there was one. The report draws it; nothing else does.
+// How a run ended, as one value: one kind a way of ending, each with only
+// its own fields, and beside it what any kind tells on standard error.
+// The report draws it; nothing else does.
 #ifndef RAMPARO_TOOL_OUTCOME_H_
 #define RAMPARO_TOOL_OUTCOME_H_
 
@@ -7,7 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
-
+#include <variant>
 #include <vector>
 
 #include "runtime/number_reader.h"
@@ -18,35 +19,23 @@
 
 namespace ramparo {
 
-enum class Result : uint8_t {
-  kDone,
-  /// The same search and draws, nothing written.
-  kDryRun,
-  /// Every sector was drawn and none qualifies.
-  kNoSector,
-  /// The sector that --sector named does not qualify.
-  kSectorUnqualified,
-  kSurvey,
-  kError,
-  /// No limit on the command line, or a mistake in the options.
-  kInvalidCommandLine,
-  kVersion,
-  /// The usage, which stays text even with --json.
-  kHelp,
-  /// --undo put a change back, or (a dry run) would.
-  kUndone,
-  kWouldUndo,
-  /// The same for a record that a crash left torn: some of its fields as
-  /// before the change, the others as after it.
-  kUndoneTorn,
-  kWouldUndoTorn,
-  /// --undo found the record as it was before the change: the change
-  /// never reached it, or was put back already.
-  kAlreadyAsBefore,
-  /// --undo found the record changed since the run, and left it.
-  kNotUndone,
-  /// --undo found no change left to put back for this twdata.dat.
-  kNothingToUndo,
+struct UndoRule;
+
+/// The sector a run or an undo chose, and its record's fields as read
+/// under the lock: what it found before it wrote, if it did, or what kept
+/// a named sector from qualifying.
+struct SectorFound {
+  int sector = 0;
+  int16_t port = 0;
+  FighterFields found;
+};
+
+/// A run's change as far as it got: the sector, then the new FighterCount
+/// and FighterOwner, once drawn.
+struct ChangeSoFar {
+  std::optional<SectorFound> at;
+  std::optional<int16_t> fighters;
+  std::optional<int16_t> owner;
 };
 
 struct SurveyCounts {
@@ -61,64 +50,117 @@ struct SurveyCounts {
   std::optional<int> excluded;
 };
 
-struct Outcome {
-  Result result = Result::kError;
-  /// Once a sector was chosen: a run's, or the undone change's.
-  std::optional<int> sector;
-  int16_t port = 0;
-  /// The three fields as read under the lock, once a sector was chosen:
-  /// what a run or an undo found before it wrote, if it did, or what kept
-  /// a named sector from qualifying.
-  FighterFields found;
-  /// The new FighterCount and FighterOwner, once drawn.
-  std::optional<int16_t> fighters;
-  std::optional<int16_t> owner;
-  std::optional<SurveyCounts> survey;
-  /// The failure that ended the run, for kError, and what it did beyond
-  /// its file operation.
-  std::optional<RunTimeError> failure;
-  Aftermath aftermath;
+/// A run that placed fighters, or (a dry run) the same search and draws
+/// with nothing written.
+struct Placed {
+  bool dry_run = false;
+  SectorFound at;
+  int16_t fighters = 0;
+  int16_t owner = 0;
   /// A close that failed after the record was saved: the run still did
   /// its job.
   std::optional<RunTimeError> close_failure;
-  /// The limit as the command line gave it, for a failure that it caused,
-  /// and what it was read as, once it was.
+};
+
+/// Every sector was drawn and none qualifies.
+struct NoSector {};
+
+/// The sector that --sector named does not qualify.
+struct SectorUnqualified {
+  SectorFound at;
+};
+
+struct Surveyed {
+  SurveyCounts counts;
+};
+
+/// A mistake in the options (what was wrong, as standard error tells it),
+/// or a command line without a limit (why none was found, for the word
+/// beside the classic screen).
+struct CommandLineRefused {
+  std::string mistake;
+  std::string no_limit;
+};
+
+struct VersionShown {};
+
+/// The usage, which stays text even with --json.
+struct HelpShown {};
+
+/// --undo judged the newest change by its record, as `rule` says, and
+/// settled it; or (a dry run) would.
+struct Undone {
+  const UndoRule* rule = nullptr;
+  bool dry_run = false;
+  SectorFound at;
+  /// twdata.dat's full path, and the number of the change's line.
+  std::string file;
+  int change_line = 0;
+  /// The fields that line says the change left.
+  FighterFields expected;
+  /// Where it writes: the fields it puts back, or would.
+  std::optional<FighterFields> restored;
+  std::optional<RunTimeError> close_failure;
+};
+
+/// --undo found no change left to put back for this twdata.dat.
+struct NothingToUndo {
+  /// Whether the journal is there, and twdata.dat's full path.
+  bool journal_found = true;
+  std::string file;
+};
+
+/// What a run, an undo or a survey had learnt when a failure ended it,
+/// for the report of that failure.
+struct Progress {
+  ChangeSoFar change;
+  /// A survey's counts, once it began to count.
+  std::optional<SurveyCounts> survey;
+  /// --undo: the line that is no entry, which stops it.
+  std::optional<JournalDamage> journal_damage;
+  bool undo = false;
+};
+
+/// A failure ended the run: it, what it did beyond its file operation,
+/// and what was known by then.
+struct Failed {
+  RunTimeError failure;
+  Aftermath aftermath;
+  Progress known;
+};
+
+struct Outcome {
+  std::variant<Failed, Placed, NoSector, SectorUnqualified, Surveyed,
+               CommandLineRefused, VersionShown, HelpShown, Undone,
+               NothingToUndo>
+      kind = Failed{RunTimeError(0, {}), {}, {}};
+  /// Told beside any kind: the limit as the command line gave it, and
+  /// what it was read as, once it was.
   std::string limit_text;
   std::optional<NumberRead> limit;
   /// What the command line left unsaid about the limit, told beside the
   /// run on standard error and in the JSON.
   std::vector<std::string> notes;
-  /// For kInvalidCommandLine: what was wrong, as standard error tells it,
-  /// or empty for a command line without a limit.
-  std::string mistake;
-  /// For a command line without a limit: why none was found, for the word
-  /// beside the classic screen.
-  std::string no_limit;
-  /// Whether the run was an --undo, and whether that undo was a dry run
-  /// (a run's dry run is kDryRun).
-  bool undo = false;
-  bool dry_run = false;
-  /// --undo: the journal's full path, whether it is there, and
-  /// twdata.dat's full path.
+  /// --undo: the journal's full path, and its lines that a crash cut short
+  /// and the undo passed over.
   std::string journal_path;
-  bool journal_found = true;
-  std::string undo_file;
-  /// --undo: the number of the change's line, and the fields that line
-  /// says the change left.
-  int change_line = 0;
-  std::optional<FighterFields> expected;
-  /// --undo, where it writes: the fields it puts back, or would.
-  std::optional<FighterFields> restored;
-  /// --undo: the line that is no entry, which stops it.
-  std::optional<JournalDamage> journal_damage;
-  /// The journal's lines that a crash cut short and the undo passed over.
   std::vector<int> passed_over;
 };
 
-/// Runs `step`, which fills `outcome` as it goes; a failure it raises
-/// (memory running out among them) ends up in `outcome` as kError, with
-/// what was known by then.
-void RecordFailure(Outcome& outcome, const std::function<void()>& step);
+/// For std::visit over the kinds: calls the one of `handlers` that takes
+/// the kind it is given.
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+/// Runs `step`, which fills `progress` as it goes and sets `outcome`'s
+/// kind at its end; a failure it raises (memory running out among them)
+/// ends up in `outcome` as Failed, with `progress`.
+void RecordFailure(Outcome& outcome, const Progress& progress,
+                   const std::function<void()>& step);
 
 /// The exit status that `outcome` ends the process with.
 int ExitStatusOf(const Outcome& outcome);

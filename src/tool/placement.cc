@@ -30,24 +30,26 @@ class RejectedSectors {
   int count_ = 0;
 };
 
-/// The write-back with its line in `journal`, which goes in ahead of the
-/// change and out again should the change fail. Out of line, so that the
-/// search's loop keeps its registers.
-[[gnu::noinline]] void WriteJournalled(int32_t position,
+/// The write-back with its line in the journal, which goes in ahead of the
+/// change and out again should the change go back (rules 1 and 6 of
+/// tool/record_write_back.h). Out of line, so that the search's loop keeps
+/// its registers.
+[[gnu::noinline]] void WriteJournalled(const PlacementTools& tools,
+                                       int32_t position,
                                        const SectorRecord& record,
-                                       SectorFile& file, Journal& journal,
-                                       Clock& clock, const Outcome& outcome) {
+                                       const SectorFound& at,
+                                       const std::optional<NumberRead>& limit) {
   JournalEntry entry;
-  entry.kind = EntryKind::kChange;
-  entry.time = JournalTime(clock.NowUtc());
-  entry.file = file.FullPath();
-  entry.sector = *outcome.sector;
-  entry.port = outcome.port;
-  entry.before = outcome.found;
+  entry.time = JournalTime(tools.clock.NowUtc());
+  entry.file = tools.file.FullPath();
+  entry.sector = at.sector;
+  entry.port = at.port;
+  entry.before = at.found;
   entry.after = FighterFields::Of(record);
-  if (outcome.limit) entry.limit = outcome.limit->value;
-  JournalStep step{journal, std::move(entry), JournalStep::Order::kAhead};
-  file.WriteSectorRecord(position, record, &step);
+  if (limit) entry.limit = limit->value;
+  JournalStep step{*tools.journal, std::move(entry),
+                   JournalStep::Order::kAhead};
+  tools.file.WriteSectorRecord(position, record, &step);
 }
 
 /// Opens the file for one candidate and reads its record; the journal is
@@ -84,9 +86,15 @@ int DrawSector(RandomState& random, const SectorSet* excluded,
   }
 }
 
-void Place(std::string_view limit_text, Console& console, SectorFile& file,
-           Clock& clock, RandomState& random, Journal* journal,
-           const PlacementChoices& choices, Outcome& outcome) {
+/// The sector, its port and its fields as `record` holds them.
+SectorFound FoundIn(int sector, const SectorRecord& record) {
+  return {sector, record.PortNumber(), FighterFields::Of(record)};
+}
+
+void Place(const PlacementTools& tools, std::string_view limit_text,
+           const PlacementChoices& choices, Outcome& outcome,
+           ChangeSoFar& change) {
+  auto& [console, file, clock, random, journal] = tools;
   SeedRandom(random, TimeOfDay(clock));
   console.SetColour(11);
   console.PrintText("Opening Twdata.Dat for input/output...", true);
@@ -101,10 +109,7 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
     if (!Qualifies(record) ||
         !file.ClaimSectorRecord(RecordPosition(sector), record)) {
       // Named, not drawn: the run ends here and says why.
-      outcome.result = Result::kSectorUnqualified;
-      outcome.sector = sector;
-      outcome.port = record.PortNumber();
-      outcome.found = FighterFields::Of(record);
+      outcome.kind = SectorUnqualified{change.at.emplace(FoundIn(sector, record))};
       file.CloseSectorFile();
       return;
     }
@@ -114,14 +119,12 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
                  : DrawSector<true>(random, choices.excluded, file, journal,
                                     record);
     if (sector == 0) {
-      outcome.result = Result::kNoSector;
+      outcome.kind = NoSector{};
       return;
     }
   }
   const int32_t position = RecordPosition(sector);
-  outcome.sector = sector;
-  outcome.port = record.PortNumber();
-  outcome.found = FighterFields::Of(record);
+  const SectorFound& at = change.at.emplace(FoundIn(sector, record));
 
   console.SetColour(3);
   console.PrintText("Sector " + SingleToText(static_cast<float>(sector)) +
@@ -137,7 +140,7 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
     record.SetField(kFighterCountOffset, DrawFighterCount(random, limit.value));
   }
   record.SetField(kFighterModeOffset, 1);
-  outcome.fighters = record.FighterCount();
+  change.fighters = record.FighterCount();
 
   console.SetColour(11);
   console.PrintInteger(record.FighterCount(), false);
@@ -146,26 +149,26 @@ void Place(std::string_view limit_text, Console& console, SectorFile& file,
   console.SetColour(3);
 
   record.SetField(kFighterOwnerOffset, OwnerForPort(record.PortNumber()));
-  outcome.owner = record.FighterOwner();
+  change.owner = record.FighterOwner();
   if (journal == nullptr)
     file.WriteSectorRecord(position, record);
   else
-    WriteJournalled(position, record, file, *journal, clock, outcome);
-  outcome.close_failure = file.CloseSectorFile();
-  outcome.result = file.use() == FileUse::kRehearses ? Result::kDryRun
-                                                     : Result::kDone;
+    WriteJournalled(tools, position, record, at, outcome.limit);
+  std::optional<RunTimeError> close_failure = file.CloseSectorFile();
+  outcome.kind = Placed{file.use() == FileUse::kRehearses, at, *change.fighters,
+                        *change.owner, std::move(close_failure)};
 }
 
 }  // namespace
 
-Outcome PlacePortFighters(std::string_view limit_text, Console& console,
-                          SectorFile& file, Clock& clock, RandomState& random,
-                          Journal* journal,
+Outcome PlacePortFighters(const PlacementTools& tools,
+                          std::string_view limit_text,
                           const PlacementChoices& choices) {
   Outcome outcome;
   outcome.limit_text = limit_text;
-  RecordFailure(outcome, [&] {
-    Place(limit_text, console, file, clock, random, journal, choices, outcome);
+  Progress progress;
+  RecordFailure(outcome, progress, [&] {
+    Place(tools, limit_text, choices, outcome, progress.change);
   });
   return outcome;
 }

@@ -14,6 +14,16 @@
 
 namespace ramparo {
 
+/// What a placement works with: the screen, twdata.dat, the clock and the
+/// draws, and the journal where there is one.
+struct PlacementTools {
+  Console& console;
+  SectorFile& file;
+  Clock& clock;
+  RandomState& random;
+  Journal* journal = nullptr;
+};
+
 /// What the command line chose in place of the draws.
 struct PlacementChoices {
   /// Sectors a draw passes over without reading them, or null.
@@ -26,12 +36,11 @@ struct PlacementChoices {
 
 /// Searches, draws, writes back (a dry run leaves that out) and prints the
 /// lines about the chosen sector as it goes; the end lines are the
-/// report's. With a `journal`, the change is made only together with its
+/// report's. With a journal, the change is made only together with its
 /// line there. A failure ends up in the outcome, with what was known by
 /// then; the file is closed by `file`'s owner.
-Outcome PlacePortFighters(std::string_view limit_text, Console& console,
-                          SectorFile& file, Clock& clock, RandomState& random,
-                          Journal* journal = nullptr,
+Outcome PlacePortFighters(const PlacementTools& tools,
+                          std::string_view limit_text,
                           const PlacementChoices& choices = {});
 
 }  // namespace ramparo

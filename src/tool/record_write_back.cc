@@ -41,6 +41,9 @@ FailSite PlaceOf(ChangeStep step) {
 struct PutBackResult {
   bool whole = true;        ///< the file holds again what it held
   int64_t left_at_end = 0;  ///< bytes the file is still longer by
+  /// The failed flush of what it wrote, which leaves it to a power cut;
+  /// none where the flush worked.
+  std::optional<IoStatus> flush_failed = std::nullopt;
 };
 
 /// A step of the change that failed: what it met, and what the put-back
@@ -94,8 +97,8 @@ class WriteBack {
   /// Writes `count` bytes of the record as read back from `from` within
   /// it; whether all of them went.
   bool PutBack(std::size_t from, std::size_t count);
-  /// Flushes what a put-back wrote.
-  void FlushPutBack();
+  /// Flushes what `put_back` wrote, and notes a flush that failed.
+  void FlushPutBack(PutBackResult& put_back);
   /// Puts back the three fields of a change within the file.
   PutBackResult PutBackFields();
   /// Puts back a lengthening change of which `written` bytes went: the
@@ -125,16 +128,16 @@ bool WriteBack::PutBack(std::size_t from, std::size_t count) {
   return status.ok() && done == count;
 }
 
-void WriteBack::FlushPutBack() {
-  // The bytes are back for every reader; the flush is for a crash, and its
-  // own failure cannot change what the file holds.
-  file_.file_system.SyncFile(file_.handle);
+void WriteBack::FlushPutBack(PutBackResult& put_back) {
+  // Rule 5: the bytes are back for every reader, but only a flush keeps
+  // them back after a power cut.
+  const IoStatus sync = file_.file_system.SyncFile(file_.handle);
+  if (FlushFailed(sync)) put_back.flush_failed = sync;
 }
 
 PutBackResult WriteBack::PutBackFields() {
-  const PutBackResult put_back{
-      PutBack(kFighterFieldsBegin, kFighterFieldsSize)};
-  FlushPutBack();
+  PutBackResult put_back{PutBack(kFighterFieldsBegin, kFighterFieldsSize)};
+  FlushPutBack(put_back);
   return put_back;
 }
 
@@ -147,15 +150,15 @@ PutBackResult WriteBack::PutBackLengthening(std::size_t written) {
   if (!file_.file_system.GetFileStatus(file_.handle, &now).ok()) {
     put_back.whole = false;
   } else if (now.size > old_size_) {
-    // Past the record's end the bytes are another writer's: they stay, and
-    // the file is not as it was.
+    // Rule 4: past the record's end the bytes are another writer's: they
+    // stay, and the file is not as it was.
     if (now.size <= claimed_.offset + kRecordLength &&
         file_.file_system.TruncateFile(file_.handle, old_size_).ok())
       now.size = old_size_;
     put_back.left_at_end = now.size - old_size_;
     put_back.whole = put_back.whole && put_back.left_at_end == 0;
   }
-  FlushPutBack();
+  FlushPutBack(put_back);
   return put_back;
 }
 
@@ -177,10 +180,16 @@ std::vector<uint8_t> WriteBack::RecordNow() {
 Aftermath WriteBack::PutBackAftermath(const PutBackResult& put_back) {
   Aftermath aftermath;
   aftermath.sector = SectorAtOffset(claimed_.offset);
-  aftermath.change =
-      put_back.whole ? ChangeFate::kPutBack : ChangeFate::kNotPutBack;
+  const bool back = put_back.whole && !put_back.flush_failed;
+  aftermath.change = back ? ChangeFate::kPutBack : ChangeFate::kNotPutBack;
   aftermath.left_at_end = put_back.left_at_end;
-  if (!put_back.whole) aftermath.record_now = RecordNow();
+  if (put_back.whole && put_back.flush_failed) {
+    aftermath.put_back_unflushed = true;
+    if (put_back.flush_failed->os_error != 0)
+      aftermath.put_back_flush_error =
+          DescribeOsError(put_back.flush_failed->os_error);
+  }
+  if (!back) aftermath.record_now = RecordNow();
   return aftermath;
 }
 
@@ -195,15 +204,15 @@ void WriteBack::Fail(const FailedStep& failed) {
   aftermath.sector = SectorAtOffset(claimed_.offset);
   aftermath.reserving = failed.step == ChangeStep::kReserve;
   const ErrorCode code = ErrorCodeFor(failed.status.fault, step);
-  // A full medium closes the file before the report.
+  // Rule 10. A full medium closes the file before the report.
   if (code == kDiskFull) file_.close();
   RaiseStepFailure(code, PlaceOf(failed.step), std::move(cause),
                    std::move(aftermath));
 }
 
 void WriteBack::WriteWithinFile(const SectorRecord& record) {
-  // Only the three fields, so that a writer that takes no lock keeps what
-  // it wrote to the rest of the record meanwhile.
+  // Rule 2: only the three fields, so that a writer that takes no lock
+  // keeps what it wrote to the rest of the record meanwhile.
   std::size_t done = 0;
   const IoStatus status = file_.file_system.WriteAt(
       file_.handle,
@@ -211,21 +220,23 @@ void WriteBack::WriteWithinFile(const SectorRecord& record) {
       record.bytes.data() + kFighterFieldsBegin, kFighterFieldsSize, &done);
   if (!status.ok() || done != kFighterFieldsSize) {
     const std::size_t written = std::min(done, kFighterFieldsSize);
+    // Rule 4: what went goes back.
     std::optional<PutBackResult> put_back;
     if (written > 0) {
       put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};
-      FlushPutBack();
+      FlushPutBack(*put_back);
     }
     Fail({ChangeStep::kWrite,
           WrittenStatus(status, done, kFighterFieldsSize), put_back});
   }
+  // Rule 3, and rule 4 should the flush fail.
   const IoStatus sync = file_.file_system.SyncFile(file_.handle);
   if (FlushFailed(sync)) Fail({ChangeStep::kFlush, sync, PutBackFields()});
 }
 
 void WriteBack::WriteLengthening(const SectorRecord& record) {
-  // The whole record, so that the file ends where the record ends. Its
-  // space is reserved first, without the file growing, so that a full
+  // Rule 2: the whole record, so that the file ends where the record ends.
+  // Its space is reserved first, without the file growing, so that a full
   // medium refuses all of it rather than its second half, and a run that
   // dies before the write leaves no zeros at the end.
   const IoStatus reserved = file_.file_system.ReserveRange(
@@ -239,6 +250,7 @@ void WriteBack::WriteLengthening(const SectorRecord& record) {
   if (!status.ok() || done != kRecordSize)
     Fail({ChangeStep::kWrite, WrittenStatus(status, done, kRecordSize),
           PutBackLengthening(std::min(done, kRecordSize))});
+  // Rule 3, and rule 4 should the flush fail.
   const IoStatus sync = file_.file_system.SyncFile(file_.handle);
   if (FlushFailed(sync))
     Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)});
@@ -247,8 +259,8 @@ void WriteBack::WriteLengthening(const SectorRecord& record) {
 void WriteBack::FailWithJournal(const RunTimeError& failure,
                                 Journal& journal) {
   Aftermath aftermath = AftermathOf(failure);
-  // The change stays in the file, and so does the line that tells --undo
-  // of it; a change that went back takes its line out too.
+  // Rule 6: the change stays in the file, and so does the line that tells
+  // --undo of it; a change that went back takes its line out too (rule 7).
   aftermath.line_left = aftermath.change == ChangeFate::kNotPutBack
                             ? journal.Keep()
                             : journal.TakeBack();
@@ -258,12 +270,14 @@ void WriteBack::FailWithJournal(const RunTimeError& failure,
 void WriteBack::FailBehind(const RunTimeError& failure) {
   Aftermath aftermath = AftermathOf(failure);
   if (aftermath.line_left.line != 0) {
-    // The line stays and says the put-back was made: so it stays made.
+    // Rule 8: the line stays and says the put-back was made: so it stays
+    // made.
     aftermath.sector = SectorAtOffset(claimed_.offset);
     aftermath.change = ChangeFate::kKept;
     aftermath.record_now = RecordNow();
     throw StepFailure(failure, std::move(aftermath));
   }
+  // Rule 8: otherwise the put-back goes back (rules 4 and 5).
   const PutBackResult put_back =
       Within() ? PutBackFields() : PutBackLengthening(kRecordSize);
   throw StepFailure(failure, PutBackAftermath(put_back));
@@ -274,15 +288,15 @@ void WriteBack::FailBehind(const RunTimeError& failure) {
 void WriteBackRecord(const WriteBackFile& file, const ClaimedRecord& claimed,
                      const SectorRecord& record, const FileStatus& status,
                      JournalStep* journal) {
-  // A signal from here on ends the run only once the file holds either
-  // the whole change, flushed, or none of it.
+  // Rule 9: a signal from here on ends the run only once the file holds
+  // either the whole change, flushed, or none of it.
   TerminationDeferred deferred;
   WriteBack write_back(file, claimed, status.size);
   const bool ahead =
       journal != nullptr && journal->order == JournalStep::Order::kAhead;
   if (journal != nullptr) journal->entry.identity = IdentityText(status.identity);
-  // Logged before the first byte: a crash from here on leaves a line for
-  // every change that may have reached the file.
+  // Rule 1: logged before the first byte, so that a crash from here on
+  // leaves a line for every change that may have reached the file.
   if (ahead) journal->journal.Append(journal->entry);
   try {
     write_back.Change(record);
@@ -290,6 +304,7 @@ void WriteBackRecord(const WriteBackFile& file, const ClaimedRecord& claimed,
     if (!ahead) throw;
     write_back.FailWithJournal(failure, journal->journal);
   }
+  // Rule 8: an undo's line behind its flushed put-back.
   if (journal != nullptr && !ahead) {
     try {
       journal->journal.Append(journal->entry);
@@ -297,8 +312,8 @@ void WriteBackRecord(const WriteBackFile& file, const ClaimedRecord& claimed,
       write_back.FailBehind(failure);
     }
   }
-  // The change is on stable storage: the run reports it and ends with 0,
-  // whatever signal came meanwhile or comes now.
+  // Rule 9: the change is on stable storage: the run reports it and ends
+  // with 0, whatever signal came meanwhile or comes now.
   deferred.KeepToTheEnd();
 }
 

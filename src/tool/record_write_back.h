@@ -1,9 +1,32 @@
-// The write-back of one claimed record into the open twdata.dat, so that
-// a failure leaves the file as it was: the room of a record that lengthens
-// the file reserved first, the write, the flush, and on any failure the
-// put-back and the cut-back; with the journal's line ahead of a run's
-// change or behind an undo's put-back. Every place in the file is a byte
-// offset from its start.
+// The write-back of one claimed record into the open twdata.dat, with the
+// journal's line that goes with it. Every place in the file is a byte
+// offset from its start. The transaction keeps these rules; each step's
+// comment names the rule it keeps:
+//
+//  (1) A journalled run's line is whole and flushed in the journal before
+//      the first byte of the record is written.
+//  (2) Only the three fighter fields of a record within the file are
+//      written; a record that lengthens the file goes in whole, its room
+//      reserved first, so that a full medium refuses all of it.
+//  (3) A change counts only once flushed: a write-back returns only after
+//      its flush (or on a file system that cannot flush at all).
+//  (4) A change that fails is put back: its bytes as the claim read them,
+//      and the file cut back to its old length, unless it has grown past
+//      the record meanwhile: those bytes are another writer's.
+//  (5) A put-back counts only once flushed: one that could not be written
+//      whole or flushed is told as failed, with the record as it now reads.
+//  (6) A run's line is cut back out of the journal only once its change is
+//      put back (5); a change that stays keeps its line, which is true.
+//  (7) A cut-back counts only once flushed: a line that could not be cut,
+//      or whose cut could not be flushed, is told as left.
+//  (8) An undo's line follows its put-back once that is flushed (3); should
+//      the line fail, the put-back goes back (4, 5), unless the line stays
+//      (7), which says the put-back was made: then it stays made.
+//  (9) A signal meanwhile ends the run only once the file holds the whole
+//      change, flushed, or none of it; after a flushed change it waits
+//      until the run has reported it.
+// (10) Every failure is raised with what became of the record and of the
+//      line, so that both faults of a double fault are told.
 #ifndef RAMPARO_TOOL_RECORD_WRITE_BACK_H_
 #define RAMPARO_TOOL_RECORD_WRITE_BACK_H_
 
@@ -19,16 +42,12 @@
 
 namespace ramparo {
 
-/// The journal line that goes with a write-back, so that the journal
-/// always holds every change that may have reached the file.
+/// The journal line that goes with a write-back (rules 1, 6, 7 and 8).
 struct JournalStep {
   enum class Order : uint8_t {
-    /// A run's change: its line is in the journal, flushed, before the
-    /// first byte of the record is written, and taken out again should the
-    /// change fail and go back.
+    /// A run's change: its line goes in ahead of it.
     kAhead,
-    /// An undo's put-back: its line follows once the put-back is flushed;
-    /// should the line fail, the put-back goes back too.
+    /// An undo's put-back: its line goes in behind it.
     kBehind,
   };
   Journal& journal;
@@ -56,16 +75,9 @@ struct WriteBackFile {
 };
 
 /// Stores the fighter fields of `record` over `claimed`, with every other
-/// byte as the claim read it; a record that lengthens the file, whose
-/// status before the write is `status`, goes in whole. The change reaches
-/// stable storage before this returns; on any failure what was written is
-/// put back first, and the failure is raised as a StepFailure with what
-/// became of the record. With a `journal` step, its line goes in ahead of
-/// the change or behind it; a failure of either takes the other back where
-/// that can be done, and is raised with what became of both. A signal that
-/// comes meanwhile ends the run only once the file holds the whole change,
-/// flushed, or none of it; after a change that reached stable storage it
-/// waits until the run ends.
+/// byte as the claim read it, in a file whose status before the write is
+/// `status`, with the `journal` step where there is one, as the rules above
+/// say; a failure is raised as a StepFailure with what became of both.
 void WriteBackRecord(const WriteBackFile& file, const ClaimedRecord& claimed,
                      const SectorRecord& record, const FileStatus& status,
                      JournalStep* journal);

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 
-#include "runtime/fail_places.h"
 #include "runtime/program_end.h"
+#include "tool/fail_phrases.h"
 #include "tool/fail_places.h"
 #include "tool/json_text.h"
 #include "tool/printable_name.h"
+#include "tool/undo_table.h"
 #include "tool/usage.h"
 
 namespace ramparo {
@@ -18,44 +21,6 @@ namespace keys = journal_keys;
 namespace {
 
 constexpr char kInvalidCommandLine[] = "Invalid command line parameters!";
-
-const char* ResultName(Result result) {
-  switch (result) {
-    case Result::kDone:
-      return "done";
-    case Result::kDryRun:
-      return "dry-run";
-    case Result::kNoSector:
-      return "no-sector";
-    case Result::kSectorUnqualified:
-      return "sector-unqualified";
-    case Result::kSurvey:
-      return "survey";
-    case Result::kError:
-      return "error";
-    case Result::kInvalidCommandLine:
-      return "invalid-command-line";
-    case Result::kVersion:
-      return "version";
-    case Result::kUndone:
-      return EntryResultName(EntryKind::kUndone);
-    case Result::kWouldUndo:
-      return "would-undo";
-    case Result::kUndoneTorn:
-      return EntryResultName(EntryKind::kUndoneTorn);
-    case Result::kWouldUndoTorn:
-      return "would-undo-torn";
-    case Result::kAlreadyAsBefore:
-      return EntryResultName(EntryKind::kAlreadyAsBefore);
-    case Result::kNotUndone:
-      return EntryResultName(EntryKind::kNotUndone);
-    case Result::kNothingToUndo:
-      return "nothing-to-undo";
-    case Result::kHelp:
-      break;
-  }
-  return "error";
-}
 
 /// The operation of a step, as JSON names it.
 const char* OperationName(FileStep step, const Aftermath& aftermath) {
@@ -156,10 +121,26 @@ std::optional<FighterFields> FieldsNow(const Aftermath& aftermath) {
   return FighterFields::Of(record);
 }
 
+/// "Input/output error (EIO)".
+std::string OsErrorText(const OsErrorWords& error) {
+  return error.text + " (" + error.name + ")";
+}
+
 /// Why a journal line could not be taken back out.
 std::string LineLeftReason(const LineLeft& left) {
-  if (left.error) return left.error->text + " (" + left.error->name + ")";
+  if (left.error) return OsErrorText(*left.error);
   return "another program added to the journal meanwhile";
+}
+
+/// "line 3 could not be taken back out of the journal /j: …", or that
+/// its cut could not be flushed.
+std::string LineNotTakenOut(const LineLeft& left) {
+  const std::string line = "line " + std::to_string(left.line);
+  if (left.cut_unflushed)
+    return "the cut of " + line + " from the journal " + left.journal_path +
+           " could not be flushed: " + LineLeftReason(left);
+  return line + " could not be taken back out of the journal " +
+         left.journal_path + ": " + LineLeftReason(left);
 }
 
 /// What became of the journal's line for a change that failed, where it
@@ -171,16 +152,15 @@ std::string JournalLineAftermath(const Aftermath& aftermath) {
   if (left.kept)
     return "; its " + line + " stays in the journal " + left.journal_path +
            ", so that --undo can put it back";
-  return "; but " + line + " could not be taken back out of the journal " +
-         left.journal_path + ": " + LineLeftReason(left) +
-         "; it names a change that is not in the file, which --undo will "
-         "find as it was";
+  return "; but " + LineNotTakenOut(left) +
+         (left.cut_unflushed ? "; after a power cut it may name" : "; it names") +
+         " a change that is not in the file, which --undo will find as it was";
 }
 
 /// What became of the record when the failing step was part of a change.
 std::string ChangeAftermath(const FailureCause& cause,
                             const Aftermath& aftermath,
-                            const Outcome& outcome) {
+                            const FighterFields& found) {
   const std::string record =
       aftermath.sector
           ? "sector " + std::to_string(*aftermath.sector) + "'s record"
@@ -191,23 +171,29 @@ std::string ChangeAftermath(const FailureCause& cause,
     case ChangeFate::kNotPutBack: {
       // Two faults in a row: the file is not as it was, and says so.
       const std::optional<FighterFields> now = FieldsNow(aftermath);
-      if (now && *now == outcome.found && aftermath.left_at_end > 0)
+      if (aftermath.put_back_unflushed)
+        return "; and " + record + "'s put-back could not be flushed" +
+               (aftermath.put_back_flush_error
+                    ? ": " + OsErrorText(*aftermath.put_back_flush_error)
+                    : std::string()) +
+               "; it holds " +
+               (now ? FieldsText(*now) : "fields that could not be read again") +
+               " again, but a power cut may leave it as the change left it";
+      if (now && *now == found && aftermath.left_at_end > 0)
         return "; and the file could not be cut back to its length: " +
                record + " is as it was, but " +
                std::to_string(aftermath.left_at_end) + " bytes now follow it";
       return "; and " + record + " could not be put back: it now holds " +
              (now ? FieldsText(*now) : "fields that could not be read again") +
-             ", where it held " + FieldsText(outcome.found);
+             ", where it held " + FieldsText(found);
     }
     case ChangeFate::kKept: {
       // The journal's line could not be taken out, and says the change was
       // made: the file holds it still, and agrees.
       const std::optional<FighterFields> now = FieldsNow(aftermath);
       const LineLeft& left = aftermath.line_left;
-      return "; and line " + std::to_string(left.line) +
-             " could not be taken back out of the journal " +
-             left.journal_path + ": " + LineLeftReason(left) + "; so " +
-             record + " stays as that line says" +
+      return "; and " + LineNotTakenOut(left) + "; so " + record +
+             " stays as that line says" +
              (now ? ", with " + FieldsText(*now) : std::string());
     }
     case ChangeFate::kNone:
@@ -234,112 +220,15 @@ std::string MendAdvice(const JournalDamage& damage) {
          ", then undo again";
 }
 
-/// The line for a failure of the journal's.
-std::string JournalCauseLine(const RunTimeError& error,
-                             const Aftermath& aftermath,
-                             const Outcome& outcome,
-                             std::chrono::milliseconds wait) {
-  const FailureCause& cause = *error.cause();
-  const std::string journal = "the journal " + cause.path;
-  const FailSite site = error.site();
-  std::string line;
-  // Refused for what another user could have made of it: the whole line.
-  if (site == places::kJournalUntrustedLink) return journal + " is " + cause.reason;
-  if (site == places::kJournalUntrusted) return journal + " " + cause.reason;
-  if (site == places::kJournalDamaged && outcome.journal_damage)
-    return DamageText(*outcome.journal_damage, cause.path) +
-           "; nothing was undone; " + MendAdvice(*outcome.journal_damage);
-  if (site == places::kJournalLockHeldElsewhere)
-    line = journal + " is locked by another program; gave up after " +
-           Seconds(wait) + " (see --wait)";
-  else if (site == places::kJournalNotRegular)
-    line = "cannot use " + journal + ": it is not a regular file";
-  else if (site == places::kJournalFolderSync)
-    line = "cannot flush the folder of " + journal + ", which this run made: " +
-           Reason(error);
-  else if (site == places::kJournalFolder || cause.step == FileStep::kCreate)
-    line = "cannot create " + journal + ": " + Reason(error);
-  else if (cause.step == FileStep::kWrite)
-    line = "cannot append to " + journal + ": " + Reason(error);
-  else if (cause.step == FileStep::kSync)
-    line = "cannot flush " + journal + ": " + Reason(error);
-  else if (cause.step == FileStep::kLock)
-    line = "cannot lock " + journal + ": " + Reason(error);
-  else if (cause.step == FileStep::kRead || cause.step == FileStep::kStatus)
-    line = "cannot read " + journal + ": " + Reason(error);
-  else
-    line = "cannot open " + journal + ": " + Reason(error);
-  // The record a run had changed goes back, or the run never wrote it.
-  if (aftermath.change != ChangeFate::kNone)
-    return line + ChangeAftermath(cause, aftermath, outcome) +
-           JournalLineAftermath(aftermath);
-  return line + (outcome.undo ? "; nothing was undone" : "; nothing was written") +
-         JournalLineAftermath(aftermath);
-}
-
-/// The one plain line that says why a file operation failed.
-std::string FileCauseLine(const RunTimeError& error,
-                          const Aftermath& aftermath, const Outcome& outcome,
-                          std::chrono::milliseconds wait) {
-  const FailureCause& cause = *error.cause();
-  if (places::IsJournalPlace(error.site()))
-    return JournalCauseLine(error, aftermath, outcome, wait);
-  if (error.site() == places::kUntrustedLink)
-    return cause.path + " is " + cause.reason;
-  if (error.site() == places::kNoSectorFile)
-    return cause.reason + "; nothing was changed or created";
-  std::string line;
-  switch (cause.step) {
-    case FileStep::kEnterDirectory:
-      line = "cannot enter " + cause.path + ": " + Reason(error);
-      break;
-    case FileStep::kOpen:
-    // twdata.dat is never made: a failure of its own names no creation.
-    case FileStep::kCreate:
-      line = error.site() == places::kNotRegularFile
-                 ? "cannot use " + cause.path + ": " + Reason(error)
-                 : "cannot open " + cause.path + ": " + Reason(error);
-      break;
-    case FileStep::kOpenForWriting:
-      line = "cannot open " + cause.path + " for writing: " + Reason(error);
-      break;
-    case FileStep::kOpenForReading:
-      line = "cannot open " + cause.path + " for reading: " + Reason(error);
-      break;
-    case FileStep::kRead:
-      line =
-          "cannot read " + RecordIn(cause, aftermath) + ": " + Reason(error);
-      break;
-    case FileStep::kStatus:
-      line = "cannot learn the size of " + cause.path + ": " + Reason(error);
-      break;
-    case FileStep::kLock:
-      line = error.site() == places::kLockHeldElsewhere
-                 ? RecordIn(cause, aftermath) +
-                       " is locked by another program; gave up after " +
-                       Seconds(wait) + " (see --wait)"
-                 : "cannot lock " + RecordIn(cause, aftermath) + ": " +
-                       Reason(error);
-      break;
-    case FileStep::kWrite:
-      if (aftermath.reserving)
-        line = "cannot reserve room for " + RecordIn(cause, aftermath) + ": " +
-               Reason(error);
-      else if (error.site() == places::kNotRegularFile)
-        line = "cannot write to " + cause.path + ": " + Reason(error);
-      else
-        line = "cannot write " + RecordIn(cause, aftermath) + ": " +
-               Reason(error);
-      break;
-    case FileStep::kSync:
-      line = "cannot flush " + cause.path + ": " + Reason(error);
-      break;
-    case FileStep::kClose:
-      line = "cannot close " + cause.path + ": " + Reason(error);
-      break;
-  }
-  return line + ChangeAftermath(cause, aftermath, outcome) +
-         JournalLineAftermath(aftermath);
+/// `text` with each of `fills`' marks replaced by its value.
+std::string Filled(
+    std::string text,
+    std::initializer_list<std::pair<std::string_view, std::string>> fills) {
+  for (const auto& [mark, value] : fills)
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size()))
+      text.replace(at, mark.size(), value);
+  return text;
 }
 
 /// "the limit '25O'", quoted as an argument is.
@@ -347,51 +236,245 @@ std::string TheLimit(const Outcome& outcome) {
   return "the limit " + QuotedArgument(outcome.limit_text);
 }
 
+/// What a failure's cause line is told with: the failure, its paths as a
+/// message prints them, and what the run knew.
+struct FailureTold {
+  const RunTimeError& error;
+  const Aftermath& aftermath;
+  const Failed& failed;
+  const Outcome& outcome;
+  std::chrono::milliseconds wait;
+};
+
+/// The words of `phrase` for `told`.
+std::string PhraseText(const FailPhrase& phrase, const FailureTold& told) {
+  const std::optional<FailureCause>& cause = told.error.cause();
+  const std::string path = cause ? cause->path : "";
+  const std::optional<JournalDamage>& damage = told.failed.known.journal_damage;
+  return Filled(
+      phrase.words,
+      {{"{journal}", "the journal " + path},
+       {"{record}", cause ? RecordIn(*cause, told.aftermath) : ""},
+       {"{path}", path},
+       {"{reason}", cause ? cause->reason : ""},
+       {"{why}", cause ? Reason(told.error) : ""},
+       {"{wait}", Seconds(told.wait)},
+       {"{limit}", TheLimit(told.outcome)},
+       {"{damage}", damage ? DamageText(*damage, path) : ""},
+       {"{mend}", damage ? MendAdvice(*damage) : ""}});
+}
+
+/// The line for a failure of the journal's at a place with no words of
+/// its own, by its step.
+std::string JournalStepLine(const RunTimeError& error) {
+  const FailureCause& cause = *error.cause();
+  const std::string journal = "the journal " + cause.path;
+  switch (cause.step) {
+    case FileStep::kCreate:
+      return "cannot create " + journal + ": " + Reason(error);
+    case FileStep::kWrite:
+      return "cannot append to " + journal + ": " + Reason(error);
+    case FileStep::kSync:
+      return "cannot flush " + journal + ": " + Reason(error);
+    case FileStep::kLock:
+      return "cannot lock " + journal + ": " + Reason(error);
+    case FileStep::kRead:
+    case FileStep::kStatus:
+      return "cannot read " + journal + ": " + Reason(error);
+    default:
+      return "cannot open " + journal + ": " + Reason(error);
+  }
+}
+
+/// The line for a failure on twdata.dat at a place with no words of its
+/// own, by its step.
+std::string FileStepLine(const RunTimeError& error,
+                         const Aftermath& aftermath) {
+  const FailureCause& cause = *error.cause();
+  const std::string why = ": " + Reason(error);
+  switch (cause.step) {
+    case FileStep::kEnterDirectory:
+      return "cannot enter " + cause.path + why;
+    case FileStep::kOpen:
+    // twdata.dat is never made: a failure of its own names no creation.
+    case FileStep::kCreate:
+      return "cannot open " + cause.path + why;
+    case FileStep::kOpenForWriting:
+      return "cannot open " + cause.path + " for writing" + why;
+    case FileStep::kOpenForReading:
+      return "cannot open " + cause.path + " for reading" + why;
+    case FileStep::kRead:
+      return "cannot read " + RecordIn(cause, aftermath) + why;
+    case FileStep::kStatus:
+      return "cannot learn the size of " + cause.path + why;
+    case FileStep::kLock:
+      return "cannot lock " + RecordIn(cause, aftermath) + why;
+    case FileStep::kWrite:
+      if (aftermath.reserving)
+        return "cannot reserve room for " + RecordIn(cause, aftermath) + why;
+      return "cannot write " + RecordIn(cause, aftermath) + why;
+    case FileStep::kSync:
+      return "cannot flush " + cause.path + why;
+    case FileStep::kClose:
+      return "cannot close " + cause.path + why;
+  }
+  return "cannot open " + cause.path + why;
+}
+
+/// The one plain line that says why a file operation failed.
+std::string FileCauseLine(const FailureTold& told) {
+  const RunTimeError& error = told.error;
+  const FailureCause& cause = *error.cause();
+  const Aftermath& aftermath = told.aftermath;
+  const bool journal = places::IsJournalPlace(error.site());
+  const FailPhrase* phrase = FailPhraseFor(error.site(), cause.step);
+  if (phrase != nullptr && phrase->whole) return PhraseText(*phrase, told);
+  const std::string line =
+      phrase != nullptr ? PhraseText(*phrase, told)
+      : journal         ? JournalStepLine(error)
+                        : FileStepLine(error, aftermath);
+  const FighterFields found = told.failed.known.change.at
+                                  ? told.failed.known.change.at->found
+                                  : FighterFields{};
+  // A journal's failure: the record a run had changed goes back, or the
+  // run never wrote it.
+  if (journal && aftermath.change == ChangeFate::kNone)
+    return line +
+           (told.failed.known.undo ? "; nothing was undone"
+                                   : "; nothing was written") +
+           JournalLineAftermath(aftermath);
+  return line + ChangeAftermath(cause, aftermath, found) +
+         JournalLineAftermath(aftermath);
+}
+
 /// The one plain line that says why the run failed.
-std::string CauseLine(const RunTimeError& error, const Aftermath& aftermath,
-                      const Outcome& outcome, std::chrono::milliseconds wait) {
+std::string CauseLine(const Failed& failed, const Outcome& outcome,
+                      std::chrono::milliseconds wait) {
+  const RunTimeError& error = failed.failure;
   if (error.cause()) {
     // The paths as a message prints them.
     FailureCause cause = *error.cause();
     cause.path = PrintableName(cause.path);
-    Aftermath printable = aftermath;
+    Aftermath printable = failed.aftermath;
     printable.line_left.journal_path =
         PrintableName(printable.line_left.journal_path);
-    return FileCauseLine(
-        RunTimeError(error.error_number(), error.site(), std::move(cause)),
-        printable, outcome, wait);
+    const RunTimeError shown(error.error_number(), error.site(),
+                             std::move(cause));
+    return FileCauseLine({shown, printable, failed, outcome, wait});
   }
-  const std::string limit = TheLimit(outcome);
-  const FailSite site = error.site();
-  if (site == places::kFighterCountOverflow)
-    return limit +
-           " drew a fighter count beyond the 16 bits of a record (a limit "
-           "from -32768 to 32768 always fits); nothing was written";
-  if (site == runtime_places::kIntegerMarkMismatch)
-    return limit +
-           " does not fit its type mark: % asks for a whole number from "
-           "-32768 to 32767; nothing was written";
-  if (site == runtime_places::kLongMarkMismatch)
-    return limit +
-           " does not fit its type mark: & asks for a whole number within "
-           "32 bits; nothing was written";
-  if (site == runtime_places::kRadixNumberTooLarge ||
-      site == runtime_places::kDecimalNumberTooLarge)
-    return limit + " is a number too large to read; nothing was written";
-  if (site == places::kOutOfMemory)
-    return "memory ran out; nothing was written";
+  if (const FailPhrase* phrase = FailPhraseFor(error.site(), std::nullopt))
+    return PhraseText(*phrase, {error, failed.aftermath, failed, outcome, wait});
   // The places the tool's own steps never reach.
   return std::string(MessageText(error.error_number())) + " at " +
-         FailSiteText(site) + ", a fault of the program's own";
+         FailSiteText(error.site()) + ", a fault of the program's own";
 }
 
 /// "Sector 874 has no port", or why else the named sector cannot take
 /// fighters.
-std::string UnqualifiedText(const Outcome& outcome) {
-  const std::string sector = "Sector " + std::to_string(*outcome.sector);
-  if (outcome.port == 0) return sector + " has no port";
-  return sector + " already has fighters (" +
-         std::to_string(outcome.found.fighters) + ")";
+std::string UnqualifiedText(const SectorFound& at) {
+  const std::string sector = "Sector " + std::to_string(at.sector);
+  if (at.port == 0) return sector + " has no port";
+  return sector + " already has fighters (" + std::to_string(at.found.fighters) +
+         ")";
+}
+
+/// The undo rule's words for `undone`, with its sector and fields in.
+std::string UndoWords(const Undone& undone) {
+  const FighterFields restored = undone.restored.value_or(FighterFields{});
+  return Filled(undone.dry_run ? undone.rule->dry_words : undone.rule->words,
+                {{"{sector}", std::to_string(undone.at.sector)},
+                 {"{restored}", std::to_string(restored.fighters) + ", " +
+                                    std::to_string(restored.owner) + ", " +
+                                    std::to_string(restored.mode)},
+                 {"{found}", FieldsText(undone.at.found)}});
+}
+
+// The JSON object of each kind, after its "result".
+
+/// The sector a run chose, as far as the run got.
+void AddChangeJson(const ChangeSoFar& change, const Outcome& outcome,
+                   JsonObject& json) {
+  if (!change.at) return;
+  json.AddNumber(keys::kSector, change.at->sector)
+      .AddNumber(keys::kPort, change.at->port);
+  if (change.fighters) json.AddNumber(keys::kFighters, *change.fighters);
+  if (change.owner) json.AddNumber(keys::kOwner, *change.owner);
+  if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value);
+  json.AddObject(keys::kBefore, FieldsJson(change.at->found));
+}
+
+void AddSurveyJson(const SurveyCounts& counts, JsonObject& json) {
+  json.AddNumber("ports", counts.ports)
+      .AddNumber("qualifying", counts.qualifying)
+      .AddNumber("tied_to_port", counts.tied_to_port);
+  if (counts.excluded) json.AddNumber("excluded", *counts.excluded);
+}
+
+void AddCloseJson(const std::optional<RunTimeError>& close_failure,
+                  JsonObject& json) {
+  if (close_failure) json.AddObject("close_error", ErrorJson(*close_failure));
+}
+
+void AddFailedJson(const Failed& failed, const Outcome& outcome,
+                   JsonObject& json) {
+  if (failed.known.survey) AddSurveyJson(*failed.known.survey, json);
+  AddChangeJson(failed.known.change, outcome, json);
+  JsonObject error = ErrorJson(failed.failure, failed.aftermath);
+  if (const std::optional<JournalDamage>& damage = failed.known.journal_damage)
+    error.AddNumber(keys::kLine, damage->line)
+        .AddText("problem", damage->problem);
+  json.AddObject("error", error);
+  const Aftermath& aftermath = failed.aftermath;
+  if (aftermath.change == ChangeFate::kNotPutBack)
+    json.AddBool("put_back_failed", true);
+  if (aftermath.change == ChangeFate::kNotPutBack ||
+      aftermath.change == ChangeFate::kKept) {
+    if (const std::optional<FighterFields> now = FieldsNow(aftermath))
+      json.AddObject("now", FieldsJson(*now));
+  }
+  if (aftermath.line_left.line != 0)
+    json.AddNumber(aftermath.line_left.kept ? "journal_line_kept"
+                                            : "journal_line_left",
+                   aftermath.line_left.line);
+}
+
+void AddPlacedJson(const Placed& placed, const Outcome& outcome,
+                   JsonObject& json) {
+  AddChangeJson({placed.at, placed.fighters, placed.owner}, outcome, json);
+  AddCloseJson(placed.close_failure, json);
+}
+
+void AddUndoneJson(const Undone& undone, const Outcome& outcome,
+                   JsonObject& json) {
+  json.AddNumber(keys::kSector, undone.at.sector)
+      .AddNumber(keys::kPort, undone.at.port)
+      .AddText("journal", outcome.journal_path)
+      .AddText(keys::kFile, undone.file)
+      .AddNumber(keys::kLine, undone.change_line);
+  if (undone.rule->puts_back)
+    json.AddObject(keys::kBefore, FieldsJson(undone.at.found))
+        .AddObject(keys::kAfter, FieldsJson(*undone.restored));
+  else if (undone.rule->tells_expected)
+    json.AddObject("expected", FieldsJson(undone.expected))
+        .AddObject("found", FieldsJson(undone.at.found));
+  else
+    json.AddObject("found", FieldsJson(undone.at.found));
+  AddCloseJson(undone.close_failure, json);
+}
+
+void AddUnqualifiedJson(const SectorUnqualified& unqualified,
+                        JsonObject& json) {
+  json.AddText("message", UnqualifiedText(unqualified.at))
+      .AddNumber(keys::kSector, unqualified.at.sector)
+      .AddNumber(keys::kPort, unqualified.at.port)
+      .AddObject("found", FieldsJson(unqualified.at.found));
+}
+
+void AddNothingToUndoJson(const NothingToUndo& nothing,
+                          const Outcome& outcome, JsonObject& json) {
+  json.AddText("journal", outcome.journal_path)
+      .AddBool("journal_found", nothing.journal_found)
+      .AddText(keys::kFile, nothing.file);
 }
 
 /// The word for a limit that was not wholly one number, or "".
@@ -417,194 +500,150 @@ std::vector<std::string> Notes(const Outcome& outcome) {
 
 std::string OutcomeJson(const Outcome& outcome) {
   JsonObject json;
-  json.AddText(keys::kResult, ResultName(outcome.result));
-  if (const std::vector<std::string> notes = Notes(outcome); !notes.empty())
-    json.AddTexts("notes", notes);
-  switch (outcome.result) {
-    case Result::kInvalidCommandLine:
-      // A mistake in the options, or the word for a missing limit.
-      json.AddText("message", !outcome.mistake.empty() ? outcome.mistake
-                                                       : outcome.no_limit);
-      return json.Text() + "\n";
-    case Result::kVersion:
-      json.AddText("version", RAMPARO_VERSION);
-      return json.Text() + "\n";
-    case Result::kNothingToUndo:
-      json.AddText("journal", outcome.journal_path)
-          .AddBool("journal_found", outcome.journal_found)
-          .AddText(keys::kFile, outcome.undo_file);
-      return json.Text() + "\n";
-    case Result::kUndone:
-    case Result::kWouldUndo:
-    case Result::kUndoneTorn:
-    case Result::kWouldUndoTorn:
-    case Result::kAlreadyAsBefore:
-    case Result::kNotUndone:
-      json.AddNumber(keys::kSector, *outcome.sector)
-          .AddNumber(keys::kPort, outcome.port)
-          .AddText("journal", outcome.journal_path)
-          .AddText(keys::kFile, outcome.undo_file)
-          .AddNumber(keys::kLine, outcome.change_line);
-      if (outcome.result == Result::kNotUndone)
-        json.AddObject("expected", FieldsJson(*outcome.expected))
-            .AddObject("found", FieldsJson(outcome.found));
-      else if (outcome.result == Result::kAlreadyAsBefore)
-        json.AddObject("found", FieldsJson(outcome.found));
-      else
-        json.AddObject(keys::kBefore, FieldsJson(outcome.found))
-            .AddObject(keys::kAfter, FieldsJson(*outcome.restored));
-      if (outcome.close_failure)
-        json.AddObject("close_error", ErrorJson(*outcome.close_failure));
-      return json.Text() + "\n";
-    case Result::kSectorUnqualified:
-      json.AddText("message", UnqualifiedText(outcome))
-          .AddNumber(keys::kSector, *outcome.sector)
-          .AddNumber(keys::kPort, outcome.port)
-          .AddObject("found", FieldsJson(outcome.found));
-      return json.Text() + "\n";
-    case Result::kNoSector:
-    case Result::kSurvey:
-      // Found: there is one, or the run ended with 53.
-      json.AddBool("file_found", true);
-      break;
-    default:
-      break;
-  }
-  if (outcome.survey) {
-    json.AddNumber("ports", outcome.survey->ports)
-        .AddNumber("qualifying", outcome.survey->qualifying)
-        .AddNumber("tied_to_port", outcome.survey->tied_to_port);
-    if (outcome.survey->excluded)
-      json.AddNumber("excluded", *outcome.survey->excluded);
-  }
-  if (outcome.sector) {
-    json.AddNumber(keys::kSector, *outcome.sector)
-        .AddNumber(keys::kPort, outcome.port);
-    if (outcome.fighters) json.AddNumber(keys::kFighters, *outcome.fighters);
-    if (outcome.owner) json.AddNumber(keys::kOwner, *outcome.owner);
-    if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value);
-    json.AddObject(keys::kBefore, FieldsJson(outcome.found));
-  }
-  if (outcome.failure) {
-    JsonObject error = ErrorJson(*outcome.failure, outcome.aftermath);
-    if (outcome.journal_damage)
-      error.AddNumber(keys::kLine, outcome.journal_damage->line)
-          .AddText("problem", outcome.journal_damage->problem);
-    json.AddObject("error", error);
-    const Aftermath& aftermath = outcome.aftermath;
-    if (aftermath.change == ChangeFate::kNotPutBack)
-      json.AddBool("put_back_failed", true);
-    if (aftermath.change == ChangeFate::kNotPutBack ||
-        aftermath.change == ChangeFate::kKept) {
-      if (const std::optional<FighterFields> now = FieldsNow(aftermath))
-        json.AddObject("now", FieldsJson(*now));
-    }
-    if (aftermath.line_left.line != 0)
-      json.AddNumber(aftermath.line_left.kept ? "journal_line_kept"
-                                              : "journal_line_left",
-                     aftermath.line_left.line);
-  }
-  if (outcome.close_failure)
-    json.AddObject("close_error", ErrorJson(*outcome.close_failure));
+  const auto result = [&json, &outcome](const char* name) {
+    json.AddText(keys::kResult, name);
+    if (const std::vector<std::string> notes = Notes(outcome); !notes.empty())
+      json.AddTexts("notes", notes);
+  };
+  std::visit(
+      Overloaded{
+          [&](const Failed& failed) {
+            result("error");
+            AddFailedJson(failed, outcome, json);
+          },
+          [&](const Placed& placed) {
+            result(placed.dry_run ? "dry-run" : "done");
+            AddPlacedJson(placed, outcome, json);
+          },
+          [&](const NoSector&) {
+            // Found: there is one, or the run ended with 53.
+            result("no-sector");
+            json.AddBool("file_found", true);
+          },
+          [&](const SectorUnqualified& unqualified) {
+            result("sector-unqualified");
+            AddUnqualifiedJson(unqualified, json);
+          },
+          [&](const Surveyed& survey) {
+            result("survey");
+            json.AddBool("file_found", true);
+            AddSurveyJson(survey.counts, json);
+          },
+          [&](const CommandLineRefused& refused) {
+            // A mistake in the options, or the word for a missing limit.
+            result("invalid-command-line");
+            json.AddText("message", !refused.mistake.empty() ? refused.mistake
+                                                             : refused.no_limit);
+          },
+          [&](const VersionShown&) {
+            result("version");
+            json.AddText("version", RAMPARO_VERSION);
+          },
+          [&](const HelpShown&) { result("error"); },
+          [&](const Undone& undone) {
+            result(undone.dry_run ? undone.rule->dry_result
+                                  : undone.rule->result);
+            AddUndoneJson(undone, outcome, json);
+          },
+          [&](const NothingToUndo& nothing) {
+            result("nothing-to-undo");
+            AddNothingToUndoJson(nothing, outcome, json);
+          },
+      },
+      outcome.kind);
   return json.Text() + "\n";
 }
 
-/// "Sector 500: fighters, owner and mode put back to 0, 0, 0.", and what
-/// a dry run or a torn record changes in it.
-std::string UndoneText(const Outcome& outcome) {
-  const bool dry = outcome.result == Result::kWouldUndo ||
-                   outcome.result == Result::kWouldUndoTorn;
-  const bool torn = outcome.result == Result::kUndoneTorn ||
-                    outcome.result == Result::kWouldUndoTorn;
-  const std::string sector = "Sector " + std::to_string(*outcome.sector);
-  return (torn ? sector +
-                     "'s record was found torn, some of its fields as before "
-                     "that run and some as after it; fighters, owner and "
-                     "mode "
-               : sector + ": fighters, owner and mode ") +
-         (dry ? "would be put back" : "put back") + " to " +
-         std::to_string(outcome.restored->fighters) + ", " +
-         std::to_string(outcome.restored->owner) + ", " +
-         std::to_string(outcome.restored->mode) + ".";
+// The screen's last lines of each kind, in the colour of their kind.
+
+void DrawPlaced(const Placed& placed, Console& console) {
+  console.SetColour(10);
+  console.PrintText("", true);
+  console.PrintText(placed.dry_run ? "Nothing was written (dry run)." : "Done! ",
+                    true);
 }
 
-/// The screen's last lines, in the colour of their kind.
+void DrawSurveyed(const SurveyCounts& counts, Console& console) {
+  console.PrintText("Sectors with a port: " + std::to_string(counts.ports),
+                    true);
+  console.PrintText("Of those, with no fighters (a run can pick them): " +
+                        std::to_string(counts.qualifying),
+                    true);
+  console.PrintText("Sectors with fighters tied to their own port: " +
+                        std::to_string(counts.tied_to_port),
+                    true);
+  if (counts.excluded)
+    console.PrintText("Left out by --exclude, with a port and no fighters: " +
+                          std::to_string(*counts.excluded),
+                      true);
+}
+
+void DrawNothingToUndo(const NothingToUndo& nothing, const Outcome& outcome,
+                       Console& console) {
+  console.PrintText(
+      nothing.journal_found
+          ? "Nothing to undo for " + PrintableName(nothing.file) + " in " +
+                PrintableName(outcome.journal_path) + "."
+          : "The journal " + PrintableName(outcome.journal_path) +
+                " does not exist; nothing was undone.",
+      true);
+}
+
 void DrawEndLines(const Outcome& outcome, Console& console) {
-  switch (outcome.result) {
-    case Result::kDone:
-    case Result::kDryRun:
-      console.SetColour(10);
-      console.PrintText("", true);
-      console.PrintText(outcome.result == Result::kDone
-                            ? "Done! "
-                            : "Nothing was written (dry run).",
-                        true);
-      break;
-    case Result::kNoSector:
-      console.SetColour(12);
-      console.PrintText("No sector with a port and no fighters was found.",
-                        true);
-      break;
-    case Result::kSectorUnqualified:
-      console.SetColour(12);
-      console.PrintText(UnqualifiedText(outcome) + "; nothing was written.",
-                        true);
-      break;
-    case Result::kSurvey:
-      console.PrintText(
-          "Sectors with a port: " + std::to_string(outcome.survey->ports), true);
-      console.PrintText("Of those, with no fighters (a run can pick them): " +
-                            std::to_string(outcome.survey->qualifying),
-                        true);
-      console.PrintText("Sectors with fighters tied to their own port: " +
-                            std::to_string(outcome.survey->tied_to_port),
-                        true);
-      if (outcome.survey->excluded)
-        console.PrintText(
-            "Left out by --exclude, with a port and no fighters: " +
-                std::to_string(*outcome.survey->excluded),
-            true);
-      break;
-    case Result::kInvalidCommandLine:
-      console.SetColour(28);
-      console.PrintText(kInvalidCommandLine, true);
-      break;
-    case Result::kUndone:
-    case Result::kWouldUndo:
-    case Result::kUndoneTorn:
-    case Result::kWouldUndoTorn:
-      console.PrintText(UndoneText(outcome), true);
-      break;
-    case Result::kAlreadyAsBefore:
-      console.PrintText("Sector " + std::to_string(*outcome.sector) +
-                            " already holds what it held before that run (" +
-                            FieldsText(outcome.found) +
-                            "); nothing was written.",
-                        true);
-      break;
-    case Result::kNotUndone:
-      console.PrintText(
-          "Sector " + std::to_string(*outcome.sector) +
-              " has changed since that run; " +
-              (outcome.dry_run ? "an undo would leave it as it is."
-                               : "nothing was undone. The next --undo goes "
-                                 "on to the change before it."),
-          true);
-      break;
-    case Result::kNothingToUndo:
-      console.PrintText(
-          outcome.journal_found
-              ? "Nothing to undo for " + PrintableName(outcome.undo_file) +
-                    " in " + PrintableName(outcome.journal_path) + "."
-              : "The journal " + PrintableName(outcome.journal_path) +
-                    " does not exist; nothing was undone.",
-          true);
-      break;
-    case Result::kVersion:
-    case Result::kHelp:
-    case Result::kError:
-      break;
+  std::visit(
+      Overloaded{
+          [&](const Placed& placed) { DrawPlaced(placed, console); },
+          [&](const NoSector&) {
+            console.SetColour(12);
+            console.PrintText(
+                "No sector with a port and no fighters was found.", true);
+          },
+          [&](const SectorUnqualified& unqualified) {
+            console.SetColour(12);
+            console.PrintText(
+                UnqualifiedText(unqualified.at) + "; nothing was written.",
+                true);
+          },
+          [&](const Surveyed& survey) { DrawSurveyed(survey.counts, console); },
+          [&](const CommandLineRefused&) {
+            console.SetColour(28);
+            console.PrintText(kInvalidCommandLine, true);
+          },
+          [&](const Undone& undone) {
+            console.PrintText(UndoWords(undone), true);
+          },
+          [&](const NothingToUndo& nothing) {
+            DrawNothingToUndo(nothing, outcome, console);
+          },
+          [](const auto&) {},
+      },
+      outcome.kind);
+}
+
+/// The report of a failure: the line to mend on the screen, where there
+/// is one, and the cause beside the report, before the key wait.
+void ReportFailed(const Failed& failed, const Outcome& outcome,
+                  const ReportTarget& target) {
+  // Only a damaged line, which stops the undo, is known as damage.
+  if (const std::optional<JournalDamage>& damage = failed.known.journal_damage) {
+    std::string text = DamageText(*damage, PrintableName(outcome.journal_path));
+    text.front() = 'L';
+    target.console.PrintText(text + "; " + MendAdvice(*damage) + ".", true);
   }
+  EndRunAfterFailure(target.console, target.shown, failed.failure, [&] {
+    target.device.WriteStderr(
+        "ramparo: " + CauseLine(failed, outcome, target.wait) + "\n");
+  });
+}
+
+/// The close that failed after the record was saved, for a kind that
+/// saved one.
+const std::optional<RunTimeError>* CloseFailureOf(const Outcome& outcome) {
+  if (const auto* placed = std::get_if<Placed>(&outcome.kind))
+    return &placed->close_failure;
+  if (const auto* undone = std::get_if<Undone>(&outcome.kind))
+    return &undone->close_failure;
+  return nullptr;
 }
 
 }  // namespace
@@ -631,47 +670,33 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
                        PrintableName(outcome.journal_path) +
                        ": a crash cut it short, before any change it could "
                        "name was made\n");
-  if (outcome.result == Result::kInvalidCommandLine &&
-      !outcome.mistake.empty()) {
+  const auto* refused = std::get_if<CommandLineRefused>(&outcome.kind);
+  if (refused != nullptr && !refused->mistake.empty()) {
     // A mistake in the options: nothing was opened, created or touched.
-    device.WriteStderr("ramparo: " + outcome.mistake +
+    device.WriteStderr("ramparo: " + refused->mistake +
                        "\nTry 'ramparo --help'.\n");
-  } else if (outcome.result == Result::kHelp) {
+  } else if (std::holds_alternative<HelpShown>(outcome.kind)) {
     device.WriteStdout(UsageText());
     return ExitStatusOf(outcome);
-  } else if (outcome.result == Result::kVersion) {
+  } else if (std::holds_alternative<VersionShown>(outcome.kind)) {
     if (!target.json) device.WriteStdout(VersionText());
-  } else if (outcome.result == Result::kError) {
-    // The line to mend stands on the screen too, above the report.
-    if (outcome.journal_damage &&
-        outcome.failure->site() == places::kJournalDamaged) {
-      std::string text = DamageText(*outcome.journal_damage,
-                                    PrintableName(outcome.journal_path));
-      text.front() = 'L';
-      target.console.PrintText(
-          text + "; " + MendAdvice(*outcome.journal_damage) + ".", true);
-    }
-    // The cause stands beside the report, before the key wait.
-    EndRunAfterFailure(target.console, target.shown, *outcome.failure, [&] {
-      device.WriteStderr(
-          "ramparo: " +
-          CauseLine(*outcome.failure, outcome.aftermath, outcome, target.wait) +
-          "\n");
-    });
+  } else if (const auto* failed = std::get_if<Failed>(&outcome.kind)) {
+    ReportFailed(*failed, outcome, target);
   } else {
     DrawEndLines(outcome, target.console);
     target.console.Restore();
     // Beside the classic screen, what was missing.
-    if (!outcome.no_limit.empty())
-      device.WriteStderr("ramparo: " + outcome.no_limit + "\n");
+    if (refused != nullptr && !refused->no_limit.empty())
+      device.WriteStderr("ramparo: " + refused->no_limit + "\n");
   }
   // The record was saved, so the run succeeded; the close's failure is
   // told beside the run's output, not as its result.
-  if (outcome.close_failure && !target.json) {
-    const FailureCause& cause = *outcome.close_failure->cause();
+  const std::optional<RunTimeError>* close_failure = CloseFailureOf(outcome);
+  if (close_failure != nullptr && *close_failure && !target.json) {
+    const FailureCause& cause = *(*close_failure)->cause();
     device.WriteStderr("ramparo: the record was saved, but closing " +
                        PrintableName(cause.path) + " then failed: " +
-                       Reason(*outcome.close_failure) + "\n");
+                       Reason(**close_failure) + "\n");
   }
   if (target.json) device.WriteStdout(OutcomeJson(outcome));
   return ExitStatusOf(outcome);

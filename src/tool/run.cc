@@ -79,8 +79,7 @@ std::optional<Outcome> RefuseJournal(Journal& journal, SectorFile& file) {
   std::optional<std::string> refusal = journal.Refusal(file.LookUpIdentity());
   if (!refusal) return std::nullopt;
   Outcome outcome;
-  outcome.result = Result::kInvalidCommandLine;
-  outcome.mistake = std::move(*refusal);
+  outcome.kind = CommandLineRefused{std::move(*refusal), ""};
   return outcome;
 }
 
@@ -122,8 +121,7 @@ Outcome PlaceRun(const RunOptions& options, Platform& platform,
   console.ClearScreen();
   if (!has_count) {
     Outcome outcome;
-    outcome.result = Result::kInvalidCommandLine;
-    outcome.no_limit = NoLimitWord(options);
+    outcome.kind = CommandLineRefused{"", NoLimitWord(options)};
     return outcome;
   }
   ShowStartupScreen(console);
@@ -131,9 +129,9 @@ Outcome PlaceRun(const RunOptions& options, Platform& platform,
   if (options.exclude) choices.excluded = &*options.exclude;
   choices.sector = options.sector;
   choices.fighters = options.fighters;
-  Outcome outcome =
-      PlacePortFighters(limit_text, console, file, platform.clock, random,
-                        journal ? &*journal : nullptr, choices);
+  Outcome outcome = PlacePortFighters({console, file, platform.clock, random,
+                                        journal ? &*journal : nullptr},
+                                       limit_text, choices);
   outcome.notes = LimitNotes(options.tail);
   return outcome;
 }
@@ -173,12 +171,11 @@ int RunRamparo(const std::vector<std::string>& arguments, Platform& platform) {
   Console console(shown, style);
   Outcome outcome;
   if (mistake) {
-    outcome.result = Result::kInvalidCommandLine;
-    outcome.mistake = *mistake;
+    outcome.kind = CommandLineRefused{*mistake, ""};
   } else if (options.help) {
-    outcome.result = Result::kHelp;
+    outcome.kind = HelpShown{};
   } else if (options.version) {
-    outcome.result = Result::kVersion;
+    outcome.kind = VersionShown{};
   } else if (options.undo) {
     outcome = UndoRun(options, platform, console);
   } else if (options.survey) {

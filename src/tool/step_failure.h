@@ -37,6 +37,9 @@ struct LineLeft {
   std::string journal_path;
   /// Why it could not be taken out, where the OS said.
   std::optional<OsErrorWords> error;
+  /// It was cut, but the cut's flush failed: after a power cut the line
+  /// may be in the journal still.
+  bool cut_unflushed = false;
 };
 
 struct Aftermath {
@@ -51,6 +54,10 @@ struct Aftermath {
   /// the file is.
   std::vector<uint8_t> record_now;
   int64_t left_at_end = 0;
+  /// With kNotPutBack: the put-back was written whole, but its flush
+  /// failed, so that a power cut may undo it; why, where the OS said.
+  bool put_back_unflushed = false;
+  std::optional<OsErrorWords> put_back_flush_error;
   LineLeft line_left;
 };
 

@@ -6,10 +6,10 @@ namespace ramparo {
 
 Outcome SurveySectors(SectorFile& file, const SectorSet* excluded) {
   Outcome outcome;
-  RecordFailure(outcome, [&] {
+  Progress progress;
+  RecordFailure(outcome, progress, [&] {
     file.OpenSectorFile();
-    outcome.result = Result::kSurvey;
-    SurveyCounts& counts = outcome.survey.emplace();
+    SurveyCounts& counts = progress.survey.emplace();
     std::vector<SectorRecord> records;
     file.ReadAllSectorRecords(records);
     file.CloseSectorFile();
@@ -28,6 +28,7 @@ Outcome SurveySectors(SectorFile& file, const SectorSet* excluded) {
       else if (TiedToOwnPort(record))
         ++counts.tied_to_port;
     }
+    outcome.kind = Surveyed{counts};
   });
   return outcome;
 }

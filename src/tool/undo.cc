@@ -2,71 +2,49 @@
 
 #include "tool/change_search.h"
 #include "tool/fail_places.h"
+#include "tool/undo_table.h"
 
 namespace ramparo {
 
 namespace {
 
-/// How the record's three fields stand against a change's line: the line
-/// is a claim, the record the truth.
-EntryKind Judge(const FighterFields& found, const JournalEntry& change) {
-  if (found == change.after) return EntryKind::kUndone;
-  if (found == change.before) return EntryKind::kAlreadyAsBefore;
-  // A write that a power cut tore across a device sector leaves each
-  // field as before the change or as after it.
-  const auto either = [](int16_t value, int16_t before, int16_t after) {
-    return value == before || value == after;
-  };
-  if (either(found.fighters, change.before.fighters, change.after.fighters) &&
-      either(found.owner, change.before.owner, change.after.owner) &&
-      either(found.mode, change.before.mode, change.after.mode))
-    return EntryKind::kUndoneTorn;
-  return EntryKind::kNotUndone;
-}
-
 /// A damaged line stops the undo: never guessed at, the sysop mends or
 /// moves it.
 [[noreturn]] void FailDamaged(const Journal& journal, JournalDamage damage,
-                              Outcome& outcome) {
-  outcome.journal_damage = std::move(damage);
+                              Progress& progress) {
+  progress.journal_damage = std::move(damage);
   RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
                     FileFailureCause(FileStep::kRead, journal.full_path()));
 }
 
-Result ResultOf(EntryKind kind, bool rehearses) {
-  switch (kind) {
-    case EntryKind::kUndone:
-      return rehearses ? Result::kWouldUndo : Result::kUndone;
-    case EntryKind::kUndoneTorn:
-      return rehearses ? Result::kWouldUndoTorn : Result::kUndoneTorn;
-    case EntryKind::kAlreadyAsBefore:
-      return Result::kAlreadyAsBefore;
-    case EntryKind::kNotUndone:
-    case EntryKind::kChange:
-      break;
-  }
-  return Result::kNotUndone;
-}
+/// What an undo works with.
+struct UndoTools {
+  SectorFile& file;
+  Journal& journal;
+  Clock& clock;
+};
 
-void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
+void Undo(const UndoTools& tools, Outcome& outcome, Progress& progress) {
+  auto& [file, journal, clock] = tools;
   file.OpenSectorFile();
   const JournalledFile journalled{file.FullPath(), IdentityText(file.identity())};
-  outcome.undo_file = journalled.path;
-  outcome.result = Result::kNothingToUndo;
   // A missing journal holds nothing to undo, and is not made. Held to the
   // end, so that two undos never take the same change.
   if (!journal.Open(false)) {
-    outcome.journal_found = false;
+    outcome.kind = NothingToUndo{false, journalled.path};
     return;
   }
   const ChangeSearch search = FindChangeToUndo(journal, journalled);
   outcome.passed_over = search.passed_over;
-  if (search.damage) FailDamaged(journal, *search.damage, outcome);
-  if (!search.change) return;
+  if (search.damage) FailDamaged(journal, *search.damage, progress);
+  if (!search.change) {
+    outcome.kind = NothingToUndo{true, journalled.path};
+    return;
+  }
   const JournalEntry& change = *search.change;
 
-  outcome.sector = change.sector;
-  outcome.change_line = change.line;
+  SectorFound& at = progress.change.at.emplace();
+  at.sector = change.sector;
   const int32_t position = RecordPosition(change.sector);
   SectorRecord record;
   file.ClaimSectorRecord(position, record);
@@ -80,56 +58,55 @@ void Undo(SectorFile& file, Journal& journal, Clock& clock, Outcome& outcome) {
                                   std::to_string(change.sector) +
                                   "'s PortNumber is " +
                                   std::to_string(record.PortNumber())},
-                outcome);
+                progress);
   }
-  outcome.port = record.PortNumber();
-  outcome.found = FighterFields::Of(record);
-  outcome.expected = change.after;
-  const EntryKind kind = Judge(outcome.found, change);
-  const bool rehearses = file.use() == FileUse::kRehearses;
-  const bool writes =
-      kind == EntryKind::kUndone || kind == EntryKind::kUndoneTorn;
-  if (writes) outcome.restored = change.before;
+  at.port = record.PortNumber();
+  at.found = FighterFields::Of(record);
+  const UndoRule& rule = UndoRuleFor(at.found, change);
+  Undone undone{&rule, file.use() == FileUse::kRehearses, at, journalled.path,
+                change.line, change.after, std::nullopt, std::nullopt};
+  if (rule.puts_back) undone.restored = change.before;
 
   // The line that settles the change, so that the next undo goes on to
   // the one before it.
   JournalEntry settles;
-  settles.kind = kind;
+  settles.settled = &rule;
   settles.time = JournalTime(clock.NowUtc());
   settles.file = journalled.path;
   settles.identity = journalled.identity;
   settles.undoes = change.line;
   settles.sector = change.sector;
-  settles.port = outcome.port;
-  settles.before = outcome.found;
-  settles.after = writes ? change.before : outcome.found;
-  if (writes) {
+  settles.port = at.port;
+  settles.before = at.found;
+  settles.after = rule.puts_back ? change.before : at.found;
+  if (rule.puts_back) {
     record.SetField(kFighterCountOffset, change.before.fighters);
     record.SetField(kFighterOwnerOffset, change.before.owner);
     record.SetField(kFighterModeOffset, change.before.mode);
-    // Settled behind the put-back: a crash between the two leaves the
-    // record as it stood before the run, which the next undo settles by
-    // itself.
+    // Rule 8 of the write-back: settled behind the put-back, so that a
+    // crash between the two leaves the record as it stood before the run,
+    // which the next undo settles by itself.
     JournalStep step{journal, std::move(settles), JournalStep::Order::kBehind};
     file.WriteSectorRecord(position, record, &step);
-    outcome.close_failure = file.CloseSectorFile();
+    undone.close_failure = file.CloseSectorFile();
   } else {
     // Nothing to write: the file is let go first, so that a failed close
     // leaves no line behind.
     file.CloseSectorFile();
     journal.Append(std::move(settles));
   }
-  outcome.result = ResultOf(kind, rehearses);
+  outcome.kind = std::move(undone);
 }
 
 }  // namespace
 
 Outcome UndoNewestChange(SectorFile& file, Journal& journal, Clock& clock) {
   Outcome outcome;
-  outcome.undo = true;
-  outcome.dry_run = file.use() == FileUse::kRehearses;
   outcome.journal_path = journal.full_path();
-  RecordFailure(outcome, [&] { Undo(file, journal, clock, outcome); });
+  Progress progress;
+  progress.undo = true;
+  RecordFailure(outcome, progress,
+                [&] { Undo({file, journal, clock}, outcome, progress); });
   return outcome;
 }
 

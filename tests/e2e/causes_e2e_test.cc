@@ -119,7 +119,7 @@ const CauseCase kCauseCases[] = {
      "ramparo: cannot read sector 551's record in {file}: Input/output error "
      "(EIO)\n",
      "read", "EIO", 551, true},
-    {"FlushFails", Setup::kWhole, {}, {"-e", "inject=fdatasync:error=EIO"},
+    {"FlushFails", Setup::kWhole, {}, {"-e", "inject=fdatasync:error=EIO:when=1"},
      Held::kNone, 57, "Device I/O error",
      "ramparo: cannot flush {file}: Input/output error (EIO); sector 551's "
      "record was put back as it was\n",

@@ -370,6 +370,8 @@ struct DoubleFault {
   int json_line;
   /// The record afterwards: as before the run, or as after it.
   bool record_as_before;
+  /// Whether the JSON says the record could not be put back.
+  bool put_back_failed = false;
 };
 
 void PrintTo(const DoubleFault& c, std::ostream* out) { *out << c.name; }
@@ -399,6 +401,8 @@ TEST_P(DoubleFaultE2eTest, TheLineLeftIsNamedAndTellsTheTruth) {
   EXPECT_EQ(result.status, ExitStatus::Exited(c.status));
   const std::optional<JsonValue> json = ParseJson(result.stdout_bytes);
   ASSERT_TRUE(json) << result.stdout_bytes;
+  EXPECT_EQ(json->Has("put_back_failed"), c.put_back_failed)
+      << result.stdout_bytes;
   if (*c.json_key != '\0') {
     EXPECT_EQ((*json)[c.json_key].number, c.json_line) << result.stdout_bytes;
   } else {
@@ -487,7 +491,61 @@ INSTANTIATE_TEST_SUITE_P(
                     "1, where it held fighters 0, owner 0, mode 0; its line 1 "
                     "stays in the journal /.*/changes\\.log, so that --undo "
                     "can put it back\n",
-                    "journal_line_kept", 1, false},
+                    "journal_line_kept", 1, false, true},
+        // The put-back is written, but its flush fails: it may not last a
+        // power cut, so the line stays, and both faults are told.
+        DoubleFault{"RunsRecordFlushAndThePutBacksFlush", false,
+                    {"fdatasync:error=EIO:when=2..3"}, 57,
+                    "ramparo: cannot flush /.*/twdata\\.dat: Input/output "
+                    "error \\(EIO\\); and sector 764's record's put-back "
+                    "could not be flushed: Input/output error \\(EIO\\); it "
+                    "holds fighters 0, owner 0, mode 0 again, but a power cut "
+                    "may leave it as the change left it; its line 1 stays in "
+                    "the journal /.*/changes\\.log, so that --undo can put it "
+                    "back\n",
+                    "journal_line_kept", 1, true, true},
+        // The cut is made, but its flush fails: the line may come back
+        // after a power cut, and is told as left.
+        DoubleFault{"RunsRecordFlushAndTheCutsFlush", false,
+                    {"fdatasync:error=EIO:when=2..4+2"}, 57,
+                    "ramparo: cannot flush /.*/twdata\\.dat: Input/output "
+                    "error \\(EIO\\); sector 764's record was put back as it "
+                    "was; but the cut of line 1 from the journal "
+                    "/.*/changes\\.log could not be flushed: Input/output "
+                    "error \\(EIO\\); after a power cut it may name a change "
+                    "that is not in the file, which --undo will find as it "
+                    "was\n",
+                    "journal_line_left", 1, true},
+        DoubleFault{"RunsLineFlushAndTheCutsFlush", false,
+                    {"fdatasync:error=EIO:when=1..2"}, 57,
+                    "ramparo: cannot flush the journal /.*/changes\\.log: "
+                    "Input/output error \\(EIO\\); nothing was written; but "
+                    "the cut of line 1 from the journal /.*/changes\\.log "
+                    "could not be flushed: Input/output error \\(EIO\\); after "
+                    "a power cut it may name a change that is not in the "
+                    "file, which --undo will find as it was\n",
+                    "journal_line_left", 1, true},
+        // An undo's put-back whose flush fails, and whose going back is
+        // not flushed either: the record is not said to be put back.
+        DoubleFault{"UndosFlushAndItsGoingBacksFlush", true,
+                    {"fdatasync:error=EIO:when=1..2"}, 57,
+                    "ramparo: cannot flush /.*/twdata\\.dat: Input/output "
+                    "error \\(EIO\\); and sector 764's record's put-back "
+                    "could not be flushed: Input/output error \\(EIO\\); it "
+                    "holds fighters [0-9]+, owner -32768, mode 1 again, but a "
+                    "power cut may leave it as the change left it\n",
+                    "", 0, false, true},
+        // The undo's line fails after its put-back, which goes back, but
+        // that flush fails: told, not said to be put back.
+        DoubleFault{"UndosLineFlushAndTheGoingBacksFlush", true,
+                    {"fdatasync:error=EIO:when=2..4+2"}, 57,
+                    "ramparo: cannot flush the journal /.*/changes\\.log: "
+                    "Input/output error \\(EIO\\); and sector 764's record's "
+                    "put-back could not be flushed: Input/output error "
+                    "\\(EIO\\); it holds fighters [0-9]+, owner -32768, mode 1 "
+                    "again, but a power cut may leave it as the change left "
+                    "it\n",
+                    "", 0, false, true},
         // The undo's line fails after its put-back, and cannot be cut: the
         // put-back stays, as the line says.
         DoubleFault{"UndosLine", true,
@@ -495,6 +553,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "ramparo: cannot flush the journal /.*/changes\\.log: "
                     "Input/output error \\(EIO\\); and line 2 could not be "
                     "taken back out of the journal /.*/changes\\.log: "
+                    "Input/output error \\(EIO\\); so sector 764's record "
+                    "stays as that line says, with fighters 0, owner 0, mode "
+                    "0\n",
+                    "journal_line_left", 2, true},
+        // The same where the cut is made but its flush fails.
+        DoubleFault{"UndosLineAndTheCutsFlush", true,
+                    {"fdatasync:error=EIO:when=2..3"}, 57,
+                    "ramparo: cannot flush the journal /.*/changes\\.log: "
+                    "Input/output error \\(EIO\\); and the cut of line 2 from "
+                    "the journal /.*/changes\\.log could not be flushed: "
                     "Input/output error \\(EIO\\); so sector 764's record "
                     "stays as that line says, with fighters 0, owner 0, mode "
                     "0\n",

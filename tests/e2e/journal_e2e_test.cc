@@ -14,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/expected_output.h"
@@ -208,6 +209,8 @@ struct UndoRow {
   const char* message;  ///< "{s}" is the sector
   /// Whether the record then holds what it held before the run.
   bool put_back;
+  /// The field objects of the JSON, as "key,key".
+  const char* json_fields;
 };
 
 void PrintTo(const UndoRow& c, std::ostream* out) { *out << c.name; }
@@ -242,6 +245,23 @@ TEST_P(UndoTableE2eTest, TheRecordDecidesAndEveryOutcomeSettlesTheLine) {
   const std::optional<JsonValue> dry_object = ParseJson(dry.stdout_bytes);
   ASSERT_TRUE(dry_object) << dry.stdout_bytes;
   EXPECT_EQ((*dry_object)["result"].text, c.dry_result);
+  // The fields it weighed: those it found, and those it puts back or those
+  // the line says the change left.
+  const std::pair<std::string, Fields> weighed[] = {{"before", c.found},
+                                                    {"after", kBefore},
+                                                    {"found", c.found},
+                                                    {"expected", kAfter}};
+  for (const auto& [key, fields] : weighed) {
+    const bool told = std::string(c.json_fields).find(key) != std::string::npos;
+    EXPECT_EQ(dry_object->Has(key), told) << key;
+    if (told) {
+      const JsonValue& object = (*dry_object)[key];
+      const Fields shown{static_cast<int>(object["fighters"].number),
+                         static_cast<int>(object["owner"].number),
+                         static_cast<int>(object["mode"].number)};
+      EXPECT_EQ(FieldsText(shown), FieldsText(fields)) << key;
+    }
+  }
   EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), data), "");
   EXPECT_EQ(ReadText(JournalPath()), journal);
 
@@ -273,12 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UndoRow{"AsTheRunLeftIt", 106, kAfter, 0, "undone", "would-undo",
                 "Sector {s}: fighters, owner and mode put back to 0, 0, 0.",
-                true},
+                true, "before,after"},
         UndoRow{"AsBeforeTheRun", 106, kBefore, 0, "already-as-before",
                 "already-as-before",
                 "Sector {s} already holds what it held before that run "
                 "(fighters 0, owner 0, mode 0); nothing was written.",
-                false},
+                false, "found"},
         // Sector 31's three fields straddle a 512-byte device sector: a
         // power cut can keep the first and lose the rest.
         UndoRow{"TornAcrossADeviceSector", 31, Fields{214, 0, 0}, 0,
@@ -286,24 +306,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "Sector {s}'s record was found torn, some of its fields as "
                 "before that run and some as after it; fighters, owner and "
                 "mode put back to 0, 0, 0.",
-                true},
+                true, "before,after"},
         UndoRow{"ChangedSince", 106, Fields{7, -32768, 1}, 1, "not-undone",
                 "not-undone",
                 "Sector {s} has changed since that run; nothing was undone. "
                 "The next --undo goes on to the change before it.",
-                false},
+                false, "expected,found"},
         // Each field that is neither as before nor as after the run tells
         // a change since, not a tear.
         UndoRow{"OwnerChangedSince", 106, Fields{214, 5, 1}, 1, "not-undone",
                 "not-undone",
                 "Sector {s} has changed since that run; nothing was undone. "
                 "The next --undo goes on to the change before it.",
-                false},
+                false, "expected,found"},
         UndoRow{"ModeChangedSince", 106, Fields{214, -32768, 3}, 1,
                 "not-undone", "not-undone",
                 "Sector {s} has changed since that run; nothing was undone. "
                 "The next --undo goes on to the change before it.",
-                false}),
+                false, "expected,found"}),
     [](const ::testing::TestParamInfo<UndoRow>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -390,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "ramparo: cannot append to the journal /.*/changes\\.log: "
                      "No space left on device \\(ENOSPC\\); nothing was "
                      "written\n"},
-        JournalFault{"FlushFailsWithAnIoError", {"fdatasync:error=EIO"}, false,
+        JournalFault{"FlushFailsWithAnIoError", {"fdatasync:error=EIO:when=1"}, false,
                      57,
                      "ramparo: cannot flush the journal /.*/changes\\.log: "
                      "Input/output error \\(EIO\\); nothing was written\n"},

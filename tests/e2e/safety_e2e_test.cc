@@ -112,21 +112,33 @@ void PrintTo(const SafetyCase& c, std::ostream* out) { *out << c.name; }
 
 const SafetyCase kSafetyCases[] = {
     // The fields go back as they were, and that too is flushed.
-    {"FlushFailsWithAnIoError", Whole, Inject("fdatasync:error=EIO"), 57,
+    {"FlushFailsWithAnIoError", Whole, Inject("fdatasync:error=EIO:when=1"),
+     57,
      "Device I/O error", After::kUnchanged,
      "ramparo: cannot flush /.*/twdata\\.dat: Input/output error \\(EIO\\); "
      "sector 551's record was put back as it was\n",
      true},
-    {"FlushFailsWithTheDiskFull", Whole, Inject("fdatasync:error=ENOSPC"), 61,
+    {"FlushFailsWithTheDiskFull", Whole,
+     Inject("fdatasync:error=ENOSPC:when=1"), 61,
      "Disk full", After::kUnchanged,
      "ramparo: cannot flush /.*/twdata\\.dat: No space left on device "
      "\\(ENOSPC\\); sector 551's record was put back as it was\n"},
     // The record's old bytes and the old size back, flushed.
-    {"FlushFailsAfterALengtheningWrite", Cut, Inject("fdatasync:error=EIO"),
+    {"FlushFailsAfterALengtheningWrite", Cut,
+     Inject("fdatasync:error=EIO:when=1"),
      57, "Device I/O error", After::kUnchanged,
      "ramparo: cannot flush /.*/twdata\\.dat: Input/output error \\(EIO\\); "
      "sector 551's record was put back as it was\n",
      true},
+    // The put-back is written, but its flush fails too: it may not last a
+    // power cut, and the run says so.
+    {"FlushAndThePutBacksFlushBothFail", Whole,
+     Inject("fdatasync:error=EIO:when=1..2"), 57, "Device I/O error",
+     After::kUnchanged,
+     "ramparo: cannot flush /.*/twdata\\.dat: Input/output error \\(EIO\\); "
+     "and sector 551's record's put-back could not be flushed: Input/output "
+     "error \\(EIO\\); it holds fighters 0, owner 0, mode 0 again, but a "
+     "power cut may leave it as the change left it\n"},
     // Two faults in a row: the put-back fails too, and the run says so.
     {"FlushAndPutBackBothFail", Whole,
      InjectAll({"fdatasync:error=EIO:when=1", "pwrite64:error=EIO:when=2"}), 57,

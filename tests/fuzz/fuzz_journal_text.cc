@@ -126,7 +126,7 @@ std::vector<Line> SplitFromTheStart(std::string_view text) {
 }
 
 bool Same(const JournalEntry& a, const JournalEntry& b) {
-  return a.kind == b.kind && a.line == b.line && a.time == b.time &&
+  return a.settled == b.settled && a.line == b.line && a.time == b.time &&
          a.file == b.file && a.identity == b.identity && a.sector == b.sector &&
          a.port == b.port && a.before == b.before && a.after == b.after &&
          a.undoes == b.undoes;

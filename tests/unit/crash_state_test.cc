@@ -15,6 +15,7 @@
 #include "tool/journal.h"
 #include "tool/journal_format.h"
 #include "tool/outcome.h"
+#include "tool/undo_table.h"
 #include "tool/placement.h"
 #include "tool/random_choices.h"
 #include "tool/sector_file.h"
@@ -60,7 +61,7 @@ Recorded Drive(const Files& before, Step step) {
       Console console(device, ScreenStyle::kNone);
       RandomState random;
       recorded.outcome =
-          PlacePortFighters("250", console, file, clock, random, &journal);
+          PlacePortFighters({console, file, clock, random, &journal}, "250");
     }
   }
   for (const auto& [path, file] : files.files) recorded.after[path] = file.data;
@@ -189,22 +190,24 @@ std::string FieldsIn(const Files& files, int sector) {
          std::to_string(universe::GetField(data, sector, kFighterModeOffset));
 }
 
+/// The result of an undo or a run, as its JSON names it.
+std::string ResultOf(const Outcome& outcome) {
+  if (std::holds_alternative<Placed>(outcome.kind)) return "done";
+  if (const auto* undone = std::get_if<Undone>(&outcome.kind))
+    return undone->rule->result;
+  if (std::holds_alternative<NothingToUndo>(outcome.kind))
+    return "nothing-to-undo";
+  return "kind " + std::to_string(outcome.kind.index());
+}
+
 /// What an undo or a run said, for a failure's message.
 std::string Told(const Outcome& outcome) {
-  static const std::map<Result, std::string> kNames = {
-      {Result::kDone, "done"},
-      {Result::kUndone, "undone"},
-      {Result::kUndoneTorn, "undone torn"},
-      {Result::kAlreadyAsBefore, "already as before"},
-      {Result::kNotUndone, "not undone"},
-      {Result::kNothingToUndo, "nothing to undo"}};
-  const auto name = kNames.find(outcome.result);
-  std::string told =
-      name != kNames.end()
-          ? name->second
-          : "result " + std::to_string(static_cast<int>(outcome.result));
-  if (outcome.failure) told += ", " + std::string(outcome.failure->what());
-  if (outcome.journal_damage) told += ", " + outcome.journal_damage->problem;
+  std::string told = ResultOf(outcome);
+  if (const auto* failed = std::get_if<Failed>(&outcome.kind)) {
+    told += ", " + std::string(failed->failure.what());
+    if (failed->known.journal_damage)
+      told += ", " + failed->known.journal_damage->problem;
+  }
   return told;
 }
 
@@ -258,12 +261,12 @@ TEST(CrashStateTest, AnUndoAfterAnyPowerCutLeavesTheRecordAsBeforeTheRun) {
     if (scenario.earlier_lines >= 0)
       start[kJournal] = JournalOf(scenario.earlier_lines);
     const Recorded run = Drive(start, Step::kRun);
-    ASSERT_EQ(run.outcome.result, Result::kDone)
+    ASSERT_EQ(ResultOf(run.outcome), "done")
         << scenario.name << ": " << Told(run.outcome);
-    const int sector = *run.outcome.sector;
+    const int sector = std::get<Placed>(run.outcome.kind).at.sector;
     const std::string before = FieldsIn(start, sector);
     const Recorded undo = Drive(run.after, Step::kUndo);
-    ASSERT_EQ(undo.outcome.result, Result::kUndone)
+    ASSERT_EQ(ResultOf(undo.outcome), "undone")
         << scenario.name << ": " << Told(undo.outcome);
 
     const struct {
@@ -283,11 +286,10 @@ TEST(CrashStateTest, AnUndoAfterAnyPowerCutLeavesTheRecordAsBeforeTheRun) {
               " cut after " + std::to_string(k) + " of " +
               std::to_string(step.events.size()) + " disk events: " + state.how;
           const Recorded again = Drive(state.files, Step::kUndo);
-          const Result result = again.outcome.result;
-          EXPECT_TRUE(result == Result::kUndone ||
-                      result == Result::kUndoneTorn ||
-                      result == Result::kAlreadyAsBefore ||
-                      result == Result::kNothingToUndo)
+          const std::string result = ResultOf(again.outcome);
+          EXPECT_TRUE(result == "undone" || result == "undone-torn" ||
+                      result == "already-as-before" ||
+                      result == "nothing-to-undo")
               << where << "\n  the undo: " << Told(again.outcome);
           EXPECT_EQ(FieldsIn(again.after, sector), before)
               << where << "\n  the undo: " << Told(again.outcome);

@@ -7,10 +7,12 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/fake_platform.h"
 #include "tool/change_search.h"
 #include "tool/journal_format.h"
+#include "tool/undo_table.h"
 
 namespace ramparo {
 namespace {
@@ -19,7 +21,6 @@ constexpr char kJournal[] = "/logs/changes.log";
 
 JournalEntry Change(int line, int sector, const std::string& file = "/tw/d") {
   JournalEntry entry;
-  entry.kind = EntryKind::kChange;
   entry.line = line;
   entry.time = "2026-12-22T03:04:05.06Z";
   entry.file = file;
@@ -34,7 +35,7 @@ JournalEntry Change(int line, int sector, const std::string& file = "/tw/d") {
 JournalEntry Settles(int line, int undoes, int sector,
                      const std::string& file = "/tw/d") {
   JournalEntry entry = Change(line, sector, file);
-  entry.kind = EntryKind::kUndone;
+  entry.settled = UndoRuleNamed("undone");
   entry.undoes = undoes;
   entry.before = {5, 1158, 1};
   entry.after = {0, 0, 0};
@@ -55,15 +56,16 @@ TEST(JournalFormatTest, ALineSaysWhatTheRunChangedAndReadsBackTheSame) {
             "\"done\",\"sector\":500,\"port\":31617,\"fighters\":214,"
             "\"owner\":-32768,\"before\":{\"fighters\":0,\"owner\":0,\"mode\":"
             "0},\"after\":{\"fighters\":214,\"owner\":-32768,\"mode\":1}}");
-  for (const EntryKind kind :
-       {EntryKind::kChange, EntryKind::kUndone, EntryKind::kUndoneTorn,
-        EntryKind::kAlreadyAsBefore, EntryKind::kNotUndone}) {
-    JournalEntry entry = kind == EntryKind::kChange ? change : Settles(9, 3, 500);
-    entry.kind = kind;
-    SCOPED_TRACE(EntryResultName(kind));
+  // A run's change, then a line for each of the undo's rules.
+  std::vector<const UndoRule*> kinds = {nullptr};
+  for (const UndoRule& rule : UndoRules()) kinds.push_back(&rule);
+  for (const UndoRule* kind : kinds) {
+    JournalEntry entry = kind == nullptr ? change : Settles(9, 3, 500);
+    entry.settled = kind;
+    SCOPED_TRACE(kind == nullptr ? "done" : kind->result);
     const JournalLineRead read = ReadJournalLine(WriteJournalLine(entry), true);
     ASSERT_EQ(read.kind, JournalLineRead::Kind::kEntry) << read.problem;
-    EXPECT_EQ(read.entry.kind, kind);
+    EXPECT_EQ(read.entry.settled, kind);
     EXPECT_EQ(read.entry.line, entry.line);
     EXPECT_EQ(read.entry.time, entry.time);
     EXPECT_EQ(read.entry.file, entry.file);
@@ -362,11 +364,13 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
-/// An append whose flush fails, and a cut-back that fails or works.
+/// An append whose write or flush fails, and a cut-back that fails, whose
+/// flush fails, or that works.
 struct AppendFault {
   const char* name;
-  std::string failing;  ///< the call that fails
-  bool cut_back_fails;
+  std::string failing;  ///< the call that fails, the first time only
+  /// The cut-back's call that fails: "truncate", its flush "sync", or "".
+  std::string cut_back_failing;
   int error;
   bool line_left;
 };
@@ -382,9 +386,12 @@ TEST_P(AppendFaultTest, LeavesTheJournalAsItWasOrNamesTheLineLeft) {
   Write(before);
   Journal journal(files_, timer_, kJournal, {}, false);
   ASSERT_TRUE(journal.Open(true));
+  const std::size_t syncs = files_.Calls("sync").size();
   files_.fault_hook = [&](const std::string& call, const std::string&) {
-    if (call == c.failing) return IoStatus(IoFault::kDeviceError, 5);
-    if (call == "truncate" && c.cut_back_fails)
+    const bool first = call != "sync" || files_.Calls("sync").size() == syncs + 1;
+    if (call == c.failing && first) return IoStatus(IoFault::kDeviceError, 5);
+    // The cut-back comes after the first failure.
+    if (call == c.cut_back_failing && !(call == c.failing && first))
       return IoStatus(IoFault::kDeviceError, 5);
     return IoStatus();
   };
@@ -394,19 +401,24 @@ TEST_P(AppendFaultTest, LeavesTheJournalAsItWasOrNamesTheLineLeft) {
   } catch (const RunTimeError& failure) {
     EXPECT_EQ(failure.error_number() & 0xFF, c.error);
     ASSERT_TRUE(failure.cause());
-    EXPECT_EQ(AftermathOf(failure).line_left.line, c.line_left ? 2 : 0);
-    EXPECT_EQ(AftermathOf(failure).line_left.error.has_value(), c.line_left);
+    const LineLeft& left = AftermathOf(failure).line_left;
+    EXPECT_EQ(left.line, c.line_left ? 2 : 0);
+    EXPECT_EQ(left.error.has_value(), c.line_left);
+    // A cut whose flush failed is made, but may not last a power cut.
+    EXPECT_EQ(left.cut_unflushed, c.cut_back_failing == "sync");
   }
-  if (!c.line_left) {
+  if (!c.line_left || c.cut_back_failing == "sync") {
     EXPECT_EQ(Read(), before);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, AppendFaultTest,
-    ::testing::Values(AppendFault{"WriteFails", "write", false, 57, false},
-                      AppendFault{"FlushFails", "sync", false, 57, false},
-                      AppendFault{"FlushAndCutBackFail", "sync", true, 57, true}),
+    ::testing::Values(
+        AppendFault{"WriteFails", "write", "", 57, false},
+        AppendFault{"FlushFails", "sync", "", 57, false},
+        AppendFault{"FlushAndCutBackFail", "sync", "truncate", 57, true},
+        AppendFault{"FlushAndTheCutsFlushFail", "sync", "sync", 57, true}),
     [](const ::testing::TestParamInfo<AppendFault>& param_info) {
       return std::string(param_info.param.name);
     });

@@ -398,6 +398,36 @@ TEST_F(PlacementTest, MissingFileIsAFailureOfItsOwnAndNothingIsMade) {
   }
 }
 
+TEST_F(PlacementTest, AFileThatIsNoLongerRegularIsToldByItsStep) {
+  // Not regular at the open, or only by the time of the write-back, once
+  // another program swapped it under the lock.
+  const struct {
+    const char* name;
+    const char* turns_at;  ///< the call after which it is no regular file
+    const char* told;
+  } cases[] = {
+      {"AtTheOpen", "opendir",
+       "ramparo: cannot use /game/twdata.dat: it is not a regular file (a "
+       "FIFO, a device or a socket)\n"},
+      {"AtTheWriteBack", "lock exclusive",
+       "ramparo: cannot write to /game/twdata.dat: it is not a regular file "
+       "(a FIFO, a device or a socket); nothing was written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    console_.stderr_bytes.clear();
+    files_.fault_hook = [this, &c](const std::string& call,
+                                   const std::string&) {
+      if (call == c.turns_at) files_.files["/game/twdata.dat"].regular = false;
+      return IoFault::kNone;
+    };
+    EXPECT_EQ(Run({"/F250"}), 75);
+    EXPECT_EQ(console_.stderr_bytes, c.told);
+    files_.files["/game/twdata.dat"].regular = true;
+  }
+}
+
 TEST_F(PlacementTest, JsonReplacesTheScreenTextsAndTheKeyWait) {
   console_.stdout_console = true;
   console_.stdin_console = true;
@@ -466,6 +496,29 @@ TEST_F(PlacementTest, AnUndosFailedCloseAfterItsPutBackIsToldInItsJsonToo) {
   EXPECT_THAT(console_.stdout_bytes,
               ::testing::HasSubstr(",\"close_error\":{\"number\":57,"));
   EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), 0);
+}
+
+TEST_F(PlacementTest, APutBackWhoseFlushFailsKeepsTheRunsLine) {
+  // The change's flush fails, then the put-back's: the file reads as it
+  // was, but a power cut may keep the change, so its line stays.
+  files_.fault_hook = [this](const std::string& call, const std::string& path) {
+    int syncs = 0;
+    for (const std::string& made : files_.Calls("sync"))
+      syncs += made == "sync /game/twdata.dat";
+    return call == "sync" && path == "/game/twdata.dat" && syncs <= 2
+               ? IoFault::kDeviceError
+               : IoFault::kNone;
+  };
+  const universe::Bytes before = data();
+  EXPECT_EQ(Run({"--journal=/logs/j.log", "--json", "/F250"}), 57);
+  EXPECT_EQ(data(), before);
+  EXPECT_THAT(console_.stdout_bytes,
+              ::testing::HasSubstr(
+                  "\"put_back_failed\":true,\"now\":{\"fighters\":0,"
+                  "\"owner\":0,\"mode\":0},\"journal_line_kept\":1}"));
+  const universe::Bytes& journal = files_.files["/logs/j.log"].data;
+  EXPECT_THAT(std::string(journal.begin(), journal.end()),
+              ::testing::HasSubstr("\"result\":\"done\",\"sector\":106"));
 }
 
 TEST_F(PlacementTest, TheLimitReadIsShownAndAnyTextPastItsNumberTold) {

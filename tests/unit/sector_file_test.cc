@@ -173,6 +173,8 @@ TEST_F(FakeSectorFileTest, FailureCarriesItsCauseToTheReport) {
     const char* path;
     std::optional<int> sector;
     ChangeFate change = ChangeFate::kNone;
+    /// How many of the calls fail, from the first; 0 for all.
+    std::size_t failing = 0;
   };
   const Case cases[] = {
       {"EnterTheDirectory", "opendir", IoFault::kNotFound, 68,
@@ -188,15 +190,22 @@ TEST_F(FakeSectorFileTest, FailureCarriesItsCauseToTheReport) {
       {"Write", "write", IoFault::kNoSpace, 61, FileStep::kWrite,
        "/srv/tw/twdata.dat", 1},
       {"Flush", "sync", IoFault::kDeviceError, 57, FileStep::kSync,
-       "/srv/tw/twdata.dat", 1, ChangeFate::kPutBack},
+       "/srv/tw/twdata.dat", 1, ChangeFate::kPutBack, 1},
+      // The put-back's flush fails too: it is no put-back.
+      {"FlushAndThePutBacksFlush", "sync", IoFault::kDeviceError, 57,
+       FileStep::kSync, "/srv/tw/twdata.dat", 1, ChangeFate::kNotPutBack, 2},
   };
   for (const Case& c : cases) {
     FakeFileSystem files;
     files.current_directory = "/srv/tw";
     files.Data() = universe::MakeBareUniverse(1);
     universe::SetSector(files.Data(), 1, 12, 0);
-    files.fault_hook = [&c](const std::string& call, const std::string&) {
-      return call == c.call ? IoStatus(c.fault, kOsError) : IoStatus();
+    files.fault_hook = [&c, &files](const std::string& call,
+                                    const std::string&) {
+      const bool fails =
+          call == c.call &&
+          (c.failing == 0 || files.Calls(c.call).size() <= c.failing);
+      return fails ? IoStatus(c.fault, kOsError) : IoStatus();
     };
     FakeTimer timer;
     SectorFile file(files, timer, Patience(milliseconds(0)));
@@ -219,6 +228,9 @@ TEST_F(FakeSectorFileTest, FailureCarriesItsCauseToTheReport) {
     EXPECT_EQ(cause.os_error->text, DescribeOsError(kOsError).text) << c.name;
     EXPECT_EQ(error->aftermath().sector, c.sector) << c.name;
     EXPECT_EQ(error->aftermath().change, c.change) << c.name;
+    EXPECT_EQ(error->aftermath().put_back_unflushed,
+              c.change == ChangeFate::kNotPutBack)
+        << c.name;
   }
 }
 
