@@ -52,7 +52,7 @@ terminal-hook-not-set                 src/platform/console_device-posix.cc   Set
 terminal-restore-not-written          src/platform/console_device-posix.cc   if (fd >= 0 && !bytes.empty()) WriteAllTo(fd, bytes.data(), bytes.size()); ==> if (fd >= 0 && !bytes.empty()) {}
 type-ahead-kept                       src/platform/console_device-posix.cc   tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) ==> tcsetattr(STDIN_FILENO, TCSANOW, &raw)
 isig-kept-in-key-wait                 src/platform/console_device-posix.cc   ~(ICANON | ECHO | ISIG | IEXTEN) ==> ~(ICANON | ECHO | IEXTEN)
-close-eintr-fails                     src/platform/file_system-posix.cc      if (errno == EINTR) return IoFault::kNone; ==> if (errno == EINTR) return OsErrorStatus(errno);
+close-eintr-fails                     src/platform/file_system-posix.cc      if (close(Fd(handle)) != 0 && errno != EINTR) return OsErrorStatus(errno); ==> if (close(Fd(handle)) != 0) return OsErrorStatus(errno);
 sync-unsupported-fails                src/tool/record_write_back.cc          if (FlushFailed(sync)) Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> if (!sync.ok()) Fail({ChangeStep::kFlush, sync, PutBackFields()});
 sync-unsupported-fails-lengthening    src/tool/record_write_back.cc          if (FlushFailed(sync))⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)}); ==> if (!sync.ok())⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)});
 # README, "Safety beside a running game".
@@ -141,7 +141,7 @@ type-mark-told-as-ignored             src/runtime/number_reader.cc           if 
 # README, "Other users".
 link-followed-anywhere                src/platform/file_system-posix.cc      const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW; ==> const int guarded = flags;
 link-rule-lost-in-handle              src/platform/file_system-posix.cc      return static_cast<LinkRule>(directory & 3); ==> return static_cast<LinkRule>(directory & 0);
-others-link-followed-when-sticky      src/platform/file_system-posix.cc      (link.st_uid != 0 && link.st_uid != EffectiveUser())) { ==> false) {
+others-link-followed-when-sticky      src/platform/file_system-posix.cc      (link.st_uid != 0 && link.st_uid != geteuid())) { ==> false) {
 others-journal-trusted                src/tool/trust.cc                      if (writers.OnlyUsAndRoot()) return std::nullopt; ==> return std::nullopt;
 journal-made-for-all-to-read          src/platform/file_system-posix.cc      flags | O_CREAT | O_EXCL, 0600); ==> flags | O_CREAT | O_EXCL, 0644);
 forged-fields-taken                   src/tool/journal_format.cc             (entry->after.owner != OwnerForPort(entry->port) || entry->after.mode != 1)) ==> false)
@@ -160,7 +160,7 @@ names-damage-on-screen-raw            src/tool/report.cc                     Pri
 screen-shows-del                      src/runtime/console.cc                 bool control = c == 0x7F; ==> bool control = false;
 screen-shows-c1-in-utf8               src/runtime/console.cc                 control = length == 0 ? c <= 0x9F : IsControlCodePoint(code_point); ==> control = length == 0 && c <= 0x9F;
 screen-shows-a-c1-byte-alone          src/runtime/console.cc                 control = length == 0 ? c <= 0x9F : IsControlCodePoint(code_point); ==> control = length != 0 && IsControlCodePoint(code_point);
-line-break-in-a-word-missed           src/runtime/console.cc                 if (((word - 32 * kOnes) & ~word & kHighBits) != 0) return true; ==> if (((word - 10 * kOnes) & ~word & kHighBits) != 0) return true;
+line-break-in-a-word-missed           src/runtime/console.cc                 if (static_cast<unsigned char>(c) < 32) return true; ==> if (static_cast<unsigned char>(c) < 10) return true;
 whole-number-form-too-wide            src/runtime/number_text.cc             if (magnitude < 1e7 && ==> if (magnitude < 1e8 &&
 json-bad-byte-as-latin1               src/tool/json_text.cc                  AppendEscape(out, 0xDC00u + c); ==> AppendEscape(out, c);
 json-c1-raw                           src/tool/json_text.cc                  AppendEscape(out, static_cast<unsigned>(code_point));  // C1 ==> out.append(text, at, length);
@@ -171,7 +171,7 @@ reader-latin1-as-bytes-always         src/tool/journal_format.cc             } e
 reader-first-release-not-bytes        src/tool/journal_format.cc             if (members.file && members.file_has_latin1 && !members.has_line) ==> if (false)
 reader-lone-high-eats-next            src/tool/journal_format.cc             at_ = after_high;  // what follows is read on its own ==> static_cast<void>(after_high);
 # README, "Choosing where and how many".
-excluded-draw-read                    src/tool/placement.cc                  if (!kPassesOver || !excluded->Contains(sector)) { ==> if (!kPassesOver || excluded != nullptr) {
+excluded-draw-read                    src/tool/placement.cc                  if (excluded == nullptr || !excluded->Contains(sector)) { ==> if (excluded == nullptr || excluded != nullptr) {
 named-sector-unchecked                src/tool/placement.cc                  if (!Qualifies(record) ||⏎        !file.ClaimSectorRecord(RecordPosition(sector), record)) { ==> if (false) {
 given-count-ignored                   src/tool/placement.cc                  record.SetField(kFighterCountOffset, *choices.fighters); ==> record.SetField(kFighterCountOffset, 0);
 survey-excludes-the-wrong-sector      src/tool/survey.cc                     excluded->Contains(static_cast<int>(i) + 1)) { ==> excluded->Contains(static_cast<int>(i))) {

@@ -250,7 +250,7 @@ void SectorFile::RefuseRead(int32_t position) const {
   RaiseRunTimeError(kPathFileAccessError, places::kNotOpen);
 }
 
-IoStatus SectorFile::WaitWhileHeldElsewhere(
+IoStatus SectorFile::WhileHeldElsewhere(
     IoStatus first, int64_t offset, const std::function<IoStatus()>& attempt) {
   return WaitWhileHeld(timer_, options_.waiting,
                        LockSubject{SectorAtOffset(offset).value_or(0), ""},
