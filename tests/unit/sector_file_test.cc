@@ -530,8 +530,8 @@ TEST_F(FakeSectorFileTest, WhatIsPutBackIsFlushed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeFileSystem files;
-    files.Data() = universe::MakeBareUniverse(7, c.size == 0 ? kFullFileSize
-                                                             : c.size);
+    files.Data() = universe::MakeBareUniverse(
+        7, c.size == 0 ? universe::kFullFileSize : c.size);
     universe::SetSector(files.Data(), 1, 12, 0);
     const universe::Bytes before = files.Data();
     universe::Bytes expected = before;
