@@ -343,8 +343,7 @@ class RealFileSystem : public FileSystem {
       *done = 0;
       return OsErrorStatus(errno);
     }
-    *done = static_cast<std::size_t>(n);
-    return IoFault::kNone;
+    return CountMoved(static_cast<std::size_t>(n), count, done);
   }
 
   IoStatus WriteAt(FileHandle handle, int64_t offset, const void* buffer,
@@ -356,8 +355,7 @@ class RealFileSystem : public FileSystem {
       *done = 0;
       return OsErrorStatus(errno);
     }
-    *done = static_cast<std::size_t>(n);
-    return IoFault::kNone;
+    return CountMoved(static_cast<std::size_t>(n), count, done);
   }
 
   IoStatus GetFileStatus(FileHandle handle, FileStatus* file_status) override {

@@ -51,13 +51,6 @@ struct FailedStep {
   std::optional<PutBackResult> put_back;
 };
 
-/// What a write of `count` bytes that gave `status` and took `done` met:
-/// a count above what was given is as untrustworthy as an error.
-IoStatus WrittenStatus(IoStatus status, std::size_t done, std::size_t count) {
-  return done > count ? IoStatus(IoFault::kDeviceError)
-                      : WriteStatus(status, done, count);
-}
-
 /// A flush that a file system cannot make is no failure: the write stands.
 bool FlushFailed(IoStatus sync) {
   return !sync.ok() && sync.fault != IoFault::kNotSupported;
@@ -217,7 +210,7 @@ void WriteBack::WriteWithinFile(const SectorRecord& record) {
       FlushPutBack();
     }
     Fail({ChangeStep::kWrite,
-          WrittenStatus(status, done, kFighterFieldsSize), put_back});
+          WriteStatus(status, done, kFighterFieldsSize), put_back});
   }
   const IoStatus sync = file_.file_system.SyncFile(file_.handle);
   if (FlushFailed(sync)) Fail({ChangeStep::kFlush, sync, PutBackFields()});
@@ -237,7 +230,7 @@ void WriteBack::WriteLengthening(const SectorRecord& record) {
   const IoStatus status = file_.file_system.WriteAt(
       file_.handle, claimed_.offset, record.bytes.data(), kRecordSize, &done);
   if (!status.ok() || done != kRecordSize)
-    Fail({ChangeStep::kWrite, WrittenStatus(status, done, kRecordSize),
+    Fail({ChangeStep::kWrite, WriteStatus(status, done, kRecordSize),
           PutBackLengthening(std::min(done, kRecordSize))});
   const IoStatus sync = file_.file_system.SyncFile(file_.handle);
   if (FlushFailed(sync))
