@@ -168,7 +168,7 @@ json-utf8-escaped                     src/tool/json_text.cc                  } e
 reader-pair-not-joined                src/tool/journal_format.cc             if (Hex4(&low) && low >= 0xDC00 && low <= 0xDFFF) { ==> if (false) {
 reader-byte-escape-not-a-byte         src/tool/journal_format.cc             } else if (value >= 0xDC80 && value <= 0xDCFF) { ==> } else if (false) {
 reader-latin1-as-bytes-always         src/tool/journal_format.cc             } else if (bytes_for_latin1_ && value >= 0x80 && value <= 0xFF) { ==> } else if (value >= 0x80 && value <= 0xFF) {
-reader-first-release-not-bytes        src/tool/journal_format.cc             if (members.file && members.file_has_latin1 && !members.has_line) ==> if (false)
+reader-unnumbered-not-bytes           src/tool/journal_format.cc             if (members.file && members.file_has_latin1 &&⏎      members.format() == JournalFormat::kUnnumbered) ==> if (false)
 reader-lone-high-eats-next            src/tool/journal_format.cc             at_ = after_high;  // what follows is read on its own ==> static_cast<void>(after_high);
 # README, "Choosing where and how many".
 excluded-draw-read                    src/tool/placement.cc                  if (excluded == nullptr || !excluded->Contains(sector)) { ==> if (excluded == nullptr || excluded != nullptr) {

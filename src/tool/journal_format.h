@@ -46,6 +46,19 @@ struct FighterFields {
   friend bool operator==(const FighterFields&, const FighterFields&) = default;
 };
 
+/// The formats of the journal's lines, which a line tells by one rule
+/// (the reader's, in journal_format.cc): a line with a "line" key is
+/// kNumbered; one without is kUnnumbered, whose number is its place in the
+/// journal and whose "file" writes each byte above ASCII as its own
+/// \u0080 to \u00ff escape.
+enum class JournalFormat : uint8_t {
+  kUnnumbered = 1,
+  kNumbered = 2,
+};
+/// The oldest format that is read, and the one that is written.
+inline constexpr JournalFormat kOldestReadFormat = JournalFormat::kUnnumbered;
+inline constexpr JournalFormat kWrittenFormat = JournalFormat::kNumbered;
+
 /// What a line says: a run's change, or how an undo settled one.
 enum class EntryKind : uint8_t {
   kChange,
@@ -69,8 +82,9 @@ const char* EntryResultName(EntryKind kind);
 struct JournalEntry {
   EntryKind kind = EntryKind::kChange;
   /// The line's own number, as it was written (from 1); 0 for a line
-  /// that carries none (the tool's first release wrote none).
+  /// of the kUnnumbered format.
   int line = 0;
+  JournalFormat format = kWrittenFormat;
   std::string time;
   /// twdata.dat's full path, every link resolved.
   std::string file;
