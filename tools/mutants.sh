@@ -127,7 +127,7 @@ undo-takes-another-files-change       src/tool/change_search.cc              if 
 undo-ignores-identity                 src/tool/change_search.h               return file == path || (!identity.empty() && id == identity); ==> return file == path || (id == identity && false);
 undo-stopped-by-another-files-damage  src/tool/change_search.cc              if (read.file && !file.IsNamedBy(*read.file, read.identity)) continue; ==>
 undo-stopped-by-a-line-cut-short      src/tool/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> damaged_at = line.offset;⏎      break;
-undo-settlement-unchecked             src/tool/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.line > 0 && settled.undoes != entry.line)) { ==> if (false) {
+undo-settlement-unchecked             src/tool/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.format == JournalFormat::kNumbered &&⏎         settled.undoes != entry.line)) { ==> if (false) {
 undo-long-line-read                   src/tool/change_search.cc              if (line.too_long) { ==> if (false) {
 undo-damage-guessed-at                src/tool/undo.cc                       if (search.damage) FailDamaged( ==> if (false) FailDamaged(
 # README, "Options" and "Usage": no typo makes a silent change.
