@@ -77,8 +77,6 @@ class SectorFile {
   /// in the file: its failure comes back instead of failing the run.
   std::optional<RunTimeError> CloseSectorFile();
 
-  bool is_open() const { return open_; }
-  FileAccess access() const { return access_; }
   FileUse use() const { return options_.use; }
   /// The name twdata.dat was found under, once found.
   const std::string& name() const { return name_; }
