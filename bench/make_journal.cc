@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
   Side a{universe::ReadFile(argv[3]), argv[4], argv[5], {}, 1};
   Side b{universe::ReadFile(argv[6]), argv[7], argv[8], {}, 0};
   for (const Side* side : {&a, &b}) {
-    if (side->data.size() != ramparo::kFullFileSize) {
+    if (side->data.size() != universe::kFullFileSize) {
       std::fprintf(stderr, "make_journal: %s is no whole twdata.dat\n",
                    side == &a ? argv[3] : argv[6]);
       return 1;

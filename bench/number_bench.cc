@@ -11,19 +11,19 @@ namespace ramparo {
 namespace {
 
 /// Limit texts of the forms a command line can carry.
-void BM_ParseNumberText(benchmark::State& state, std::string_view text) {
+void BM_ReadNumberText(benchmark::State& state, std::string_view text) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(text);
-    benchmark::DoNotOptimize(ParseNumberText(text));
+    benchmark::DoNotOptimize(ReadNumberText(text).value);
   }
 }
-BENCHMARK_CAPTURE(BM_ParseNumberText, decimal_250, std::string_view("250"));
-BENCHMARK_CAPTURE(BM_ParseNumberText, fraction_2_5, std::string_view("2.5"));
-BENCHMARK_CAPTURE(BM_ParseNumberText, exponent_1E3, std::string_view("1E3"));
-BENCHMARK_CAPTURE(BM_ParseNumberText, hex_FF, std::string_view("&HFF"));
-BENCHMARK_CAPTURE(BM_ParseNumberText, octal_77, std::string_view("&77"));
-BENCHMARK_CAPTURE(BM_ParseNumberText, type_mark_12pc, std::string_view("12%"));
-BENCHMARK_CAPTURE(BM_ParseNumberText, letters_ABC, std::string_view("ABC"));
+BENCHMARK_CAPTURE(BM_ReadNumberText, decimal_250, std::string_view("250"));
+BENCHMARK_CAPTURE(BM_ReadNumberText, fraction_2_5, std::string_view("2.5"));
+BENCHMARK_CAPTURE(BM_ReadNumberText, exponent_1E3, std::string_view("1E3"));
+BENCHMARK_CAPTURE(BM_ReadNumberText, hex_FF, std::string_view("&HFF"));
+BENCHMARK_CAPTURE(BM_ReadNumberText, octal_77, std::string_view("&77"));
+BENCHMARK_CAPTURE(BM_ReadNumberText, type_mark_12pc, std::string_view("12%"));
+BENCHMARK_CAPTURE(BM_ReadNumberText, letters_ABC, std::string_view("ABC"));
 
 /// Every sector number in turn, as the sector line prints them.
 void BM_SingleToTextSectors(benchmark::State& state) {

@@ -52,7 +52,7 @@ terminal-hook-not-set                 src/platform/console_device-posix.cc   Set
 terminal-restore-not-written          src/platform/console_device-posix.cc   if (fd >= 0 && !bytes.empty()) WriteAllTo(fd, bytes.data(), bytes.size()); ==> if (fd >= 0 && !bytes.empty()) {}
 type-ahead-kept                       src/platform/console_device-posix.cc   tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) ==> tcsetattr(STDIN_FILENO, TCSANOW, &raw)
 isig-kept-in-key-wait                 src/platform/console_device-posix.cc   ~(ICANON | ECHO | ISIG | IEXTEN) ==> ~(ICANON | ECHO | IEXTEN)
-close-eintr-fails                     src/platform/file_system-posix.cc      if (errno == EINTR) return IoFault::kNone; ==> if (errno == EINTR) return OsErrorStatus(errno);
+close-eintr-fails                     src/platform/file_system-posix.cc      if (close(Fd(handle)) != 0 && errno != EINTR) return OsErrorStatus(errno); ==> if (close(Fd(handle)) != 0) return OsErrorStatus(errno);
 sync-unsupported-fails                src/tool/record_write_back.cc          if (FlushFailed(sync)) Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> if (!sync.ok()) Fail({ChangeStep::kFlush, sync, PutBackFields()});
 sync-unsupported-fails-lengthening    src/tool/record_write_back.cc          if (FlushFailed(sync))⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)}); ==> if (!sync.ok())⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)});
 # README, "Safety beside a running game".
@@ -89,7 +89,7 @@ record-in-file-written-whole          src/tool/record_write_back.cc          boo
 case-ignored-name-not-found           src/platform/file_system-posix.cc      strcasecmp(entry->d_name, name.c_str()) ==> name.compare(entry->d_name)
 open-regular-unchecked                src/tool/sector_file.cc                if (!status.regular) { ==> if (false) {
 cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim_->in_file)) ==> if (false)
-over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
+over-long-count-trusted               src/platform/file_system.h             if (moved > count) { ==> if (false) {
 missing-file-created                  src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded); ==> const int fd = openat(folder, name, guarded | O_CREAT, 0644);
 # README, "Undoing a run".
 journal-time-hour-minute-swapped      src/tool/journal_format.cc             time.day, time.hour, time.minute, ==> time.day, time.minute, time.hour,
@@ -135,7 +135,7 @@ undo-takes-another-files-change       src/tool/change_search.cc              if 
 undo-ignores-identity                 src/tool/change_search.h               return file == path || (!identity.empty() && id == identity); ==> return file == path || (id == identity && false);
 undo-stopped-by-another-files-damage  src/tool/change_search.cc              if (read.file && !file.IsNamedBy(*read.file, read.identity)) continue; ==>
 undo-stopped-by-a-line-cut-short      src/tool/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> damaged_at = line.offset;⏎      break;
-undo-settlement-unchecked             src/tool/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.line > 0 && settled.undoes != entry.line)) { ==> if (false) {
+undo-settlement-unchecked             src/tool/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.format == JournalFormat::kNumbered &&⏎         settled.undoes != entry.line)) { ==> if (false) {
 undo-long-line-read                   src/tool/change_search.cc              if (line.too_long) { ==> if (false) {
 undo-damage-guessed-at                src/tool/undo.cc                       if (search.damage) FailDamaged( ==> if (false) FailDamaged(
 # README, "Options" and "Usage": no typo makes a silent change.
@@ -149,7 +149,7 @@ type-mark-told-as-ignored             src/runtime/number_reader.cc           if 
 # README, "Other users".
 link-followed-anywhere                src/platform/file_system-posix.cc      const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW; ==> const int guarded = flags;
 link-rule-lost-in-handle              src/platform/file_system-posix.cc      return static_cast<LinkRule>(directory & 3); ==> return static_cast<LinkRule>(directory & 0);
-others-link-followed-when-sticky      src/platform/file_system-posix.cc      (link.st_uid != 0 && link.st_uid != EffectiveUser())) { ==> false) {
+others-link-followed-when-sticky      src/platform/file_system-posix.cc      (link.st_uid != 0 && link.st_uid != geteuid())) { ==> false) {
 others-journal-trusted                src/tool/trust.cc                      if (writers.OnlyUsAndRoot()) return std::nullopt; ==> return std::nullopt;
 journal-made-for-all-to-read          src/platform/file_system-posix.cc      flags | O_CREAT | O_EXCL, 0600); ==> flags | O_CREAT | O_EXCL, 0644);
 forged-fields-taken                   src/tool/journal_format.cc             (entry->after.owner != OwnerForPort(entry->port) || entry->after.mode != 1)) ==> false)
@@ -169,7 +169,7 @@ names-damage-on-screen-raw            src/tool/report.cc                     Pri
 screen-shows-del                      src/runtime/console.cc                 bool control = c == 0x7F; ==> bool control = false;
 screen-shows-c1-in-utf8               src/runtime/console.cc                 control = length == 0 ? c <= 0x9F : IsControlCodePoint(code_point); ==> control = length == 0 && c <= 0x9F;
 screen-shows-a-c1-byte-alone          src/runtime/console.cc                 control = length == 0 ? c <= 0x9F : IsControlCodePoint(code_point); ==> control = length != 0 && IsControlCodePoint(code_point);
-line-break-in-a-word-missed           src/runtime/console.cc                 if (((word - 32 * kOnes) & ~word & kHighBits) != 0) return true; ==> if (((word - 10 * kOnes) & ~word & kHighBits) != 0) return true;
+line-break-in-a-word-missed           src/runtime/console.cc                 if (static_cast<unsigned char>(c) < 32) return true; ==> if (static_cast<unsigned char>(c) < 10) return true;
 whole-number-form-too-wide            src/runtime/number_text.cc             if (magnitude < 1e7 && ==> if (magnitude < 1e8 &&
 json-bad-byte-as-latin1               src/tool/json_text.cc                  AppendEscape(out, 0xDC00u + c); ==> AppendEscape(out, c);
 json-c1-raw                           src/tool/json_text.cc                  AppendEscape(out, static_cast<unsigned>(code_point));  // C1 ==> out.append(text, at, length);
@@ -177,7 +177,7 @@ json-utf8-escaped                     src/tool/json_text.cc                  } e
 reader-pair-not-joined                src/tool/journal_format.cc             if (Hex4(&low) && low >= 0xDC00 && low <= 0xDFFF) { ==> if (false) {
 reader-byte-escape-not-a-byte         src/tool/journal_format.cc             } else if (value >= 0xDC80 && value <= 0xDCFF) { ==> } else if (false) {
 reader-latin1-as-bytes-always         src/tool/journal_format.cc             } else if (bytes_for_latin1_ && value >= 0x80 && value <= 0xFF) { ==> } else if (value >= 0x80 && value <= 0xFF) {
-reader-first-release-not-bytes        src/tool/journal_format.cc             if (members.file && members.file_has_latin1 && !members.has_line) ==> if (false)
+reader-unnumbered-not-bytes           src/tool/journal_format.cc             if (members.file && members.file_has_latin1 &&⏎      members.format() == JournalFormat::kUnnumbered) ==> if (false)
 reader-lone-high-eats-next            src/tool/journal_format.cc             at_ = after_high;  // what follows is read on its own ==> static_cast<void>(after_high);
 # What a failure tells: its number at any open, and its cause in the JSON.
 working-folder-short-of-memory-gone   src/tool/file_error_codes.cc           fault != IoFault::kNoMemory && fault != IoFault::kTooManyHandles) ==> true)
@@ -189,7 +189,7 @@ missing-file-path-is-the-folder       src/tool/sector_file.cc                Fil
 user-name-unquoted                    src/tool/trust.cc                      return "the user " + QuotedArgument(file_system.UserName(user)); ==> return PrintableName(file_system.UserName(user));
 group-name-unquoted                   src/tool/trust.cc                      return "the group " + QuotedArgument(file_system.GroupName(*writers.group)); ==> return "the group " + PrintableName(file_system.GroupName(*writers.group));
 # README, "Choosing where and how many".
-excluded-draw-read                    src/tool/placement.cc                  if (!kPassesOver || !excluded->Contains(sector)) { ==> if (!kPassesOver || excluded != nullptr) {
+excluded-draw-read                    src/tool/placement.cc                  if (excluded == nullptr || !excluded->Contains(sector)) { ==> if (excluded == nullptr || excluded != nullptr) {
 named-sector-unchecked                src/tool/placement.cc                  if (!Qualifies(record) ||⏎        !file.ClaimSectorRecord(RecordPosition(sector), record)) { ==> if (false) {
 given-count-ignored                   src/tool/placement.cc                  record.SetField(kFighterCountOffset, *choices.fighters); ==> record.SetField(kFighterCountOffset, 0);
 survey-excludes-the-wrong-sector      src/tool/survey.cc                     excluded->Contains(static_cast<int>(i) + 1)) { ==> excluded->Contains(static_cast<int>(i))) {

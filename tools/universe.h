@@ -14,6 +14,10 @@ namespace ramparo::universe {
 
 using Bytes = std::vector<uint8_t>;
 
+/// The size of a file that holds all 1000 records whole.
+inline constexpr std::size_t kFullFileSize =
+    RecordOffset(kSectorCount) + kRecordSize;
+
 /// `size` bytes of filler from `seed` in which no sector has a port or
 /// fighters.
 Bytes MakeBareUniverse(uint32_t seed, std::size_t size = kFullFileSize);

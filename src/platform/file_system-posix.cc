@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #if defined(__linux__)
-#include <sys/auxv.h>
 #endif
 #include <grp.h>
 #include <pwd.h>
@@ -53,16 +52,6 @@ struct flock Range(int64_t offset, int64_t length, bool exclusive) {
   return lock;
 }
 
-/// The effective user, without a system call where the kernel handed it
-/// over at start.
-uid_t EffectiveUser() {
-#if defined(__linux__)
-  return static_cast<uid_t>(getauxval(AT_EUID));
-#else
-  return geteuid();
-#endif
-}
-
 void Describe(const struct stat& status, FileStatus* file_status) {
   file_status->size = status.st_size;
   file_status->regular = S_ISREG(status.st_mode);
@@ -70,7 +59,7 @@ void Describe(const struct stat& status, FileStatus* file_status) {
                                        static_cast<uint64_t>(status.st_ino)};
   Writers& writers = file_status->writers;
   writers = Writers{};
-  if (status.st_uid != 0 && status.st_uid != EffectiveUser())
+  if (status.st_uid != 0 && status.st_uid != geteuid())
     writers.other_owner = static_cast<uint32_t>(status.st_uid);
   if ((status.st_mode & S_IWGRP) != 0)
     writers.group = static_cast<uint32_t>(status.st_gid);
@@ -110,11 +99,9 @@ LinkRule RuleOf(DirectoryHandle directory) {
 
 /// The rest of an open whose first attempt failed: again after EINTR, and
 /// again without O_NOFOLLOW for a link in a sticky folder that only its
-/// owner could have put there. Out of line, so that the open every
-/// candidate makes stays short.
-[[gnu::cold, gnu::noinline]] int OpenAfterFailure(int folder, const char* name,
-                                                  int flags, LinkRule rule,
-                                                  int guarded) {
+/// owner could have put there.
+int OpenAfterFailure(int folder, const char* name, int flags, LinkRule rule,
+                     int guarded) {
   int fd = -1;
   while (errno == EINTR) {
     fd = openat(folder, name, guarded);
@@ -124,7 +111,7 @@ LinkRule RuleOf(DirectoryHandle directory) {
   struct stat link {};
   if (fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISLNK(link.st_mode) ||
-      (link.st_uid != 0 && link.st_uid != EffectiveUser())) {
+      (link.st_uid != 0 && link.st_uid != geteuid())) {
     errno = ELOOP;
     return -1;
   }
@@ -139,32 +126,8 @@ inline int OpenUnderRule(int folder, const char* name, int flags,
                          LinkRule rule) {
   const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW;
   const int fd = openat(folder, name, guarded);
-  if (fd >= 0) [[likely]]
-    return fd;
+  if (fd >= 0) return fd;
   return OpenAfterFailure(folder, name, flags, rule, guarded);
-}
-
-/// The rest of a read whose first attempt failed: again after EINTR.
-[[gnu::cold, gnu::noinline]] IoStatus ReadAfterFailure(int fd, int64_t offset,
-                                                       void* buffer,
-                                                       std::size_t count,
-                                                       std::size_t* done) {
-  ssize_t n = -1;
-  while (n < 0 && errno == EINTR)
-    n = pread(fd, buffer, count, static_cast<off_t>(offset));
-  if (n < 0) {
-    *done = 0;
-    return OsErrorStatus(errno);
-  }
-  *done = static_cast<std::size_t>(n);
-  return IoFault::kNone;
-}
-
-/// The fault of a close that failed. After EINTR the descriptor is gone
-/// all the same on Linux.
-[[gnu::cold, gnu::noinline]] IoStatus CloseFault() {
-  if (errno == EINTR) return IoFault::kNone;
-  return OsErrorStatus(errno);
 }
 
 class RealFileSystem : public FileSystem {
@@ -366,19 +329,21 @@ class RealFileSystem : public FileSystem {
   }
 
   IoStatus CloseFile(FileHandle handle) override {
-    if (close(Fd(handle)) == 0) [[likely]]
-      return IoFault::kNone;
-    return CloseFault();
+    // After EINTR the descriptor is gone all the same on Linux.
+    if (close(Fd(handle)) != 0 && errno != EINTR) return OsErrorStatus(errno);
+    return IoFault::kNone;
   }
 
   IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
                  std::size_t count, std::size_t* done) override {
-    const ssize_t n =
-        pread(Fd(handle), buffer, count, static_cast<off_t>(offset));
-    if (n < 0) [[unlikely]]
-      return ReadAfterFailure(Fd(handle), offset, buffer, count, done);
-    *done = static_cast<std::size_t>(n);
-    return IoFault::kNone;
+    ssize_t n;
+    do n = pread(Fd(handle), buffer, count, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      *done = 0;
+      return OsErrorStatus(errno);
+    }
+    return CountMoved(static_cast<std::size_t>(n), count, done);
   }
 
   IoStatus WriteAt(FileHandle handle, int64_t offset, const void* buffer,
@@ -390,8 +355,7 @@ class RealFileSystem : public FileSystem {
       *done = 0;
       return OsErrorStatus(errno);
     }
-    *done = static_cast<std::size_t>(n);
-    return IoFault::kNone;
+    return CountMoved(static_cast<std::size_t>(n), count, done);
   }
 
   IoStatus GetFileStatus(FileHandle handle, FileStatus* file_status) override {

@@ -456,8 +456,7 @@ class RealFileSystem : public FileSystem {
       if (GetLastError() == ERROR_HANDLE_EOF) return IoFault::kNone;
       return LastFault();
     }
-    *done = n;
-    return IoFault::kNone;
+    return CountMoved(n, count, done);
   }
 
   IoStatus WriteAt(FileHandle handle, int64_t offset, const void* buffer,
@@ -469,8 +468,7 @@ class RealFileSystem : public FileSystem {
     if (!WriteFile(Handle(handle), buffer, TransferSize(count), &n,
                    &overlapped))
       return LastFault();
-    *done = n;
-    return IoFault::kNone;
+    return CountMoved(n, count, done);
   }
 
   IoStatus GetFileStatus(FileHandle handle, FileStatus* status) override {

@@ -37,6 +37,7 @@ enum class IoFault : int32_t {
   kNotSupported,      ///< the operation does not exist on this file system
   kDanglingLink,      ///< a symbolic link to nothing, where a file is made
   kUntrustedLink,     ///< a symbolic link that another user could have made
+  kOverlongTransfer,  ///< the OS counted more bytes moved than were asked for
   kDeviceError,       ///< any other device failure
   kOther,             ///< any other refusal
 };
@@ -154,7 +155,7 @@ class FileSystem {
   virtual IoStatus SyncDirectory(const std::string& folder) = 0;
 
   /// One positioned transfer; `*done` is the number of bytes moved, which
-  /// may be fewer than `count`.
+  /// may be fewer than `count` and is never more (CountMoved).
   virtual IoStatus ReadAt(FileHandle handle, int64_t offset, void* buffer,
                          std::size_t count, std::size_t* done) = 0;
   virtual IoStatus WriteAt(FileHandle handle, int64_t offset,
@@ -183,6 +184,20 @@ class FileSystem {
 };
 
 std::unique_ptr<FileSystem> MakeRealFileSystem();
+
+/// What a transfer of `count` bytes that the OS says moved `moved` gives
+/// back, in `*done` and as its status: a count above the one asked for
+/// cannot be trusted, nor the bytes with it, so it is kOverlongTransfer,
+/// and `*done` stops at `count` (every byte asked for may have moved).
+inline IoStatus CountMoved(std::size_t moved, std::size_t count,
+                           std::size_t* done) {
+  if (moved > count) {
+    *done = count;
+    return IoFault::kOverlongTransfer;
+  }
+  *done = moved;
+  return IoFault::kNone;
+}
 
 /// A path cut before its last name, by this system's separators.
 struct PathParts {

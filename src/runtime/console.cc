@@ -72,21 +72,10 @@ std::string ControlsAboveAsciiBlanked(std::string_view text) {
   return blanked;
 }
 
-/// Whether `text` holds a byte below 32, a control the console acts on:
-/// eight bytes at a time, as every run prints a few hundred.
+/// Whether `text` holds a byte below 32, a control the console acts on.
 bool HoldsControl(std::string_view text) {
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  std::size_t at = 0;
-  for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + at, sizeof word);
-    // A byte below 32 borrows into its high bit, which it did not have;
-    // a borrow only ever follows such a byte.
-    if (((word - 32 * kOnes) & ~word & kHighBits) != 0) return true;
-  }
-  for (; at < text.size(); ++at)
-    if (static_cast<unsigned char>(text[at]) < 32) return true;
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 32) return true;
   return false;
 }
 

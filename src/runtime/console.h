@@ -53,7 +53,6 @@ class Console {
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
   int stdout_column() const { return stdout_column_; }
-  bool output_to_stdout() const { return to_stdout_; }
   ScreenSize size() const { return size_; }
 
  private:

@@ -223,8 +223,4 @@ NumberRead ReadNumberText(std::string_view text) {
   return read;
 }
 
-double ParseNumberText(std::string_view text) {
-  return ReadNumberText(text).value;
-}
-
 }  // namespace ramparo

@@ -7,10 +7,6 @@
 
 namespace ramparo {
 
-/// The value of the number at the start of `text`, 0 when there is none.
-/// Raises 13 "Type mismatch" for a "%" or "&" type mark that does not fit.
-double ParseNumberText(std::string_view text);
-
 /// What the reading of a number made of a text.
 struct NumberRead {
   double value = 0;
@@ -20,7 +16,9 @@ struct NumberRead {
   std::size_t used = 0;
 };
 
-/// The same reading, with what it made of the text.
+/// The number at the start of `text` (value 0 when there is none), with
+/// what the reading made of the text. Raises 13 "Type mismatch" for a "%"
+/// or "&" type mark that does not fit.
 NumberRead ReadNumberText(std::string_view text);
 
 }  // namespace ramparo

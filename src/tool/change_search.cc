@@ -65,14 +65,15 @@ ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file) {
     }
     if (settlements.empty()) {
       search.change = entry;
-      if (search.change->line == 0)
+      if (search.change->format == JournalFormat::kUnnumbered)
         search.change->line = journal.LineNumberAt(line.offset);
       break;
     }
     const Settlement settled = settlements.back();
     settlements.pop_back();
     if (settled.sector != entry.sector ||
-        (entry.line > 0 && settled.undoes != entry.line)) {
+        (entry.format == JournalFormat::kNumbered &&
+         settled.undoes != entry.line)) {
       damaged_at = settled.offset;
       problem = "its \"undoes\" names no change of the same record";
       break;

@@ -43,6 +43,7 @@ ErrorCode ErrorCodeFor(IoFault fault, FileStep step, FaultSubject subject) {
     case IoFault::kNoDevice:
       return kDeviceUnavailable;
     case IoFault::kDeviceError:
+    case IoFault::kOverlongTransfer:
       return kDeviceIoError;
     case IoFault::kNoMemory:
       return kOutOfMemory;

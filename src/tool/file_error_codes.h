@@ -26,9 +26,12 @@ ErrorCode ErrorCodeFor(IoFault fault, FileStep step,
                        FaultSubject subject = FaultSubject::kFile);
 
 /// What a write that gave `status` and took `done` of `count` bytes met:
-/// fewer or more bytes than given, with no error of the OS's, is a full
-/// medium.
+/// fewer bytes than given, with no error of the OS's, is a full medium.
 IoStatus WriteStatus(IoStatus status, std::size_t done, std::size_t count);
+
+/// Why a transfer failed whose count the platform did not trust.
+inline constexpr char kOverlongReason[] =
+    "the system gave back more bytes than were asked for";
 
 /// Why a write failed that the OS gave no error for.
 inline constexpr char kShortWriteReason[] =

@@ -171,12 +171,14 @@ int Journal::NextLineNumber(int64_t size) {
     if (!more) return after + 1;
     if (!line.too_long) {
       const JournalLineRead read = ReadJournalLine(line.text, line.has_end);
-      if (read.kind == JournalLineRead::Kind::kEntry && read.entry.line > 0)
+      if (read.kind == JournalLineRead::Kind::kEntry &&
+          read.entry.format == JournalFormat::kNumbered)
         return read.entry.line + after + 1;
     }
     ++after;
   }
-  // Lines of the tool's first release carry no number: they are counted.
+  // Lines of the kUnnumbered format are numbered by their place: the
+  // line ends are counted.
   int64_t ends = 0;
   const IoStatus status = CountLineEnds(file_system_, handle_, size, &ends);
   if (!status.ok()) Fail(status, FileStep::kRead, places::kJournalRead);

@@ -43,13 +43,19 @@ struct FieldsRead {
 struct Members {
   std::optional<std::string> time, file, identity, result;
   /// Where "file"'s string starts in the line, and whether it holds a
-  /// \u0080 to \u00ff, which the first release wrote for a byte.
+  /// \u0080 to \u00ff, which the kUnnumbered format wrote for a byte.
   std::size_t file_at = 0;
   bool file_has_latin1 = false;
   std::optional<int64_t> line, sector, port, undoes;
   bool has_line = false;
   bool has_identity = false;
   std::optional<FieldsRead> before, after;
+
+  /// The one rule that tells the formats apart: a line with no "line"
+  /// key is of the oldest format.
+  JournalFormat format() const {
+    return has_line ? JournalFormat::kNumbered : kOldestReadFormat;
+  }
 };
 
 /// A strict reader of one JSON object: a line is an object, or the start
@@ -72,9 +78,9 @@ class LineParser {
   }
   bool ran_out() const { return ran_out_; }
 
-  /// The string at `at` in a line of the first release's, which wrote
+  /// The string at `at` in a line of the kUnnumbered format, which wrote
   /// each byte above ASCII as \u0080 to \u00ff: those are bytes again.
-  std::string FirstReleaseString(std::size_t at) {
+  std::string UnnumberedFormatString(std::size_t at) {
     at_ = at;
     bytes_for_latin1_ = true;
     std::string text;
@@ -323,7 +329,7 @@ class LineParser {
   /// low one after it are the one code point of the pair. A lone \udc80 to
   /// \udcff is the byte 0x80 to 0xFF of a name that was no UTF-8 there; any
   /// other lone surrogate is U+FFFD. A \u0080 to \u00ff is noted: the
-  /// first release's lines meant a byte by it.
+  /// kUnnumbered format meant a byte by it.
   void AppendCodePoint(unsigned value, std::string* out) {
     if (value >= 0x80 && value <= 0xFF) latin1_escape_ = true;
     if (value >= 0xD800 && value <= 0xDBFF) {
@@ -419,7 +425,8 @@ std::optional<std::string> EntryOf(Members& members, JournalEntry* entry) {
   if (members.has_identity && !members.identity)
     return "its \"identity\" is not a text";
   if (!members.time) return "it has no \"time\"";
-  if (members.has_line) {
+  entry->format = members.format();
+  if (entry->format == JournalFormat::kNumbered) {
     if (!InRange(members.line, 1, INT32_MAX))
       return "its \"line\" is not a line number";
     entry->line = static_cast<int>(*members.line);
@@ -540,10 +547,9 @@ JournalLineRead ReadJournalLine(std::string_view text, bool has_end) {
     read.problem = "it is not a JSON object";
     return read;
   }
-  // The first release's lines carry no number, and name their file in
-  // bytes.
-  if (members.file && members.file_has_latin1 && !members.has_line)
-    members.file = LineParser(written).FirstReleaseString(members.file_at);
+  if (members.file && members.file_has_latin1 &&
+      members.format() == JournalFormat::kUnnumbered)
+    members.file = LineParser(written).UnnumberedFormatString(members.file_at);
   if (std::optional<std::string> problem = EntryOf(members, &read.entry)) {
     read.kind = JournalLineRead::Kind::kDamaged;
     read.problem = std::move(*problem);

@@ -49,6 +49,19 @@ struct FighterFields {
 /// A state of the record as an undo finds it (tool/undo_table.h).
 struct UndoRule;
 
+/// The formats of the journal's lines, which a line tells by one rule
+/// (the reader's, in journal_format.cc): a line with a "line" key is
+/// kNumbered; one without is kUnnumbered, whose number is its place in the
+/// journal and whose "file" writes each byte above ASCII as its own
+/// \u0080 to \u00ff escape.
+enum class JournalFormat : uint8_t {
+  kUnnumbered = 1,
+  kNumbered = 2,
+};
+/// The oldest format that is read, and the one that is written.
+inline constexpr JournalFormat kOldestReadFormat = JournalFormat::kUnnumbered;
+inline constexpr JournalFormat kWrittenFormat = JournalFormat::kNumbered;
+
 /// The "result" of a run's line.
 inline constexpr char kChangeResult[] = "done";
 
@@ -58,8 +71,9 @@ struct JournalEntry {
   /// change by, whose name it carries; null for a run's change.
   const UndoRule* settled = nullptr;
   /// The line's own number, as it was written (from 1); 0 for a line
-  /// that carries none (the tool's first release wrote none).
+  /// of the kUnnumbered format.
   int line = 0;
+  JournalFormat format = kWrittenFormat;
   std::string time;
   /// twdata.dat's full path, every link resolved.
   std::string file;

@@ -24,9 +24,8 @@ IoStatus ReadWhole(FileSystem& file_system, FileHandle handle, int64_t offset,
         file_system.ReadAt(handle, offset + static_cast<int64_t>(total),
                            bytes + total, count - total, &done);
     if (!status.ok()) return status;
-    // More than asked for cannot be trusted; none is a file cut short
-    // meanwhile.
-    if (done == 0 || done > count - total) return IoFault::kDeviceError;
+    // None is a file cut short meanwhile.
+    if (done == 0) return IoFault::kDeviceError;
     total += done;
   }
   return IoFault::kNone;

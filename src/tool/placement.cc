@@ -32,13 +32,10 @@ class RejectedSectors {
 
 /// The write-back with its line in the journal, which goes in ahead of the
 /// change and out again should the change go back (rules 1 and 6 of
-/// tool/record_write_back.h). Out of line, so that the search's loop keeps
-/// its registers.
-[[gnu::noinline]] void WriteJournalled(const PlacementTools& tools,
-                                       int32_t position,
-                                       const SectorRecord& record,
-                                       const SectorFound& at,
-                                       const std::optional<NumberRead>& limit) {
+/// tool/record_write_back.h).
+void WriteJournalled(const PlacementTools& tools, int32_t position,
+                     const SectorRecord& record, const SectorFound& at,
+                     const std::optional<NumberRead>& limit) {
   JournalEntry entry;
   entry.time = JournalTime(tools.clock.NowUtc());
   entry.file = tools.file.FullPath();
@@ -58,7 +55,7 @@ class RejectedSectors {
 inline void ReadCandidate(int32_t position, SectorRecord& record,
                           SectorFile& file, Journal*& unheld_journal) {
   file.OpenSectorFile();
-  if (unheld_journal != nullptr) [[unlikely]] {
+  if (unheld_journal != nullptr) {
     unheld_journal->Open(true);
     unheld_journal = nullptr;
   }
@@ -66,16 +63,14 @@ inline void ReadCandidate(int32_t position, SectorRecord& record,
 }
 
 /// Draws sectors until one qualifies and is claimed into `record`: that
-/// sector, or 0 once every sector was drawn and none was. With
-/// `kPassesOver`, a draw in `excluded` is rejected unread; without, the
-/// loop tests nothing for it.
-template <bool kPassesOver>
+/// sector, or 0 once every sector was drawn and none was. A draw in
+/// `excluded`, where there is one, is rejected unread.
 int DrawSector(RandomState& random, const SectorSet* excluded,
                SectorFile& file, Journal* journal, SectorRecord& record) {
   RejectedSectors rejected;
   for (;;) {
     const int sector = DrawSectorNumber(random);
-    if (!kPassesOver || !excluded->Contains(sector)) {
+    if (excluded == nullptr || !excluded->Contains(sector)) {
       const int32_t position = RecordPosition(sector);
       ReadCandidate(position, record, file, journal);
       if (Qualifies(record) && file.ClaimSectorRecord(position, record))
@@ -114,10 +109,7 @@ void Place(const PlacementTools& tools, std::string_view limit_text,
       return;
     }
   } else {
-    sector = choices.excluded == nullptr
-                 ? DrawSector<false>(random, nullptr, file, journal, record)
-                 : DrawSector<true>(random, choices.excluded, file, journal,
-                                    record);
+    sector = DrawSector(random, choices.excluded, file, journal, record);
     if (sector == 0) {
       outcome.kind = NoSector{};
       return;

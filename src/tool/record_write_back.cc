@@ -54,13 +54,6 @@ struct FailedStep {
   std::optional<PutBackResult> put_back;
 };
 
-/// What a write of `count` bytes that gave `status` and took `done` met:
-/// a count above what was given is as untrustworthy as an error.
-IoStatus WrittenStatus(IoStatus status, std::size_t done, std::size_t count) {
-  return done > count ? IoStatus(IoFault::kDeviceError)
-                      : WriteStatus(status, done, count);
-}
-
 /// A flush that a file system cannot make is no failure: the write stands.
 bool FlushFailed(IoStatus sync) {
   return !sync.ok() && sync.fault != IoFault::kNotSupported;
@@ -227,7 +220,7 @@ void WriteBack::WriteWithinFile(const SectorRecord& record) {
       FlushPutBack(*put_back);
     }
     Fail({ChangeStep::kWrite,
-          WrittenStatus(status, done, kFighterFieldsSize), put_back});
+          WriteStatus(status, done, kFighterFieldsSize), put_back});
   }
   // Rule 3, and rule 4 should the flush fail.
   const IoStatus sync = file_.file_system.SyncFile(file_.handle);
@@ -248,7 +241,7 @@ void WriteBack::WriteLengthening(const SectorRecord& record) {
   const IoStatus status = file_.file_system.WriteAt(
       file_.handle, claimed_.offset, record.bytes.data(), kRecordSize, &done);
   if (!status.ok() || done != kRecordSize)
-    Fail({ChangeStep::kWrite, WrittenStatus(status, done, kRecordSize),
+    Fail({ChangeStep::kWrite, WriteStatus(status, done, kRecordSize),
           PutBackLengthening(std::min(done, kRecordSize))});
   // Rule 3, and rule 4 should the flush fail.
   const IoStatus sync = file_.file_system.SyncFile(file_.handle);

@@ -44,11 +44,15 @@ std::string SectorFile::FullPath() {
 }
 
 FailureCause SectorFile::CauseOf(IoStatus status, FileStep step) {
-  return FileFailureCause(step,
-                          step == FileStep::kEnterDirectory
-                              ? file_system_.FullPath(options_.directory, "")
-                              : FullPath(),
-                          status.os_error);
+  FailureCause cause = FileFailureCause(
+      step,
+      step == FileStep::kEnterDirectory
+          ? file_system_.FullPath(options_.directory, "")
+          : FullPath(),
+      status.os_error);
+  if (status.fault == IoFault::kOverlongTransfer)
+    cause.reason = kOverlongReason;
+  return cause;
 }
 
 void SectorFile::Raise(ErrorCode code, FailSite place, FailureCause cause,
@@ -261,7 +265,7 @@ void SectorFile::RefuseRead(int32_t position) const {
   RaiseRunTimeError(kPathFileAccessError, places::kNotOpen);
 }
 
-IoStatus SectorFile::WaitWhileHeldElsewhere(
+IoStatus SectorFile::WhileHeldElsewhere(
     IoStatus first, int64_t offset, const std::function<IoStatus()>& attempt) {
   return WaitWhileHeld(timer_, options_.waiting,
                        LockSubject{SectorAtOffset(offset).value_or(0), ""},
@@ -286,11 +290,6 @@ std::size_t SectorFile::ReadOn(int64_t offset, uint8_t* bytes,
       Raise(ErrorCodeFor(status.fault, FileStep::kRead), places::kRead,
             CauseOf(refusal_, FileStep::kOpenForReading), offset);
     if (!status.ok()) Fail(status, FileStep::kRead, places::kRead, offset);
-    // More than was asked for cannot be trusted, nor the bytes with it.
-    if (done > count - total)
-      Refuse(ErrorCodeFor(IoFault::kDeviceError, FileStep::kRead),
-             FileStep::kRead, places::kRead,
-             "the system gave back more bytes than were asked for", offset);
     if (done == 0) break;
     total += done;
     if (total >= count) break;

@@ -77,8 +77,6 @@ class SectorFile {
   /// in the file: its failure comes back instead of failing the run.
   std::optional<RunTimeError> CloseSectorFile();
 
-  bool is_open() const { return open_; }
-  FileAccess access() const { return access_; }
   FileUse use() const { return options_.use; }
   /// The name twdata.dat was found under, once found.
   const std::string& name() const { return name_; }
@@ -98,37 +96,32 @@ class SectorFile {
   /// Read and write, else write only, else read only.
   IoStatus OpenWithFallBack(const std::string& name);
   /// Write only, else read only, once read and write was `refused`.
-  [[gnu::cold]] IoStatus OpenWithLesserAccess(const std::string& name,
-                                              IoStatus refused);
+  IoStatus OpenWithLesserAccess(const std::string& name, IoStatus refused);
   /// Fails the step `step` for `status`, with the file's path, the OS's
   /// words and the sector whose record starts at `offset`, where one is
   /// given and one does.
-  [[noreturn, gnu::cold]] void Fail(IoStatus status, FileStep step,
-                                    FailSite place,
-                                    std::optional<int64_t> offset = {});
+  [[noreturn]] void Fail(IoStatus status, FileStep step, FailSite place,
+                         std::optional<int64_t> offset = {});
   /// The same for a refusal of the program's own, for `reason`.
-  [[noreturn, gnu::cold]] void Refuse(ErrorCode code, FileStep step,
-                                      FailSite place, std::string reason,
-                                      std::optional<int64_t> offset = {});
+  [[noreturn]] void Refuse(ErrorCode code, FileStep step, FailSite place,
+                           std::string reason,
+                           std::optional<int64_t> offset = {});
   /// Raises `code` at `place` for `cause`, naming the sector of `offset`.
-  [[noreturn, gnu::cold]] void Raise(ErrorCode code, FailSite place,
-                                     FailureCause cause,
-                                     std::optional<int64_t> offset);
+  [[noreturn]] void Raise(ErrorCode code, FailSite place, FailureCause cause,
+                          std::optional<int64_t> offset);
   FailureCause CauseOf(IoStatus status, FileStep step);
-  /// The first open of the run, or one after the file went away. Cold, as
-  /// is every path a rejected candidate never takes, so that later opens
-  /// stay short.
-  [[gnu::cold]] void FindAndOpen();
+  /// The first open of the run, or one after the file went away.
+  void FindAndOpen();
   /// Takes the file just opened under `name`; the first time, only if it is
   /// a regular file.
   void Found(const std::string& name);
   /// An open while open (55), or the first of the run.
-  [[gnu::cold]] void OpenFirstTime();
+  void OpenFirstTime();
   /// A later open whose first attempt gave `status`.
-  [[gnu::cold]] void ReopenAfter(IoStatus status);
+  void ReopenAfter(IoStatus status);
   void RequireOpen() const;
   /// A read at a position below 1, or while not open.
-  [[noreturn, gnu::cold]] void RefuseRead(int32_t position) const;
+  [[noreturn]] void RefuseRead(int32_t position) const;
   /// `count` bytes at `offset`; those beyond the end of the file are 0.
   /// How many the file held.
   std::size_t ReadAt(int64_t offset, uint8_t* bytes, std::size_t count) {
@@ -137,32 +130,19 @@ class SectorFile {
         file_system_.ReadAt(handle_, offset, bytes, count, &done);
     // Nearly every read brings the whole range at once; a short read and a
     // lock held elsewhere are dealt with out of line.
-    if (status.ok() && done == count) [[likely]]
-      return count;
+    if (status.ok() && done == count) return count;
     return ReadOn(offset, bytes, count, status, done);
   }
   /// The rest of a read whose first attempt gave `status` and `done` bytes.
-  [[gnu::cold]] std::size_t ReadOn(int64_t offset, uint8_t* bytes,
-                                   std::size_t count, IoStatus status,
-                                   std::size_t done);
+  std::size_t ReadOn(int64_t offset, uint8_t* bytes, std::size_t count,
+                     IoStatus status, std::size_t done);
   /// Repeats `attempt`, whose first try gave `first`, while another
   /// process holds the record at `offset`, for at most the patience.
-  /// Cheap for the common case: the wait's machinery (a std::function,
-  /// which may allocate) is built only once refused.
-  template <typename Attempt>
   IoStatus WhileHeldElsewhere(IoStatus first, int64_t offset,
-                              const Attempt& attempt) {
-    if (first.fault != IoFault::kSharingViolation) [[likely]]
-      return first;
-    return WaitWhileHeldElsewhere(first, offset, attempt);
-  }
-  [[gnu::cold]] IoStatus WaitWhileHeldElsewhere(
-      IoStatus first, int64_t offset,
-      const std::function<IoStatus()>& attempt);
+                              const std::function<IoStatus()>& attempt);
   /// A close that failed: given back when the record was `saved`, else
   /// raised.
-  [[gnu::cold]] std::optional<RunTimeError> FailClose(IoStatus status,
-                                                      bool saved);
+  std::optional<RunTimeError> FailClose(IoStatus status, bool saved);
   void CloseQuietly();
 
   FileSystem& file_system_;
@@ -187,21 +167,18 @@ class SectorFile {
 // thousands of them.
 
 inline void SectorFile::OpenSectorFile() {
-  if (open_ || name_.empty()) [[unlikely]]
-    return OpenFirstTime();
+  if (open_ || name_.empty()) return OpenFirstTime();
   // Later opens of the run go straight to the name found by the first.
   const IoStatus status =
       file_system_.OpenFile(directory_, name_, first_access_, &handle_);
-  if (!status.ok()) [[unlikely]]
-    return ReopenAfter(status);
+  if (!status.ok()) return ReopenAfter(status);
   access_ = first_access_;
   open_ = true;
 }
 
 inline void SectorFile::ReadSectorRecord(int32_t position,
                                          SectorRecord& record) {
-  if (position < 1 || !open_) [[unlikely]]
-    RefuseRead(position);
+  if (position < 1 || !open_) RefuseRead(position);
   ReadAt(position - 1, record.bytes.data(), kRecordSize);
 }
 
@@ -212,8 +189,7 @@ inline std::optional<RunTimeError> SectorFile::CloseSectorFile() {
   const bool saved = saved_;
   saved_ = false;
   const IoStatus status = file_system_.CloseFile(handle_);
-  if (!status.ok()) [[unlikely]]
-    return FailClose(status, saved);
+  if (!status.ok()) return FailClose(status, saved);
   return std::nullopt;
 }
 

@@ -45,10 +45,6 @@ constexpr std::optional<int> SectorAtOffset(int64_t offset) {
   return static_cast<int>(from_first / 126 + 1);
 }
 
-/// The size of a file that holds all 1000 records whole.
-inline constexpr std::size_t kFullFileSize =
-    RecordOffset(kSectorCount) + kRecordSize;
-
 /// A 16-bit field stored low byte first, read as signed.
 constexpr int16_t ReadField(const uint8_t* field) {
   return static_cast<int16_t>(

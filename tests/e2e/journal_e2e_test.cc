@@ -420,6 +420,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "ramparo: cannot append to the journal /.*/changes\\.log: "
                      "the write came up short, as on a full medium; nothing "
                      "was written\n"},
+        // A count above the line's is not trusted: the line goes back out.
+        JournalFault{"AppendCountsMoreThanTheLine", {"pwrite64:retval=100000"},
+                     false, 57,
+                     "ramparo: cannot append to the journal /.*/changes\\.log: "
+                     "the write came up short, as on a full medium; nothing "
+                     "was written\n"},
         JournalFault{"AppendFailsBeforeALengtheningWrite",
                      {"pwrite64:error=ENOSPC"}, false, 61,
                      "ramparo: cannot append to the journal /.*/changes\\.log: "

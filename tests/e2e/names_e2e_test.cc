@@ -2,7 +2,8 @@
 // act on a terminal or forge a line in a log is printed quoted on standard
 // error, on standard output and on a terminal; --json carries it in one
 // line that jq reads back to the same bytes; and the journal names it so
-// that the undo finds it again, after jq or the first release wrote it.
+// that the undo finds it again, after jq rewrote it or in the unnumbered
+// format.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -249,15 +250,15 @@ INSTANTIATE_TEST_SUITE_P(
 struct RewriteCase {
   const char* name;
   std::string folder;
-  /// jq's options and filter; none: as the first release wrote it.
+  /// jq's options and filter; none: in the unnumbered format.
   std::vector<std::string> jq;
 };
 
 void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
 
-/// The line as the first release wrote it: no "line" and no "identity",
+/// The line in the unnumbered format: no "line" and no "identity",
 /// and every byte above ASCII as its own \u00XX.
-std::string AsTheFirstReleaseWroteIt(const std::string& line) {
+std::string InTheUnnumberedFormat(const std::string& line) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string escaped;
   for (const char c : WithoutMember(WithoutMember(line, "line"), "identity")) {
@@ -278,8 +279,8 @@ const RewriteCase kRewriteCases[] = {
     {"CafeByJqInAscii", "caf\xc3\xa9", {"-c", "-a", "del(.identity)"}},
     {"HanByJqInAscii", "\xe4\xb8\xad", {"-c", "-a", "del(.identity)"}},
     {"C1ByJq", "a\xc2\x9b", {"-c", "del(.identity)"}},
-    {"CafeByTheFirstRelease", "caf\xc3\xa9", {}},
-    {"HanByTheFirstRelease", "\xe4\xb8\xad", {}},
+    {"CafeInTheUnnumberedFormat", "caf\xc3\xa9", {}},
+    {"HanInTheUnnumberedFormat", "\xe4\xb8\xad", {}},
 };
 
 class RewrittenJournalE2eTest
@@ -305,7 +306,7 @@ TEST_P(RewrittenJournalE2eTest, StillUndoesItsChange) {
 
   std::string line = ReadText(journal);
   if (c.jq.empty()) {
-    line = AsTheFirstReleaseWroteIt(line);
+    line = InTheUnnumberedFormat(line);
   } else {
     ProcessOptions jq;
     jq.command.argv = {"jq"};

@@ -159,6 +159,15 @@ const SafetyCase kSafetyCases[] = {
      "ramparo: cannot read sector 551's record in /.*/twdata\\.dat: the "
      "system gave back more bytes than were asked for\n",
      false, nullptr, true},
+    // So is a write count above it: every byte may have gone, and all go
+    // back.
+    {"WriteGivesBackMoreThanAskedFor", Whole,
+     Inject("pwrite64:retval=100:when=1", true), 57, "Device I/O error",
+     After::kUnchanged,
+     "ramparo: cannot write sector 551's record in /.*/twdata\\.dat: the "
+     "write came up short, as on a full medium; sector 551's record was put "
+     "back as it was\n",
+     true},
     // A file system that cannot flush the file: the write stands.
     {"FlushNotSupported", Whole, Inject("fdatasync:error=EINVAL"), 0, nullptr,
      After::kPlaced, "", true, kWriteFields},

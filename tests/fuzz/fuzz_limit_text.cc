@@ -24,7 +24,7 @@ constexpr uint16_t kTooLarge = kToolFailureClass + kOverflow;
 uint16_t ReadChecked(std::string_view text, bool overflow_allowed,
                      double& value) {
   try {
-    value = ParseNumberText(text);
+    value = ReadNumberText(text).value;
   } catch (const RunTimeError& e) {
     if (e.error_number() == kMismatch) return kMismatch;
     if (overflow_allowed && e.error_number() == kTooLarge) return kTooLarge;

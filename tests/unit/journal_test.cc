@@ -67,6 +67,7 @@ TEST(JournalFormatTest, ALineSaysWhatTheRunChangedAndReadsBackTheSame) {
     ASSERT_EQ(read.kind, JournalLineRead::Kind::kEntry) << read.problem;
     EXPECT_EQ(read.entry.settled, kind);
     EXPECT_EQ(read.entry.line, entry.line);
+    EXPECT_EQ(read.entry.format, kWrittenFormat);
     EXPECT_EQ(read.entry.time, entry.time);
     EXPECT_EQ(read.entry.file, entry.file);
     EXPECT_EQ(read.entry.identity, entry.identity);
@@ -78,13 +79,14 @@ TEST(JournalFormatTest, ALineSaysWhatTheRunChangedAndReadsBackTheSame) {
   }
 }
 
-TEST(JournalFormatTest, TheFirstReleasesLinesReadWithoutANumber) {
+TEST(JournalFormatTest, ALineWithoutALineKeyIsOfTheUnnumberedFormat) {
   const JournalLineRead read = ReadJournalLine(
       "{\"time\":\"t\",\"file\":\"/tw/d\",\"result\":\"undone\",\"undoes\":1,"
       "\"sector\":5,\"port\":7,\"before\":{\"fighters\":5,\"owner\":1158,"
       "\"mode\":1},\"after\":{\"fighters\":0,\"owner\":0,\"mode\":0}}",
       true);
   ASSERT_EQ(read.kind, JournalLineRead::Kind::kEntry) << read.problem;
+  EXPECT_EQ(read.entry.format, JournalFormat::kUnnumbered);
   EXPECT_EQ(read.entry.line, 0);
   EXPECT_EQ(read.entry.identity, "");
   EXPECT_EQ(read.entry.undoes, 1);
@@ -307,7 +309,7 @@ TEST_F(JournalFileTest, AChangeIsFoundByItsFilesPathOrItsIdentity) {
   EXPECT_FALSE(Search({"/tw/f", "9:9"}).change);
 }
 
-TEST_F(JournalFileTest, TheFirstReleasesLinesAreNumberedByCounting) {
+TEST_F(JournalFileTest, UnnumberedLinesAreNumberedByCounting) {
   JournalEntry legacy = Change(0, 1);
   legacy.identity = "";
   Write(Text(Change(0, 1, "/tw/e")) + "\n" + Text(legacy));
@@ -334,7 +336,7 @@ const NumberCase kNumberCases[] = {
      Text(Change(41, 1)) + Text(Change(43, 1)), 44, false},
     {"BlankLinesCount", Text(Change(41, 1)) + "\n\n", 44, false},
     {"ALineCutShortCounts", Text(Change(41, 1)) + kWhole.substr(0, 9), 43, true},
-    {"TheFirstReleasesLinesAreCounted",
+    {"UnnumberedLinesAreCounted",
      Text(Change(0, 1)) + Text(Change(0, 1)) + "\n", 4, false},
 };
 
@@ -347,7 +349,6 @@ TEST_P(NextLineTest, TheAppendedLineCarriesItsNumber) {
   Journal journal(files_, timer_, kJournal, {}, false);
   ASSERT_TRUE(journal.Open(true));
   journal.Append(Change(0, 9));
-  EXPECT_EQ(journal.appended_line(), c.next);
   const std::string added = Read().substr(c.text.size());
   EXPECT_EQ(added.substr(0, 1) == "\n", c.after_a_cut_line);
   const JournalLineRead read = ReadJournalLine(

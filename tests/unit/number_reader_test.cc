@@ -27,7 +27,7 @@ struct ReadCase {
 /// The error number `text` raises, or kNoError; `value` gets the result.
 uint16_t Read(const std::string& text, double& value, FailSite& site) {
   try {
-    value = ParseNumberText(text);
+    value = ReadNumberText(text).value;
     return kNoError;
   } catch (const RunTimeError& e) {
     site = e.site();

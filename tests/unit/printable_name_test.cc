@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 /// A journal line whose "file" is the JSON string `file`, with its own
-/// "line" or, as the first release wrote them, without one.
+/// "line" or, as the unnumbered format has them, without one.
 std::string LineNaming(const std::string& file, bool numbered) {
   return "{\"time\":\"t\",\"file\":\"" + file + "\"" +
          (numbered ? ",\"line\":2" : "") +
@@ -85,7 +85,7 @@ std::string LineNaming(const std::string& file, bool numbered) {
 
 struct ForeignCase {
   const char* name;
-  /// "file" as another JSON writer, or the first release, wrote it.
+  /// "file" as another JSON writer, or the unnumbered format, wrote it.
   std::string json;
   bool numbered;
   std::string bytes;
@@ -100,9 +100,9 @@ const ForeignCase kForeignCases[] = {
     {"EscapedByte", "/tw/\\udce9", true, "/tw/\xe9"},
     {"LoneHighSurrogate", "/tw/\\ud83d\\u0041", true, "/tw/\357\277\275A"},
     {"LoneLowSurrogate", "/tw/\\udc41", true, "/tw/\xef\xbf\xbd"},
-    // The first release wrote each byte above ASCII as its own escape.
-    {"FirstRelease", "/tw/caf\\u00c3\\u00a9", false, "/tw/caf\xc3\xa9"},
-    {"FirstReleaseByte", "/tw/caf\\u00e9", false, "/tw/caf\xe9"},
+    // The unnumbered format wrote each byte above ASCII as its own escape.
+    {"UnnumberedFormat", "/tw/caf\\u00c3\\u00a9", false, "/tw/caf\xc3\xa9"},
+    {"UnnumberedFormatByte", "/tw/caf\\u00e9", false, "/tw/caf\xe9"},
 };
 
 class ForeignLineTest : public ::testing::TestWithParam<ForeignCase> {};

@@ -147,7 +147,9 @@ TEST_F(FakeSectorFileTest, EachFaultRaisesItsErrorNumber) {
               }),
               c.error)
         << c.call << " " << static_cast<int>(c.fault);
-    EXPECT_EQ(files.open_handles, file.is_open() ? 1 : 0);
+    // Nothing stays open that the file does not close.
+    file.CloseSectorFile();
+    EXPECT_EQ(files.open_handles, 0);
   }
 }
 
@@ -238,7 +240,7 @@ TEST_F(FakeSectorFileTest, AccessFallsBackToWriteOnlyThenReadOnly) {
   FailOn("open RW", IoFault::kAccessDenied);
   // Write only: the search's read is refused.
   EXPECT_EQ(OpenAndRead(), 75);
-  EXPECT_EQ(file_.access(), FileAccess::kWriteOnly);
+  EXPECT_EQ(files_.Calls("open").back(), "open WO /game/twdata.dat");
   file_.CloseSectorFile();
 
   files_.fault_hook = [](const std::string& call, const std::string&) {
@@ -247,7 +249,7 @@ TEST_F(FakeSectorFileTest, AccessFallsBackToWriteOnlyThenReadOnly) {
   };
   const universe::Bytes before = files_.Data();
   EXPECT_EQ(WriteBack(), 75);  // read works, the write-back is refused
-  EXPECT_EQ(file_.access(), FileAccess::kReadOnly);
+  EXPECT_EQ(files_.Calls("open").back(), "open RO /game/twdata.dat");
   EXPECT_EQ(files_.Data(), before);
   EXPECT_THAT(files_.Calls("lock"),
               ElementsAre("lock shared /game/twdata.dat 19152+126"));
@@ -274,7 +276,6 @@ TEST_F(FakeSectorFileTest, AllThreeRefusalsGiveTheirCause) {
 TEST_F(FakeSectorFileTest, OnlyARegularFileIsTaken) {
   files_.files["/game/twdata.dat"].regular = false;  // a FIFO, say
   EXPECT_EQ(OpenAndRead(), 75);
-  EXPECT_FALSE(file_.is_open());
   EXPECT_EQ(files_.open_handles, 0);
   EXPECT_TRUE(files_.Calls("read").empty());
 }
@@ -485,7 +486,8 @@ TEST_P(WriteFailureTest, LeavesTheFileAsItWas) {
   failure.inject(files_);
   EXPECT_EQ(WriteBack(), failure.error);
   EXPECT_EQ(files_.Data(), before);
-  EXPECT_EQ(files_.open_handles, file_.is_open() ? 1 : 0);
+  file_.CloseSectorFile();
+  EXPECT_EQ(files_.open_handles, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -546,8 +548,8 @@ TEST_F(FakeSectorFileTest, WhatIsPutBackIsFlushed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeFileSystem files;
-    files.Data() = universe::MakeBareUniverse(7, c.size == 0 ? kFullFileSize
-                                                             : c.size);
+    files.Data() = universe::MakeBareUniverse(
+        7, c.size == 0 ? universe::kFullFileSize : c.size);
     universe::SetSector(files.Data(), 1, 12, 0);
     const universe::Bytes before = files.Data();
     universe::Bytes expected = before;

@@ -120,7 +120,9 @@ TEST_F(Win32SectorFileTest, OpenFailures) {
     c.arrange(own.Join(L"twdata.dat"), holder);
     SectorFile file(*real_, timer_);
     EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), c.error);
-    EXPECT_FALSE(file.is_open());
+    // Nothing stayed open: a second open fails the same way, not as an
+    // open while open.
+    EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), c.error);
   }
 }
 
@@ -129,8 +131,10 @@ TEST_F(Win32SectorFileTest, ReaderThatSharesOnlyReadingLeavesReadAccess) {
   UniqueHandle reader(OpenShared(DataPath(), FILE_SHARE_READ, GENERIC_READ));
   ASSERT_TRUE(reader.valid());
   SectorFile file(*real_, timer_);
-  file.OpenSectorFile();
-  EXPECT_EQ(file.access(), FileAccess::kReadOnly);
+  // Opened for reading alone: the write-back is refused, and the file
+  // stays as it was.
+  EXPECT_EQ(PlaceFighters(file, kSector1, 5), 75);
+  EXPECT_EQ(ReadWholeFile(DataPath()), universe::Bytes{1});
 }
 
 TEST_F(Win32SectorFileTest, ReadOnlyFileIsReadButNotWritten) {
@@ -141,7 +145,6 @@ TEST_F(Win32SectorFileTest, ReadOnlyFileIsReadButNotWritten) {
     GTEST_SKIP() << "the read-only attribute does not bind this user";
   SectorFile file(*real_, timer_);
   file.OpenSectorFile();
-  EXPECT_EQ(file.access(), FileAccess::kReadOnly);
   SectorRecord record;
   file.ReadSectorRecord(kSector1, record);
   EXPECT_EQ(record.PortNumber(), 77);
@@ -196,7 +199,7 @@ TEST_F(Win32SectorFileTest, NamedDirectoryFailures) {
     options.directory = directory;
     SectorFile file(*real_, timer_, options);
     EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), error) << directory;
-    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(ErrorOf([&] { file.OpenSectorFile(); }), error) << directory;
   }
 }
 
