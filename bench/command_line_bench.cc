@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/command_line.h"
+#include "tool/cli/command_line.h"
 
 namespace ramparo {
 namespace {

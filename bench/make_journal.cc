@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/journal_format.h"
+#include "tool/journal/journal_format.h"
 #include "universe.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "tool/random_choices.h"
+#include "tool/record/random_choices.h"
 
 namespace ramparo {
 namespace {

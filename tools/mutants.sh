@@ -29,20 +29,20 @@ mutation_table() {
   cat <<'TABLE'
 # The unit tests' own.
 no87-with-json                        src/tool/run.cc                        if (!options.json) EchoNo87(platform); ==> EchoNo87(platform);
-json-close-error-dropped              src/tool/report.cc                     AddChangeJson({placed.at, placed.fighters, placed.owner}, outcome, json);⏎  AddCloseJson(placed.close_failure, json); ==> AddChangeJson({placed.at, placed.fighters, placed.owner}, outcome, json);
-undo-close-error-dropped              src/tool/report.cc                     json.AddObject("found", FieldsJson(undone.at.found));⏎  AddCloseJson(undone.close_failure, json); ==> json.AddObject("found", FieldsJson(undone.at.found));
-tied-ignores-mode                     src/tool/sector_record.h               return record.FighterMode() == 1 && ==> return
-survey-qualifying-also-tied           src/tool/survey.cc                     else if (TiedToOwnPort(record)) ==> if (TiedToOwnPort(record))
+json-close-error-dropped              src/tool/report/report.cc                     AddChangeJson({placed.at, placed.fighters, placed.owner}, outcome, json);⏎  AddCloseJson(placed.close_failure, json); ==> AddChangeJson({placed.at, placed.fighters, placed.owner}, outcome, json);
+undo-close-error-dropped              src/tool/report/report.cc                     json.AddObject("found", FieldsJson(undone.at.found));⏎  AddCloseJson(undone.close_failure, json); ==> json.AddObject("found", FieldsJson(undone.at.found));
+tied-ignores-mode                     src/tool/record/sector_record.h               return record.FighterMode() == 1 && ==> return
+survey-qualifying-also-tied           src/tool/record/survey.cc                     else if (TiedToOwnPort(record)) ==> if (TiedToOwnPort(record))
 case-match-takes-largest              src/platform/file_system-posix.cc      *found > entry->d_name ==> *found < entry->d_name
-json-quote-unescaped                  src/tool/json_text.cc                  out += "\\\""; ==> out += "\"";
-write-back-regular-unchecked          src/tool/sector_file.cc                if (!status.regular)⏎ ==> if (false)⏎
-lock-one-byte-late                    src/tool/sector_file.cc                file_system_.TryLockRange(handle_, offset, length, ==> file_system_.TryLockRange(handle_, offset + 1, length,
-lock-test-one-byte-late               src/tool/sector_file.cc                file_system_.TestLockRange(handle_, offset, length, ==> file_system_.TestLockRange(handle_, offset + 1, length,
-lock-one-byte-long                    src/tool/sector_file.cc                const auto length = static_cast<int64_t>(kRecordSize); ==> const auto length = static_cast<int64_t>(1);
-put-back-after-flush-unflushed        src/tool/record_write_back.cc          Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> Fail({ChangeStep::kFlush, sync, PutBackResult{PutBack(kFighterFieldsBegin, kFighterFieldsSize)}});
-put-back-after-short-write-unflushed  src/tool/record_write_back.cc          put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};⏎      FlushPutBack(*put_back); ==> put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};
-undo-unflushed                        src/tool/record_write_back.cc          put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }⏎  FlushPutBack(put_back); ==> put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }
-record-ending-the-file-written-whole  src/tool/record_write_back.cc          return claimed_.offset + kRecordLength <= old_size_; ==> return claimed_.offset + kRecordLength < old_size_;
+json-quote-unescaped                  src/tool/report/json_text.cc                  out += "\\\""; ==> out += "\"";
+write-back-regular-unchecked          src/tool/record/sector_file.cc                if (!status.regular)⏎ ==> if (false)⏎
+lock-one-byte-late                    src/tool/record/sector_file.cc                file_system_.TryLockRange(handle_, offset, length, ==> file_system_.TryLockRange(handle_, offset + 1, length,
+lock-test-one-byte-late               src/tool/record/sector_file.cc                file_system_.TestLockRange(handle_, offset, length, ==> file_system_.TestLockRange(handle_, offset + 1, length,
+lock-one-byte-long                    src/tool/record/sector_file.cc                const auto length = static_cast<int64_t>(kRecordSize); ==> const auto length = static_cast<int64_t>(1);
+put-back-after-flush-unflushed        src/tool/record/record_write_back.cc          Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> Fail({ChangeStep::kFlush, sync, PutBackResult{PutBack(kFighterFieldsBegin, kFighterFieldsSize)}});
+put-back-after-short-write-unflushed  src/tool/record/record_write_back.cc          put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};⏎      FlushPutBack(*put_back); ==> put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};
+undo-unflushed                        src/tool/record/record_write_back.cc          put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }⏎  FlushPutBack(put_back); ==> put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }
+record-ending-the-file-written-whole  src/tool/record/record_write_back.cc          return claimed_.offset + kRecordLength <= old_size_; ==> return claimed_.offset + kRecordLength < old_size_;
 # From the issue: signals, the terminal, the close and the flush.
 sigpipe-not-ignored                   src/platform/process_signals-posix.cc  kIgnoredSignals[] = {SIGPIPE, SIGXFSZ}; ==> kIgnoredSignals[] = {SIGXFSZ};
 sigint-not-caught                     src/platform/process_signals-posix.cc  {SIGINT, SIGTERM, SIGHUP, SIGQUIT} ==> {SIGTERM, SIGHUP, SIGQUIT}
@@ -53,98 +53,98 @@ terminal-restore-not-written          src/platform/console_device-posix.cc   if 
 type-ahead-kept                       src/platform/console_device-posix.cc   tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) ==> tcsetattr(STDIN_FILENO, TCSANOW, &raw)
 isig-kept-in-key-wait                 src/platform/console_device-posix.cc   ~(ICANON | ECHO | ISIG | IEXTEN) ==> ~(ICANON | ECHO | IEXTEN)
 close-eintr-fails                     src/platform/file_system-posix.cc      if (close(Fd(handle)) != 0 && errno != EINTR) return OsErrorStatus(errno); ==> if (close(Fd(handle)) != 0) return OsErrorStatus(errno);
-sync-unsupported-fails                src/tool/record_write_back.cc          if (FlushFailed(sync)) Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> if (!sync.ok()) Fail({ChangeStep::kFlush, sync, PutBackFields()});
-sync-unsupported-fails-lengthening    src/tool/record_write_back.cc          if (FlushFailed(sync))⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)}); ==> if (!sync.ok())⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)});
+sync-unsupported-fails                src/tool/record/record_write_back.cc          if (FlushFailed(sync)) Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> if (!sync.ok()) Fail({ChangeStep::kFlush, sync, PutBackFields()});
+sync-unsupported-fails-lengthening    src/tool/record/record_write_back.cc          if (FlushFailed(sync))⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)}); ==> if (!sync.ok())⏎    Fail({ChangeStep::kFlush, sync, PutBackLengthening(kRecordSize)});
 # README, "Safety beside a running game".
-lock-not-taken                        src/tool/sector_file.cc                : file_system_.TryLockRange( ==> : file_system_.TestLockRange(
-dry-run-takes-the-lock                src/tool/sector_file.cc                rehearses ? file_system_.TestLockRange( ==> rehearses ? file_system_.TryLockRange(
-claim-not-read-again                  src/tool/sector_file.cc                in_file = ReadAt(offset, record.bytes.data(), kRecordSize); ==> in_file = kRecordSize;
-claim-refusal-ignored                 src/tool/placement.cc                  file.ClaimSectorRecord(position, record))⏎        return sector; ==> (file.ClaimSectorRecord(position, record) || true))⏎        return sector;
-lock-wait-not-waited                  src/tool/lock_wait.cc                  waiting.patience <= std::chrono::milliseconds::zero()) ==> true)
+lock-not-taken                        src/tool/record/sector_file.cc                : file_system_.TryLockRange( ==> : file_system_.TestLockRange(
+dry-run-takes-the-lock                src/tool/record/sector_file.cc                rehearses ? file_system_.TestLockRange( ==> rehearses ? file_system_.TryLockRange(
+claim-not-read-again                  src/tool/record/sector_file.cc                in_file = ReadAt(offset, record.bytes.data(), kRecordSize); ==> in_file = kRecordSize;
+claim-refusal-ignored                 src/tool/record/placement.cc                  file.ClaimSectorRecord(position, record))⏎        return sector; ==> (file.ClaimSectorRecord(position, record) || true))⏎        return sector;
+lock-wait-not-waited                  src/tool/record/lock_wait.cc                  waiting.patience <= std::chrono::milliseconds::zero()) ==> true)
 lock-wait-not-told                    src/tool/run.cc                        AnnounceWait(device, subject, wait); ==> if (!subject.sector) AnnounceWait(device, subject, wait);
 lock-wait-screen-not-shown            src/tool/run.cc                        console.Flush(); ==>
-reservation-skipped                   src/tool/record_write_back.cc          const IoStatus reserved = file_.file_system.ReserveRange(⏎      file_.handle, claimed_.offset, kRecordLength); ==> const IoStatus reserved(IoFault::kNotSupported);
+reservation-skipped                   src/tool/record/record_write_back.cc          const IoStatus reserved = file_.file_system.ReserveRange(⏎      file_.handle, claimed_.offset, kRecordLength); ==> const IoStatus reserved(IoFault::kNotSupported);
 reservation-grows-the-file            src/platform/file_system-posix.cc      fallocate(Fd(handle), FALLOC_FL_KEEP_SIZE, ==> fallocate(Fd(handle), 0,
-put-back-skipped                      src/tool/record_write_back.cc          Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> Fail({ChangeStep::kFlush, sync, PutBackResult{}});
-put-back-after-short-write-skipped    src/tool/record_write_back.cc          put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)}; ==> put_back = PutBackResult{true};
-undo-put-back-skipped                 src/tool/record_write_back.cc          inside == 0 || ==> inside >= 0 ||
-undo-not-cut-back                     src/tool/record_write_back.cc          file_.file_system.TruncateFile(file_.handle, old_size_).ok())⏎      now.size = old_size_; ==> true)⏎      now.size = old_size_;
-undo-cuts-another-writers-data        src/tool/record_write_back.cc          if (now.size <= claimed_.offset + kRecordLength &&⏎        file_.file_system.TruncateFile( ==> if (file_.file_system.TruncateFile(
-flush-skipped                         src/tool/record_write_back.cc          const IoStatus sync = file_.file_system.SyncFile(file_.handle);⏎  if (FlushFailed(sync)) Fail( ==> const IoStatus sync{};⏎  if (FlushFailed(sync)) Fail(
-flush-skipped-lengthening             src/tool/record_write_back.cc          const IoStatus sync = file_.file_system.SyncFile(file_.handle);⏎  if (FlushFailed(sync))⏎ ==> const IoStatus sync{};⏎  if (FlushFailed(sync))⏎
-saved-close-fails-the-run             src/tool/sector_file.cc                if (saved) return error; ==> if (saved && false) return error;
-unsaved-close-ignored                 src/tool/sector_file.cc                if (saved) return error; ==> if (saved || true) return error;
-saved-close-not-told                  src/tool/report.cc                     if (close_failure != nullptr && *close_failure && !target.json) { ==> if (false) {
-short-read-not-read-on                src/tool/sector_file.cc                status = read_rest(); ==> break;
+put-back-skipped                      src/tool/record/record_write_back.cc          Fail({ChangeStep::kFlush, sync, PutBackFields()}); ==> Fail({ChangeStep::kFlush, sync, PutBackResult{}});
+put-back-after-short-write-skipped    src/tool/record/record_write_back.cc          put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)}; ==> put_back = PutBackResult{true};
+undo-put-back-skipped                 src/tool/record/record_write_back.cc          inside == 0 || ==> inside >= 0 ||
+undo-not-cut-back                     src/tool/record/record_write_back.cc          file_.file_system.TruncateFile(file_.handle, old_size_).ok())⏎      now.size = old_size_; ==> true)⏎      now.size = old_size_;
+undo-cuts-another-writers-data        src/tool/record/record_write_back.cc          if (now.size <= claimed_.offset + kRecordLength &&⏎        file_.file_system.TruncateFile( ==> if (file_.file_system.TruncateFile(
+flush-skipped                         src/tool/record/record_write_back.cc          const IoStatus sync = file_.file_system.SyncFile(file_.handle);⏎  if (FlushFailed(sync)) Fail( ==> const IoStatus sync{};⏎  if (FlushFailed(sync)) Fail(
+flush-skipped-lengthening             src/tool/record/record_write_back.cc          const IoStatus sync = file_.file_system.SyncFile(file_.handle);⏎  if (FlushFailed(sync))⏎ ==> const IoStatus sync{};⏎  if (FlushFailed(sync))⏎
+saved-close-fails-the-run             src/tool/record/sector_file.cc                if (saved) return error; ==> if (saved && false) return error;
+unsaved-close-ignored                 src/tool/record/sector_file.cc                if (saved) return error; ==> if (saved || true) return error;
+saved-close-not-told                  src/tool/report/report.cc                     if (close_failure != nullptr && *close_failure && !target.json) { ==> if (false) {
+short-read-not-read-on                src/tool/record/sector_file.cc                status = read_rest(); ==> break;
 write-back-not-deferred               src/platform/process_signals-posix.cc  sigprocmask(SIG_BLOCK, &set, &g_mask_before_deferral); ==> static_cast<void>(set);
-deferral-not-kept-to-the-end          src/tool/record_write_back.cc          deferred.KeepToTheEnd(); ==>
+deferral-not-kept-to-the-end          src/tool/record/record_write_back.cc          deferred.KeepToTheEnd(); ==>
 open-not-relative-to-directory        src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded); ==> const int fd = openat(folder < 0 ? folder : AT_FDCWD, name, guarded);
 # README, "What changes in the file".
-record-offset-off-by-one              src/tool/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
-owner-base-off-by-one                 src/tool/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
-negative-port-disqualified            src/tool/sector_record.h               record.PortNumber() != 0; ==> record.PortNumber() > 0;
-negative-fighters-qualify             src/tool/sector_record.h               return record.FighterCount() == 0 && ==> return record.FighterCount() <= 0 &&
-write-widened                         src/tool/record_write_back.cc          kFighterFieldsEnd - kFighterFieldsBegin; ==> kFighterFieldsEnd + 2 - kFighterFieldsBegin;
-record-in-file-written-whole          src/tool/record_write_back.cc          bool Within() const { return claimed_.offset + kRecordLength <= old_size_; } ==> bool Within() const { return false; }
+record-offset-off-by-one              src/tool/record/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
+owner-base-off-by-one                 src/tool/record/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
+negative-port-disqualified            src/tool/record/sector_record.h               record.PortNumber() != 0; ==> record.PortNumber() > 0;
+negative-fighters-qualify             src/tool/record/sector_record.h               return record.FighterCount() == 0 && ==> return record.FighterCount() <= 0 &&
+write-widened                         src/tool/record/record_write_back.cc          kFighterFieldsEnd - kFighterFieldsBegin; ==> kFighterFieldsEnd + 2 - kFighterFieldsBegin;
+record-in-file-written-whole          src/tool/record/record_write_back.cc          bool Within() const { return claimed_.offset + kRecordLength <= old_size_; } ==> bool Within() const { return false; }
 case-ignored-name-not-found           src/platform/file_system-posix.cc      strcasecmp(entry->d_name, name.c_str()) ==> name.compare(entry->d_name)
-open-regular-unchecked                src/tool/sector_file.cc                if (!status.regular) { ==> if (false) {
-cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim_->in_file)) ==> if (false)
+open-regular-unchecked                src/tool/record/sector_file.cc                if (!status.regular) { ==> if (false) {
+cut-short-unchecked                   src/tool/record/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim_->in_file)) ==> if (false)
 over-long-count-trusted               src/platform/file_system.h             if (moved > count) { ==> if (false) {
 missing-file-created                  src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded); ==> const int fd = openat(folder, name, guarded | O_CREAT, 0644);
 # README, "Undoing a run".
-journal-time-hour-minute-swapped      src/tool/journal_format.cc             time.day, time.hour, time.minute, ==> time.day, time.minute, time.hour,
-journal-time-hundredth-lost           src/tool/journal_format.cc             time.second, time.hundredth); ==> time.second, 0);
-journal-written-behind-a-run          src/tool/record_write_back.cc          const bool ahead =⏎      journal != nullptr && journal->order == JournalStep::Order::kAhead; ==> const bool ahead = false;
-undo-line-ahead-of-its-put-back       src/tool/undo.cc                       JournalStep::Order::kBehind}; ==> JournalStep::Order::kAhead};
-journal-line-unflushed                src/tool/journal.cc                    status = file_system_.SyncFile(handle_);⏎    if (status.fault == IoFault::kNotSupported) status = IoStatus();⏎    place = places::kJournalSync; ==> status = IoStatus();⏎    place = places::kJournalSync;
-journal-folder-unflushed              src/tool/journal.cc                    status = file_system_.SyncDirectory(SplitPath(path_).folder); ==> status = IoStatus();
-journal-short-write-taken             src/tool/journal.cc                    status = WriteStatus(status, done, text.size()); ==> status = WriteStatus(status, done, done);
-journal-not-cut-back                  src/tool/journal.cc                    status = file_system_.TruncateFile(handle_, size_before_); ==> status = IoStatus();
-journal-cuts-another-writers-line     src/tool/journal.cc                    if (status.ok() && now.size > size_after_) ==> if (false)
-journal-line-kept-after-put-back      src/tool/record_write_back.cc          : journal.TakeBack(); ==> : LineLeft{};
-journal-line-cut-though-change-stays  src/tool/record_write_back.cc          aftermath.line_left = aftermath.change == ChangeFate::kNotPutBack ==> aftermath.line_left = false
-undo-put-back-reverted-though-told    src/tool/record_write_back.cc          if (aftermath.line_left.line != 0) { ==> if (false) {
+journal-time-hour-minute-swapped      src/tool/journal/journal_format.cc             time.day, time.hour, time.minute, ==> time.day, time.minute, time.hour,
+journal-time-hundredth-lost           src/tool/journal/journal_format.cc             time.second, time.hundredth); ==> time.second, 0);
+journal-written-behind-a-run          src/tool/record/record_write_back.cc          const bool ahead =⏎      journal != nullptr && journal->order == JournalStep::Order::kAhead; ==> const bool ahead = false;
+undo-line-ahead-of-its-put-back       src/tool/journal/undo.cc                       JournalStep::Order::kBehind}; ==> JournalStep::Order::kAhead};
+journal-line-unflushed                src/tool/journal/journal.cc                    status = file_system_.SyncFile(handle_);⏎    if (status.fault == IoFault::kNotSupported) status = IoStatus();⏎    place = places::kJournalSync; ==> status = IoStatus();⏎    place = places::kJournalSync;
+journal-folder-unflushed              src/tool/journal/journal.cc                    status = file_system_.SyncDirectory(SplitPath(path_).folder); ==> status = IoStatus();
+journal-short-write-taken             src/tool/journal/journal.cc                    status = WriteStatus(status, done, text.size()); ==> status = WriteStatus(status, done, done);
+journal-not-cut-back                  src/tool/journal/journal.cc                    status = file_system_.TruncateFile(handle_, size_before_); ==> status = IoStatus();
+journal-cuts-another-writers-line     src/tool/journal/journal.cc                    if (status.ok() && now.size > size_after_) ==> if (false)
+journal-line-kept-after-put-back      src/tool/record/record_write_back.cc          : journal.TakeBack(); ==> : LineLeft{};
+journal-line-cut-though-change-stays  src/tool/record/record_write_back.cc          aftermath.line_left = aftermath.change == ChangeFate::kNotPutBack ==> aftermath.line_left = false
+undo-put-back-reverted-though-told    src/tool/record/record_write_back.cc          if (aftermath.line_left.line != 0) { ==> if (false) {
 # Faults told truly: a put-back or a cut-back is one only once flushed.
-put-back-flush-failure-ignored        src/tool/record_write_back.cc          if (FlushFailed(sync)) put_back.flush_failed = sync; ==> if (FlushFailed(sync)) put_back.flush_failed = std::nullopt;
-put-back-unflushed-told-as-put-back   src/tool/record_write_back.cc          const bool back = put_back.whole && !put_back.flush_failed; ==> const bool back = put_back.whole;
-put-back-unflushed-words-dropped      src/tool/report.cc                     if (aftermath.put_back_unflushed)⏎        return ==> if (false)⏎        return
-cut-back-flush-failure-ignored        src/tool/journal.cc                    if (cut) status = file_system_.SyncFile(handle_); ==> if (cut) static_cast<void>(file_system_.SyncFile(handle_));
-cut-back-unflushed-told-as-not-cut    src/tool/journal.cc                    left.cut_unflushed = cut; ==>
-undo-put-back-kept-when-line-fails    src/tool/record_write_back.cc          Within() ? PutBackFields() : PutBackLengthening(kRecordSize); ==> Within() ? PutBackResult{} : PutBackLengthening(kRecordSize);
-journal-identity-dropped              src/tool/record_write_back.cc          if (journal != nullptr) journal->entry.identity = IdentityText(status.identity); ==>
-journal-not-locked                    src/tool/journal.cc                    : file_system_.TryLockRange(handle_, 0, 0, true); ==> : IoStatus();
-journal-not-locked-at-open            src/tool/journal.cc                    Lock();⏎  return true; ==> return true;
-journal-wait-not-told                 src/tool/lock_wait.cc                  if (waiting.announce) waiting.announce(subject); ==> if (waiting.announce && false) waiting.announce(subject);
-journal-cut-line-joined               src/tool/journal.cc                    std::string text(after_a_cut_line ? 1 : 0, '\n'); ==> std::string text(after_a_cut_line ? 0 : 0, '\n');
-journal-made-by-dry-run               src/tool/journal.cc                    path_, create && !rehearses_, &handle_, &made); ==> path_, create, &handle_, &made);
-journal-folder-unchecked-dry          src/tool/journal.cc                    if (!creatable.ok())⏎      Fail(creatable, ==> if (false)⏎      Fail(creatable,
-journal-open-told-as-create           src/tool/journal.cc                    Fail(status, made ? FileStep::kCreate : FileStep::kOpen, ==> Fail(status, FileStep::kCreate,
-journal-number-not-carried-on         src/tool/journal.cc                    return read.entry.line + after + 1; ==> return after + 1;
+put-back-flush-failure-ignored        src/tool/record/record_write_back.cc          if (FlushFailed(sync)) put_back.flush_failed = sync; ==> if (FlushFailed(sync)) put_back.flush_failed = std::nullopt;
+put-back-unflushed-told-as-put-back   src/tool/record/record_write_back.cc          const bool back = put_back.whole && !put_back.flush_failed; ==> const bool back = put_back.whole;
+put-back-unflushed-words-dropped      src/tool/report/report.cc                     if (aftermath.put_back_unflushed)⏎        return ==> if (false)⏎        return
+cut-back-flush-failure-ignored        src/tool/journal/journal.cc                    if (cut) status = file_system_.SyncFile(handle_); ==> if (cut) static_cast<void>(file_system_.SyncFile(handle_));
+cut-back-unflushed-told-as-not-cut    src/tool/journal/journal.cc                    left.cut_unflushed = cut; ==>
+undo-put-back-kept-when-line-fails    src/tool/record/record_write_back.cc          Within() ? PutBackFields() : PutBackLengthening(kRecordSize); ==> Within() ? PutBackResult{} : PutBackLengthening(kRecordSize);
+journal-identity-dropped              src/tool/record/record_write_back.cc          if (journal != nullptr) journal->entry.identity = IdentityText(status.identity); ==>
+journal-not-locked                    src/tool/journal/journal.cc                    : file_system_.TryLockRange(handle_, 0, 0, true); ==> : IoStatus();
+journal-not-locked-at-open            src/tool/journal/journal.cc                    Lock();⏎  return true; ==> return true;
+journal-wait-not-told                 src/tool/record/lock_wait.cc                  if (waiting.announce) waiting.announce(subject); ==> if (waiting.announce && false) waiting.announce(subject);
+journal-cut-line-joined               src/tool/journal/journal.cc                    std::string text(after_a_cut_line ? 1 : 0, '\n'); ==> std::string text(after_a_cut_line ? 0 : 0, '\n');
+journal-made-by-dry-run               src/tool/journal/journal.cc                    path_, create && !rehearses_, &handle_, &made); ==> path_, create, &handle_, &made);
+journal-folder-unchecked-dry          src/tool/journal/journal.cc                    if (!creatable.ok())⏎      Fail(creatable, ==> if (false)⏎      Fail(creatable,
+journal-open-told-as-create           src/tool/journal/journal.cc                    Fail(status, made ? FileStep::kCreate : FileStep::kOpen, ==> Fail(status, FileStep::kCreate,
+journal-number-not-carried-on         src/tool/journal/journal.cc                    return read.entry.line + after + 1; ==> return after + 1;
 journal-root-folder-lost              src/platform/file_system-posix.cc      return {end == 0 ? "/" : path.substr(0, end), ==> return {end == 0 ? "" : path.substr(0, end),
 journal-path-not-canonical            src/platform/file_system-posix.cc      realpath(joined.c_str(), nullptr), &free); ==> nullptr, &free);
-journal-of-twdata-not-refused         src/tool/journal.cc                    if (data && journal.identity == *data) ==> if (data && false)
-journal-of-the-log-not-refused        src/tool/journal.cc                    target.identity == journal.identity) ==> false)
-undo-changed-record-overwritten       src/tool/undo_table.cc                 false, "not-undone", "not-undone", ==> true, "not-undone", "not-undone",
-undo-as-before-written-again          src/tool/undo_table.cc                 const FighterFields&) { return found == before; }, ==> const FighterFields&) { return false && found == before; },
-undo-torn-record-left                 src/tool/undo_table.cc                 {Torn, true, "undone-torn", ==> {Torn, false, "undone-torn",
-undo-expected-not-told                src/tool/undo_table.cc                 true, 1}, ==> false, 1},
-undo-torn-exit-status                 src/tool/undo_table.cc                 false, 0},⏎    // Changed since ==> false, 1},⏎    // Changed since
-undo-unchanged-not-settled            src/tool/undo.cc                       journal.Append(std::move(settles)); ==> static_cast<void>(settles);
-undo-takes-a-settled-change           src/tool/change_search.cc              if (settlements.empty()) { ==> if (true) {
-undo-takes-another-files-change       src/tool/change_search.cc              if (!file.IsNamedBy(entry.file, entry.identity)) continue; ==>
-undo-ignores-identity                 src/tool/change_search.h               return file == path || (!identity.empty() && id == identity); ==> return file == path || (id == identity && false);
-undo-stopped-by-another-files-damage  src/tool/change_search.cc              if (read.file && !file.IsNamedBy(*read.file, read.identity)) continue; ==>
-undo-stopped-by-a-line-cut-short      src/tool/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> damaged_at = line.offset;⏎      break;
-undo-settlement-unchecked             src/tool/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.format == JournalFormat::kNumbered &&⏎         settled.undoes != entry.line)) { ==> if (false) {
-undo-long-line-read                   src/tool/change_search.cc              if (line.too_long) { ==> if (false) {
-undo-damage-guessed-at                src/tool/undo.cc                       if (search.damage) FailDamaged( ==> if (false) FailDamaged(
+journal-of-twdata-not-refused         src/tool/journal/journal.cc                    if (data && journal.identity == *data) ==> if (data && false)
+journal-of-the-log-not-refused        src/tool/journal/journal.cc                    target.identity == journal.identity) ==> false)
+undo-changed-record-overwritten       src/tool/journal/undo_table.cc                 false, "not-undone", "not-undone", ==> true, "not-undone", "not-undone",
+undo-as-before-written-again          src/tool/journal/undo_table.cc                 const FighterFields&) { return found == before; }, ==> const FighterFields&) { return false && found == before; },
+undo-torn-record-left                 src/tool/journal/undo_table.cc                 {Torn, true, "undone-torn", ==> {Torn, false, "undone-torn",
+undo-expected-not-told                src/tool/journal/undo_table.cc                 true, 1}, ==> false, 1},
+undo-torn-exit-status                 src/tool/journal/undo_table.cc                 false, 0},⏎    // Changed since ==> false, 1},⏎    // Changed since
+undo-unchanged-not-settled            src/tool/journal/undo.cc                       journal.Append(std::move(settles)); ==> static_cast<void>(settles);
+undo-takes-a-settled-change           src/tool/journal/change_search.cc              if (settlements.empty()) { ==> if (true) {
+undo-takes-another-files-change       src/tool/journal/change_search.cc              if (!file.IsNamedBy(entry.file, entry.identity)) continue; ==>
+undo-ignores-identity                 src/tool/journal/change_search.h               return file == path || (!identity.empty() && id == identity); ==> return file == path || (id == identity && false);
+undo-stopped-by-another-files-damage  src/tool/journal/change_search.cc              if (read.file && !file.IsNamedBy(*read.file, read.identity)) continue; ==>
+undo-stopped-by-a-line-cut-short      src/tool/journal/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> damaged_at = line.offset;⏎      break;
+undo-settlement-unchecked             src/tool/journal/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.format == JournalFormat::kNumbered &&⏎         settled.undoes != entry.line)) { ==> if (false) {
+undo-long-line-read                   src/tool/journal/change_search.cc              if (line.too_long) { ==> if (false) {
+undo-damage-guessed-at                src/tool/journal/undo.cc                       if (search.damage) FailDamaged( ==> if (false) FailDamaged(
 # README, "Options" and "Usage": no typo makes a silent change.
-single-dash-read-as-limit             src/tool/options.cc                    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') ==> if (true)
-no-limit-word-dropped                 src/tool/report.cc                     if (refused != nullptr && !refused->no_limit.empty())⏎      device.WriteStderr( ==> if (false)⏎      device.WriteStderr(
-missing-file-not-53                   src/tool/sector_file.cc                RaiseRunTimeError(ErrorCodeFor(IoFault::kNotFound, FileStep::kOpen), ==> RaiseRunTimeError(ErrorCodeFor(IoFault::kOther, FileStep::kOpen),
-limit-note-dropped                    src/tool/report.cc                     if (std::string note = LimitNote(outcome); !note.empty()) ==> if (std::string note = LimitNote(outcome); note.empty())
-limit-not-in-json                     src/tool/report.cc                     if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value); ==> static_cast<void>(outcome);
-limit-not-in-the-journal              src/tool/journal_format.cc             if (entry.limit) json.AddDecimal(keys::kLimit, *entry.limit); ==>
+single-dash-read-as-limit             src/tool/cli/options.cc                    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') ==> if (true)
+no-limit-word-dropped                 src/tool/report/report.cc                     if (refused != nullptr && !refused->no_limit.empty())⏎      device.WriteStderr( ==> if (false)⏎      device.WriteStderr(
+missing-file-not-53                   src/tool/record/sector_file.cc                RaiseRunTimeError(ErrorCodeFor(IoFault::kNotFound, FileStep::kOpen), ==> RaiseRunTimeError(ErrorCodeFor(IoFault::kOther, FileStep::kOpen),
+limit-note-dropped                    src/tool/report/report.cc                     if (std::string note = LimitNote(outcome); !note.empty()) ==> if (std::string note = LimitNote(outcome); note.empty())
+limit-not-in-json                     src/tool/report/report.cc                     if (outcome.limit) json.AddDecimal(keys::kLimit, outcome.limit->value); ==> static_cast<void>(outcome);
+limit-not-in-the-journal              src/tool/journal/journal_format.cc             if (entry.limit) json.AddDecimal(keys::kLimit, *entry.limit); ==>
 type-mark-told-as-ignored             src/runtime/number_reader.cc           if (mark == '%' || mark == '&' || mark == '#' || mark == '!') ++read.used; ==> if (mark == '\0') ++read.used;
 # README, "Other users".
 link-followed-anywhere                src/platform/file_system-posix.cc      const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW; ==> const int guarded = flags;
@@ -152,87 +152,87 @@ link-rule-lost-in-handle              src/platform/file_system-posix.cc      ret
 others-link-followed-when-sticky      src/platform/file_system-posix.cc      (link.st_uid != 0 && link.st_uid != geteuid())) { ==> false) {
 others-journal-trusted                src/tool/trust.cc                      if (writers.OnlyUsAndRoot()) return std::nullopt; ==> return std::nullopt;
 journal-made-for-all-to-read          src/platform/file_system-posix.cc      flags | O_CREAT | O_EXCL, 0600); ==> flags | O_CREAT | O_EXCL, 0644);
-forged-fields-taken                   src/tool/journal_format.cc             (entry->after.owner != OwnerForPort(entry->port) || entry->after.mode != 1)) ==> false)
-forged-port-taken                     src/tool/undo.cc                       if (record.PortNumber() != change.port) { ==> if (false) {
+forged-fields-taken                   src/tool/journal/journal_format.cc             (entry->after.owner != OwnerForPort(entry->port) || entry->after.mode != 1)) ==> false)
+forged-port-taken                     src/tool/journal/undo.cc                       if (record.PortNumber() != change.port) { ==> if (false) {
 # README, "Names printed quoted", and names in JSON and the journal.
-names-printed-raw                     src/tool/printable_name.cc             if (IsPrintable(name)) return std::string(name); ==> return std::string(name);
-names-del-and-c1-printed-raw          src/tool/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0 || code_point < 0x20) return false;
-names-invalid-utf8-printed-raw        src/tool/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0) {⏎      ++at;⏎      continue;⏎    }⏎    if (IsControlCodePoint(code_point)) return false;
-names-option-echoed-raw               src/tool/options.cc                    std::string text = "unknown option " + QuotedArgument(argument); ==> std::string text = "unknown option '" + std::string(argument) + "'";
-names-limit-echoed-raw                src/tool/report.cc                     "the limit " + QuotedArgument(outcome.limit_text) ==> "the limit '" + outcome.limit_text + "'"
-names-cause-path-raw                  src/tool/report.cc                     cause.path = PrintableName(cause.path); ==>
-fail-phrase-step-ignored              src/tool/fail_phrases.cc               if (phrase.site == site && (!phrase.step || phrase.step == step)) ==> if (phrase.site == site && (!phrase.step || phrase.step == step || true))
-names-undo-file-raw                   src/tool/report.cc                     ? "Nothing to undo for " + PrintableName(nothing.file) + " in " + ==> ? "Nothing to undo for " + nothing.file + " in " +
-names-passed-over-journal-raw         src/tool/report.cc                     " of the journal " +⏎                       PrintableName(outcome.journal_path) + ==> " of the journal " +⏎                       outcome.journal_path +
-names-lock-wait-journal-raw           src/tool/report.cc                     "the journal " + PrintableName(subject.journal); ==> "the journal " + subject.journal;
-names-damage-on-screen-raw            src/tool/report.cc                     PrintableName(outcome.journal_path)); ==> outcome.journal_path);
+names-printed-raw                     src/tool/report/printable_name.cc             if (IsPrintable(name)) return std::string(name); ==> return std::string(name);
+names-del-and-c1-printed-raw          src/tool/report/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0 || code_point < 0x20) return false;
+names-invalid-utf8-printed-raw        src/tool/report/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0) {⏎      ++at;⏎      continue;⏎    }⏎    if (IsControlCodePoint(code_point)) return false;
+names-option-echoed-raw               src/tool/cli/options.cc                    std::string text = "unknown option " + QuotedArgument(argument); ==> std::string text = "unknown option '" + std::string(argument) + "'";
+names-limit-echoed-raw                src/tool/report/report.cc                     "the limit " + QuotedArgument(outcome.limit_text) ==> "the limit '" + outcome.limit_text + "'"
+names-cause-path-raw                  src/tool/report/report.cc                     cause.path = PrintableName(cause.path); ==>
+fail-phrase-step-ignored              src/tool/report/fail_phrases.cc               if (phrase.site == site && (!phrase.step || phrase.step == step)) ==> if (phrase.site == site && (!phrase.step || phrase.step == step || true))
+names-undo-file-raw                   src/tool/report/report.cc                     ? "Nothing to undo for " + PrintableName(nothing.file) + " in " + ==> ? "Nothing to undo for " + nothing.file + " in " +
+names-passed-over-journal-raw         src/tool/report/report.cc                     " of the journal " +⏎                       PrintableName(outcome.journal_path) + ==> " of the journal " +⏎                       outcome.journal_path +
+names-lock-wait-journal-raw           src/tool/report/report.cc                     "the journal " + PrintableName(subject.journal); ==> "the journal " + subject.journal;
+names-damage-on-screen-raw            src/tool/report/report.cc                     PrintableName(outcome.journal_path)); ==> outcome.journal_path);
 screen-shows-del                      src/runtime/console.cc                 bool control = c == 0x7F; ==> bool control = false;
 screen-shows-c1-in-utf8               src/runtime/console.cc                 control = length == 0 ? c <= 0x9F : IsControlCodePoint(code_point); ==> control = length == 0 && c <= 0x9F;
 screen-shows-a-c1-byte-alone          src/runtime/console.cc                 control = length == 0 ? c <= 0x9F : IsControlCodePoint(code_point); ==> control = length != 0 && IsControlCodePoint(code_point);
 line-break-in-a-word-missed           src/runtime/console.cc                 if (static_cast<unsigned char>(c) < 32) return true; ==> if (static_cast<unsigned char>(c) < 10) return true;
 whole-number-form-too-wide            src/runtime/number_text.cc             if (magnitude < 1e7 && ==> if (magnitude < 1e8 &&
-json-bad-byte-as-latin1               src/tool/json_text.cc                  AppendEscape(out, 0xDC00u + c); ==> AppendEscape(out, c);
-json-c1-raw                           src/tool/json_text.cc                  AppendEscape(out, static_cast<unsigned>(code_point));  // C1 ==> out.append(text, at, length);
-json-utf8-escaped                     src/tool/json_text.cc                  } else if (IsControlCodePoint(code_point)) { ==> } else if (true) {
-reader-pair-not-joined                src/tool/journal_format.cc             if (Hex4(&low) && low >= 0xDC00 && low <= 0xDFFF) { ==> if (false) {
-reader-byte-escape-not-a-byte         src/tool/journal_format.cc             } else if (value >= 0xDC80 && value <= 0xDCFF) { ==> } else if (false) {
-reader-latin1-as-bytes-always         src/tool/journal_format.cc             } else if (bytes_for_latin1_ && value >= 0x80 && value <= 0xFF) { ==> } else if (value >= 0x80 && value <= 0xFF) {
-reader-unnumbered-not-bytes           src/tool/journal_format.cc             if (members.file && members.file_has_latin1 &&⏎      members.format() == JournalFormat::kUnnumbered) ==> if (false)
-reader-lone-high-eats-next            src/tool/journal_format.cc             at_ = after_high;  // what follows is read on its own ==> static_cast<void>(after_high);
+json-bad-byte-as-latin1               src/tool/report/json_text.cc                  AppendEscape(out, 0xDC00u + c); ==> AppendEscape(out, c);
+json-c1-raw                           src/tool/report/json_text.cc                  AppendEscape(out, static_cast<unsigned>(code_point));  // C1 ==> out.append(text, at, length);
+json-utf8-escaped                     src/tool/report/json_text.cc                  } else if (IsControlCodePoint(code_point)) { ==> } else if (true) {
+reader-pair-not-joined                src/tool/journal/journal_format.cc             if (Hex4(&low) && low >= 0xDC00 && low <= 0xDFFF) { ==> if (false) {
+reader-byte-escape-not-a-byte         src/tool/journal/journal_format.cc             } else if (value >= 0xDC80 && value <= 0xDCFF) { ==> } else if (false) {
+reader-latin1-as-bytes-always         src/tool/journal/journal_format.cc             } else if (bytes_for_latin1_ && value >= 0x80 && value <= 0xFF) { ==> } else if (value >= 0x80 && value <= 0xFF) {
+reader-unnumbered-not-bytes           src/tool/journal/journal_format.cc             if (members.file && members.file_has_latin1 &&⏎      members.format() == JournalFormat::kUnnumbered) ==> if (false)
+reader-lone-high-eats-next            src/tool/journal/journal_format.cc             at_ = after_high;  // what follows is read on its own ==> static_cast<void>(after_high);
 # What a failure tells: its number at any open, and its cause in the JSON.
-working-folder-short-of-memory-gone   src/tool/file_error_codes.cc           fault != IoFault::kNoMemory && fault != IoFault::kTooManyHandles) ==> true)
-no-free-handle-as-access-error        src/tool/file_error_codes.cc           case IoFault::kTooManyHandles:⏎      return kTooManyFiles; ==> case IoFault::kTooManyHandles:⏎      return kPathFileAccessError;
-refusal-reason-not-in-json            src/tool/sector_file.cc                // No OS error says why: the JSON's cause gives the reason.⏎  cause.reason_in_json = true; ==>
-socket-reason-not-in-json             src/tool/sector_file.cc                if (status.fault == IoFault::kNotRegularFile) { ==> if (false) {
-journal-not-regular-without-reason    src/tool/journal.cc                    Refuse(places::kJournalNotRegular, FileStep::kOpen, full_path_,⏎           "it is not a regular file"); ==> Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kOpen,⏎         places::kJournalNotRegular);
-missing-file-path-is-the-folder       src/tool/sector_file.cc                FileFailureCause(FileStep::kOpen, JoinPath(folder, wanted)); ==> FileFailureCause(FileStep::kOpen, folder);
+working-folder-short-of-memory-gone   src/tool/report/file_error_codes.cc           fault != IoFault::kNoMemory && fault != IoFault::kTooManyHandles) ==> true)
+no-free-handle-as-access-error        src/tool/report/file_error_codes.cc           case IoFault::kTooManyHandles:⏎      return kTooManyFiles; ==> case IoFault::kTooManyHandles:⏎      return kPathFileAccessError;
+refusal-reason-not-in-json            src/tool/record/sector_file.cc                // No OS error says why: the JSON's cause gives the reason.⏎  cause.reason_in_json = true; ==>
+socket-reason-not-in-json             src/tool/record/sector_file.cc                if (status.fault == IoFault::kNotRegularFile) { ==> if (false) {
+journal-not-regular-without-reason    src/tool/journal/journal.cc                    Refuse(places::kJournalNotRegular, FileStep::kOpen, full_path_,⏎           "it is not a regular file"); ==> Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kOpen,⏎         places::kJournalNotRegular);
+missing-file-path-is-the-folder       src/tool/record/sector_file.cc                FileFailureCause(FileStep::kOpen, JoinPath(folder, wanted)); ==> FileFailureCause(FileStep::kOpen, folder);
 user-name-unquoted                    src/tool/trust.cc                      return "the user " + QuotedArgument(file_system.UserName(user)); ==> return PrintableName(file_system.UserName(user));
 group-name-unquoted                   src/tool/trust.cc                      return "the group " + QuotedArgument(file_system.GroupName(*writers.group)); ==> return "the group " + PrintableName(file_system.GroupName(*writers.group));
 # README, "Choosing where and how many".
-excluded-draw-read                    src/tool/placement.cc                  if (excluded == nullptr || !excluded->Contains(sector)) { ==> if (excluded == nullptr || excluded != nullptr) {
-named-sector-unchecked                src/tool/placement.cc                  if (!Qualifies(record) ||⏎        !file.ClaimSectorRecord(RecordPosition(sector), record)) { ==> if (false) {
-given-count-ignored                   src/tool/placement.cc                  record.SetField(kFighterCountOffset, *choices.fighters); ==> record.SetField(kFighterCountOffset, 0);
-survey-excludes-the-wrong-sector      src/tool/survey.cc                     excluded->Contains(static_cast<int>(i) + 1)) { ==> excluded->Contains(static_cast<int>(i))) {
-survey-excluded-not-counted           src/tool/survey.cc                     if (Qualifies(record)) ++*counts.excluded; ==> if (false) ++*counts.excluded;
-list-range-end-dropped                src/tool/sector_list.cc                for (int sector = first; sector <= last; ++sector) set->Add(sector); ==> for (int sector = first; sector < last; ++sector) set->Add(sector);
-named-sector-in-list-allowed          src/tool/options.cc                    options.exclude->Contains(*options.sector)) ==> false)
-count-and-limit-allowed               src/tool/options.cc                    if (options.fighters && !options.tail.empty()) ==> if (false)
+excluded-draw-read                    src/tool/record/placement.cc                  if (excluded == nullptr || !excluded->Contains(sector)) { ==> if (excluded == nullptr || excluded != nullptr) {
+named-sector-unchecked                src/tool/record/placement.cc                  if (!Qualifies(record) ||⏎        !file.ClaimSectorRecord(RecordPosition(sector), record)) { ==> if (false) {
+given-count-ignored                   src/tool/record/placement.cc                  record.SetField(kFighterCountOffset, *choices.fighters); ==> record.SetField(kFighterCountOffset, 0);
+survey-excludes-the-wrong-sector      src/tool/record/survey.cc                     excluded->Contains(static_cast<int>(i) + 1)) { ==> excluded->Contains(static_cast<int>(i))) {
+survey-excluded-not-counted           src/tool/record/survey.cc                     if (Qualifies(record)) ++*counts.excluded; ==> if (false) ++*counts.excluded;
+list-range-end-dropped                src/tool/record/sector_set.cc                for (int sector = first; sector <= last; ++sector) set->Add(sector); ==> for (int sector = first; sector < last; ++sector) set->Add(sector);
+named-sector-in-list-allowed          src/tool/cli/options.cc                    options.exclude->Contains(*options.sector)) ==> false)
+count-and-limit-allowed               src/tool/cli/options.cc                    if (options.fighters && !options.tail.empty()) ==> if (false)
 # Breaks that a fresh reviewer's round left alive, and the weak tests.
-torn-ignores-mode                     src/tool/undo.cc                       either(found.mode, change.before.mode, change.after.mode)) ==> true)
-undo-line-records-the-record-found    src/tool/undo.cc                       settles.after = writes ? change.before : outcome.found; ==> settles.after = outcome.found;
-undo-line-before-the-close            src/tool/undo.cc                       file.CloseSectorFile();⏎    journal.Append(std::move(settles)); ==> journal.Append(std::move(settles));⏎    file.CloseSectorFile();
+torn-ignores-mode                     src/tool/journal/undo.cc                       either(found.mode, change.before.mode, change.after.mode)) ==> true)
+undo-line-records-the-record-found    src/tool/journal/undo.cc                       settles.after = writes ? change.before : outcome.found; ==> settles.after = outcome.found;
+undo-line-before-the-close            src/tool/journal/undo.cc                       file.CloseSectorFile();⏎    journal.Append(std::move(settles)); ==> journal.Append(std::move(settles));⏎    file.CloseSectorFile();
 new-journal-folder-not-canonical      src/platform/file_system-posix.cc      real) {⏎      path = real.get(); ==> real && name.empty()) {⏎      path = real.get();
-journal-of-stderr-not-refused         src/tool/journal.cc                    {FileSystem::Stream::kOutput, FileSystem::Stream::kError}) { ==> {FileSystem::Stream::kOutput}) {
-short-put-back-taken-whole            src/tool/record_write_back.cc          return status.ok() && done == count; ==> return status.ok();
+journal-of-stderr-not-refused         src/tool/journal/journal.cc                    {FileSystem::Stream::kOutput, FileSystem::Stream::kError}) { ==> {FileSystem::Stream::kOutput}) {
+short-put-back-taken-whole            src/tool/record/record_write_back.cc          return status.ok() && done == count; ==> return status.ok();
 folder-flush-not-supported            src/platform/file_system-posix.cc      return result == 0 ? IoFault::kNone : OsErrorStatus(error, OsCall::kSync); ==> return result == 0 ? IoFault::kNotSupported : OsErrorStatus(error, OsCall::kSync);
 # Issue 32: repeated options, limits typed in haste, near misses, lists.
-exclude-again-replaces                src/tool/options.cc                    if (!options.exclude) options.exclude.emplace(); ==> options.exclude.emplace();
-exclude-again-ignored                 src/tool/options.cc                    options.exclude->AddAll(excluded); ==> if (!again) options.exclude->AddAll(excluded);
-directory-again-replaces              src/tool/options.cc                    PathFrom(options.directory, std::string(read.value)); ==> std::string(read.value);
+exclude-again-replaces                src/tool/cli/options.cc                    if (!options.exclude) options.exclude.emplace(); ==> options.exclude.emplace();
+exclude-again-ignored                 src/tool/cli/options.cc                    options.exclude->AddAll(excluded); ==> if (!again) options.exclude->AddAll(excluded);
+directory-again-replaces              src/tool/cli/options.cc                    PathFrom(options.directory, std::string(read.value)); ==> std::string(read.value);
 directory-from-the-root-joined        src/platform/file_system-posix.cc      if (folder.empty() || path.starts_with('/')) return path; ==> if (folder.empty()) return path;
-sector-again-replaces                 src/tool/options.cc                    if (again) return GivenAgain(read, options.sector == sector, scan); ==> if (false) return GivenAgain(read, options.sector == sector, scan);
-journal-again-replaces                src/tool/options.cc                    if (again) return GivenAgain(read, options.journal == read.value, scan); ==> if (false) return GivenAgain(read, options.journal == read.value, scan);
-wait-again-replaces                   src/tool/options.cc                    if (again) return GivenAgain(read, options.wait == *wait, scan); ==> if (false) return GivenAgain(read, options.wait == *wait, scan);
-fighters-again-replaces               src/tool/options.cc                    if (again) return GivenAgain(read, options.fighters == *fighters, scan); ==> if (false) return GivenAgain(read, options.fighters == *fighters, scan);
-same-value-again-refused              src/tool/options.cc                    if (same) return std::nullopt; ==> if (same && false) return std::nullopt;
-value-again-told-as-the-second        src/tool/options.cc                    PrintableName(*first) + ==> PrintableName(*first).substr(0, 0) + PrintableName(read.value) +
-near-miss-not-told                    src/tool/options.cc                    if (meant != nullptr)⏎    text += ==> if (false)⏎    text +=
-near-miss-case-counted                src/tool/option_table.cc               const std::string lower = Lower(name); ==> const std::string lower(name);
-near-miss-three-edits                 src/tool/option_table.cc               std::size_t best = 3; ==> std::size_t best = 4;
-near-miss-one-edit                    src/tool/option_table.cc               std::size_t best = 3; ==> std::size_t best = 2;
-conflicts-not-checked                 src/tool/options.cc                    if (IsGiven(other, options)) return NotTogether(row.id, other); ==> if (false) return NotTogether(row.id, other);
-help-column-moved                     src/tool/option_table.cc               constexpr std::size_t kColumn = 25; ==> constexpr std::size_t kColumn = 24;
-no-prefix-not-told                    src/tool/command_line.cc               if (IsPrefix(word.substr(0, 2))) return ""; ==> return "";
-no-prefix-any-case-told               src/tool/command_line.cc               (two[1] == 'F' || two[1] == 'f'); ==> two[1] == 'F';
-ignored-after-the-limit-not-told      src/tool/command_line.cc               notes.push_back("ignored after the limit: " + QuotedArgument(rest)); ==> static_cast<void>(rest);
-limit-four-characters-not-told        src/tool/command_line.cc               if (end == std::string::npos || end > 6) ==> if (end == std::string::npos)
-lower-case-dash-c-not-told            src/tool/command_line.cc               if (IsLowerCaseDashC(word)) ==> if (IsLowerCaseDashC(word) && false)
-notes-not-in-json                     src/tool/report.cc                     json.AddTexts("notes", notes); ==> static_cast<void>(notes);
+sector-again-replaces                 src/tool/cli/options.cc                    if (again) return GivenAgain(read, options.sector == sector, scan); ==> if (false) return GivenAgain(read, options.sector == sector, scan);
+journal-again-replaces                src/tool/cli/options.cc                    if (again) return GivenAgain(read, options.journal == read.value, scan); ==> if (false) return GivenAgain(read, options.journal == read.value, scan);
+wait-again-replaces                   src/tool/cli/options.cc                    if (again) return GivenAgain(read, options.wait == *wait, scan); ==> if (false) return GivenAgain(read, options.wait == *wait, scan);
+fighters-again-replaces               src/tool/cli/options.cc                    if (again) return GivenAgain(read, options.fighters == *fighters, scan); ==> if (false) return GivenAgain(read, options.fighters == *fighters, scan);
+same-value-again-refused              src/tool/cli/options.cc                    if (same) return std::nullopt; ==> if (same && false) return std::nullopt;
+value-again-told-as-the-second        src/tool/cli/options.cc                    PrintableName(*first) + ==> PrintableName(*first).substr(0, 0) + PrintableName(read.value) +
+near-miss-not-told                    src/tool/cli/options.cc                    if (meant != nullptr)⏎    text += ==> if (false)⏎    text +=
+near-miss-case-counted                src/tool/cli/option_table.cc               const std::string lower = Lower(name); ==> const std::string lower(name);
+near-miss-three-edits                 src/tool/cli/option_table.cc               std::size_t best = 3; ==> std::size_t best = 4;
+near-miss-one-edit                    src/tool/cli/option_table.cc               std::size_t best = 3; ==> std::size_t best = 2;
+conflicts-not-checked                 src/tool/cli/options.cc                    if (IsGiven(other, options)) return NotTogether(row.id, other); ==> if (false) return NotTogether(row.id, other);
+help-column-moved                     src/tool/cli/option_table.cc               constexpr std::size_t kColumn = 25; ==> constexpr std::size_t kColumn = 24;
+no-prefix-not-told                    src/tool/cli/command_line.cc               if (IsPrefix(word.substr(0, 2))) return ""; ==> return "";
+no-prefix-any-case-told               src/tool/cli/command_line.cc               (two[1] == 'F' || two[1] == 'f'); ==> two[1] == 'F';
+ignored-after-the-limit-not-told      src/tool/cli/command_line.cc               notes.push_back("ignored after the limit: " + QuotedArgument(rest)); ==> static_cast<void>(rest);
+limit-four-characters-not-told        src/tool/cli/command_line.cc               if (end == std::string::npos || end > 6) ==> if (end == std::string::npos)
+lower-case-dash-c-not-told            src/tool/cli/command_line.cc               if (IsLowerCaseDashC(word)) ==> if (IsLowerCaseDashC(word) && false)
+notes-not-in-json                     src/tool/report/report.cc                     json.AddTexts("notes", notes); ==> static_cast<void>(notes);
 notes-of-the-command-line-dropped     src/tool/run.cc                        outcome.notes = LimitNotes(options.tail); ==> static_cast<void>(LimitNotes);
 prefix-apart-not-told                 src/tool/run.cc                        if (std::optional<std::string> apart = PrefixWithoutNumber(options.tail)) ==> if (std::optional<std::string> apart = std::optional<std::string>())
-list-item-blanks-refused              src/tool/sector_list.cc                const std::string_view item = Trimmed(list.substr( ==> const std::string_view item = (list.substr(
-list-range-blanks-refused             src/tool/sector_list.cc                text = Trimmed(text); ==> static_cast<void>(text);
-count-beyond-16-bits-taken            src/tool/options.cc                    ParseWholeNumber(read.value, -32768, 32767); ==> ParseWholeNumber(read.value, -32768, 32768);
+list-item-blanks-refused              src/tool/record/sector_set.cc                const std::string_view item = Trimmed(list.substr( ==> const std::string_view item = (list.substr(
+list-range-blanks-refused             src/tool/record/sector_set.cc                text = Trimmed(text); ==> static_cast<void>(text);
+count-beyond-16-bits-taken            src/tool/cli/options.cc                    ParseWholeNumber(read.value, -32768, 32767); ==> ParseWholeNumber(read.value, -32768, 32768);
 TABLE
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/sector_record.h"
+#include "tool/record/sector_record.h"
 
 namespace ramparo::universe {
 

@@ -4,19 +4,19 @@
 #include <string>
 
 #include "runtime/console.h"
-#include "tool/command_line.h"
-#include "tool/journal.h"
-#include "tool/option_table.h"
-#include "tool/options.h"
-#include "tool/outcome.h"
-#include "tool/placement.h"
-#include "tool/printable_name.h"
-#include "tool/random_choices.h"
-#include "tool/report.h"
-#include "tool/sector_file.h"
-#include "tool/startup_screen.h"
-#include "tool/survey.h"
-#include "tool/undo.h"
+#include "tool/cli/command_line.h"
+#include "tool/journal/journal.h"
+#include "tool/cli/option_table.h"
+#include "tool/cli/options.h"
+#include "tool/report/outcome.h"
+#include "tool/record/placement.h"
+#include "tool/report/printable_name.h"
+#include "tool/record/random_choices.h"
+#include "tool/report/report.h"
+#include "tool/record/sector_file.h"
+#include "tool/cli/startup_screen.h"
+#include "tool/record/survey.h"
+#include "tool/journal/undo.h"
 
 namespace ramparo {
 

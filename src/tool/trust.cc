@@ -1,6 +1,6 @@
 #include "tool/trust.h"
 
-#include "tool/printable_name.h"
+#include "tool/report/printable_name.h"
 
 namespace ramparo {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/sector_record.h"
+#include "tool/record/sector_record.h"
 #include "universe.h"
 
 namespace ramparo::e2e {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "tool/option_table.h"
+#include "tool/cli/option_table.h"
 
 namespace ramparo {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/expected_output.h"
-#include "tool/sector_record.h"
+#include "tool/record/sector_record.h"
 
 namespace ramparo::e2e {
 

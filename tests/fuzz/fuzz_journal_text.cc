@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tool/change_search.h"
-#include "tool/journal.h"
-#include "tool/journal_format.h"
-#include "tool/lines_from_the_end.h"
+#include "tool/journal/change_search.h"
+#include "tool/journal/journal.h"
+#include "tool/journal/journal_format.h"
+#include "tool/journal/lines_from_the_end.h"
 
 namespace ramparo {
 namespace {

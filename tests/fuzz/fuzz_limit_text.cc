@@ -11,7 +11,7 @@
 
 #include "runtime/number_reader.h"
 #include "runtime/run_time_error.h"
-#include "tool/command_line.h"
+#include "tool/cli/command_line.h"
 
 namespace ramparo {
 namespace {

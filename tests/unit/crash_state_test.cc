@@ -12,14 +12,14 @@
 
 #include "runtime/console.h"
 #include "support/fake_platform.h"
-#include "tool/journal.h"
-#include "tool/journal_format.h"
-#include "tool/outcome.h"
-#include "tool/undo_table.h"
-#include "tool/placement.h"
-#include "tool/random_choices.h"
-#include "tool/sector_file.h"
-#include "tool/undo.h"
+#include "tool/journal/journal.h"
+#include "tool/journal/journal_format.h"
+#include "tool/report/outcome.h"
+#include "tool/journal/undo_table.h"
+#include "tool/record/placement.h"
+#include "tool/record/random_choices.h"
+#include "tool/record/sector_file.h"
+#include "tool/journal/undo.h"
 #include "universe.h"
 
 namespace ramparo {

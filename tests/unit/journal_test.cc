@@ -1,7 +1,7 @@
 // The journal's lines and the search of the undo: what a line says, what
 // the next undo takes, which lines are passed over and which stop it, and
 // the numbers the appended lines get.
-#include "tool/journal.h"
+#include "tool/journal/journal.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "support/fake_platform.h"
-#include "tool/change_search.h"
-#include "tool/journal_format.h"
-#include "tool/undo_table.h"
+#include "tool/journal/change_search.h"
+#include "tool/journal/journal_format.h"
+#include "tool/journal/undo_table.h"
 
 namespace ramparo {
 namespace {

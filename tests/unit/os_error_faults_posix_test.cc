@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os_error_faults.h"
-#include "tool/file_error_codes.h"
+#include "tool/report/file_error_codes.h"
 
 namespace ramparo {
 namespace {

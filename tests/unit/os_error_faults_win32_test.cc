@@ -4,7 +4,7 @@
 
 #include "platform/os_error_faults.h"
 #include "platform/windows_api.h"
-#include "tool/file_error_codes.h"
+#include "tool/report/file_error_codes.h"
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L

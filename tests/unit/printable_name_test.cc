@@ -1,14 +1,14 @@
 // Names as the tool's messages print them and as JSON carries them: a
 // name may hold any byte, and every form must read back to the same bytes.
-#include "tool/printable_name.h"
+#include "tool/report/printable_name.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "tool/journal_format.h"
-#include "tool/json_text.h"
+#include "tool/journal/journal_format.h"
+#include "tool/report/json_text.h"
 
 namespace ramparo {
 namespace {

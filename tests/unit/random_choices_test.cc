@@ -1,4 +1,4 @@
-#include "tool/random_choices.h"
+#include "tool/record/random_choices.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "runtime/run_time_error.h"
-#include "tool/sector_file.h"
+#include "tool/record/sector_file.h"
 
 namespace ramparo {
 namespace {

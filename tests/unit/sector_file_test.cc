@@ -1,4 +1,4 @@
-#include "tool/sector_file.h"
+#include "tool/record/sector_file.h"
 
 #include <algorithm>
 #include <functional>

@@ -6,7 +6,7 @@
 
 #include "support/fake_platform.h"
 #include "support/sector_file_errors.h"
-#include "tool/sector_file.h"
+#include "tool/record/sector_file.h"
 #include "universe.h"
 #include "windows/missing_drive.h"
 #include "windows/scratch_directory.h"

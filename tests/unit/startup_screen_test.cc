@@ -1,4 +1,4 @@
-#include "tool/startup_screen.h"
+#include "tool/cli/startup_screen.h"
 
 #include <gtest/gtest.h>
 

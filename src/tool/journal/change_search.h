@@ -1,0 +1,49 @@
+// The change that --undo takes back: the newest one in the journal for
+// this twdata.dat that no undo's line has settled yet, found by reading
+// the journal from its end, so that an undo of a recent change reads no
+// more of a long journal than it needs.
+#ifndef RAMPARO_TOOL_JOURNAL_CHANGE_SEARCH_H_
+#define RAMPARO_TOOL_JOURNAL_CHANGE_SEARCH_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tool/journal/journal.h"
+#include "tool/journal/journal_format.h"
+
+namespace ramparo {
+
+/// The twdata.dat an undo works on, as the journal's lines name it.
+struct JournalledFile {
+  /// Its full path, every link resolved.
+  std::string path;
+  /// IdentityText of the file, "" where it is not known.
+  std::string identity;
+  /// A line names this file by its path, or by its identity: so that a
+  /// hard link, a bind mount or a linked folder finds its changes.
+  bool IsNamedBy(const std::string& file, const std::string& id) const {
+    return file == path || (!identity.empty() && id == identity);
+  }
+};
+
+struct ChangeSearch {
+  /// The newest change for the file that is not settled yet, its `line`
+  /// the number it goes by.
+  std::optional<JournalEntry> change;
+  /// The first line from the end that is no entry and may be the file's.
+  std::optional<JournalDamage> damage;
+  /// The lines cut short by a crash that the search passed over, by number.
+  std::vector<int> passed_over;
+};
+
+/// Reads `journal` from its end: blank lines and lines cut short are
+/// passed over, and so is every line of another file, damaged or not. An
+/// undo's line settles the newest change of its file above it that no
+/// line below it settles; one whose sector or line number does not match
+/// that change is damage. Read failures are raised.
+ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file);
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_TOOL_JOURNAL_CHANGE_SEARCH_H_

@@ -1,0 +1,168 @@
+#include "tool/record/placement.h"
+
+#include <bitset>
+#include <string>
+
+#include "runtime/number_reader.h"
+#include "runtime/number_text.h"
+
+namespace ramparo {
+
+namespace {
+
+/// The sectors drawn and rejected so far. The search gives up once every
+/// sector has been among them, so a file with no candidate ends the run
+/// instead of running for ever.
+class RejectedSectors {
+ public:
+  /// Notes `sector`; whether every sector has now been rejected.
+  bool AddAndCheckAll(int sector) {
+    const auto index = static_cast<std::size_t>(sector);
+    if (!seen_[index]) {
+      seen_.set(index);
+      ++count_;
+    }
+    return count_ == kSectorCount;
+  }
+
+ private:
+  std::bitset<kSectorCount + 1> seen_;
+  int count_ = 0;
+};
+
+/// The write-back with its line in the journal, which goes in ahead of the
+/// change and out again should the change go back (rules 1 and 6 of
+/// tool/record/record_write_back.h).
+void WriteJournalled(const PlacementTools& tools, int32_t position,
+                     const SectorRecord& record, const SectorFound& at,
+                     const std::optional<NumberRead>& limit) {
+  JournalEntry entry;
+  entry.time = JournalTime(tools.clock.NowUtc());
+  entry.file = tools.file.FullPath();
+  entry.sector = at.sector;
+  entry.port = at.port;
+  entry.before = at.found;
+  entry.after = FighterFields::Of(record);
+  if (limit) entry.limit = limit->value;
+  JournalStep step{*tools.journal, std::move(entry),
+                   JournalStep::Order::kAhead};
+  tools.file.WriteSectorRecord(position, record, &step);
+}
+
+/// Opens the file for one candidate and reads its record; the journal is
+/// had first, before any record is locked, as an undo has it: one order of
+/// locks for both. A journal that cannot be had stops the run here.
+inline void ReadCandidate(int32_t position, SectorRecord& record,
+                          SectorFile& file, Journal*& unheld_journal) {
+  file.OpenSectorFile();
+  if (unheld_journal != nullptr) {
+    unheld_journal->Open(true);
+    unheld_journal = nullptr;
+  }
+  file.ReadSectorRecord(position, record);
+}
+
+/// Draws sectors until one qualifies and is claimed into `record`: that
+/// sector, or 0 once every sector was drawn and none was. A draw in
+/// `excluded`, where there is one, is rejected unread.
+int DrawSector(RandomState& random, const SectorSet* excluded,
+               SectorFile& file, Journal* journal, SectorRecord& record) {
+  RejectedSectors rejected;
+  for (;;) {
+    const int sector = DrawSectorNumber(random);
+    if (excluded == nullptr || !excluded->Contains(sector)) {
+      const int32_t position = RecordPosition(sector);
+      ReadCandidate(position, record, file, journal);
+      if (Qualifies(record) && file.ClaimSectorRecord(position, record))
+        return sector;
+      file.CloseSectorFile();
+    }
+    if (rejected.AddAndCheckAll(sector)) return 0;
+  }
+}
+
+/// The sector, its port and its fields as `record` holds them.
+SectorFound FoundIn(int sector, const SectorRecord& record) {
+  return {sector, record.PortNumber(), FighterFields::Of(record)};
+}
+
+void Place(const PlacementTools& tools, std::string_view limit_text,
+           const PlacementChoices& choices, Outcome& outcome,
+           ChangeSoFar& change) {
+  auto& [console, file, clock, random, journal] = tools;
+  SeedRandom(random, TimeOfDay(clock));
+  console.SetColour(11);
+  console.PrintText("Opening Twdata.Dat for input/output...", true);
+  console.SetColour(3);
+
+  SectorRecord record;
+  int sector = 0;
+  if (choices.sector) {
+    sector = *choices.sector;
+    Journal* unheld_journal = journal;
+    ReadCandidate(RecordPosition(sector), record, file, unheld_journal);
+    if (!Qualifies(record) ||
+        !file.ClaimSectorRecord(RecordPosition(sector), record)) {
+      // Named, not drawn: the run ends here and says why.
+      outcome.kind = SectorUnqualified{change.at.emplace(FoundIn(sector, record))};
+      file.CloseSectorFile();
+      return;
+    }
+  } else {
+    sector = DrawSector(random, choices.excluded, file, journal, record);
+    if (sector == 0) {
+      outcome.kind = NoSector{};
+      return;
+    }
+  }
+  const int32_t position = RecordPosition(sector);
+  const SectorFound& at = change.at.emplace(FoundIn(sector, record));
+
+  console.SetColour(3);
+  console.PrintText("Sector " + SingleToText(static_cast<float>(sector)) +
+                        " Targetted for Port Toll Fighters",
+                    true);
+
+  SeedRandom(random, TimeOfDay(clock));
+  if (choices.fighters) {
+    record.SetField(kFighterCountOffset, *choices.fighters);
+  } else {
+    const NumberRead limit = ReadNumberText(limit_text);
+    outcome.limit = limit;
+    record.SetField(kFighterCountOffset, DrawFighterCount(random, limit.value));
+  }
+  record.SetField(kFighterModeOffset, 1);
+  change.fighters = record.FighterCount();
+
+  console.SetColour(11);
+  console.PrintInteger(record.FighterCount(), false);
+  console.PrintText(" Fighters Defending Port ", false);
+  console.PrintInteger(record.PortNumber(), true);
+  console.SetColour(3);
+
+  record.SetField(kFighterOwnerOffset, OwnerForPort(record.PortNumber()));
+  change.owner = record.FighterOwner();
+  if (journal == nullptr)
+    file.WriteSectorRecord(position, record);
+  else
+    WriteJournalled(tools, position, record, at, outcome.limit);
+  std::optional<RunTimeError> close_failure = file.CloseSectorFile();
+  outcome.kind = Placed{file.use() == FileUse::kRehearses, at, *change.fighters,
+                        *change.owner, std::move(close_failure)};
+}
+
+}  // namespace
+
+Outcome PlacePortFighters(const PlacementTools& tools,
+                          std::string_view limit_text,
+                          const PlacementChoices& choices) {
+  Outcome outcome;
+  outcome.limit_text = limit_text;
+  Progress progress;
+  RecordFailure(outcome, progress, [&] {
+    Place(tools, limit_text, choices, outcome, progress.change);
+  });
+  return outcome;
+}
+
+}  // namespace ramparo

@@ -1,0 +1,18 @@
+// How the sectors of twdata.dat stand: a survey that writes nothing.
+#ifndef RAMPARO_TOOL_RECORD_SURVEY_H_
+#define RAMPARO_TOOL_RECORD_SURVEY_H_
+
+#include "tool/report/outcome.h"
+#include "tool/record/sector_file.h"
+#include "tool/record/sector_set.h"
+
+namespace ramparo {
+
+/// Reads the file once, for reading only, and counts the sectors outside
+/// `excluded` (all, when null), and how many qualifying ones it holds.
+/// `file` must be one that reads only. A failure ends up in the outcome.
+Outcome SurveySectors(SectorFile& file, const SectorSet* excluded = nullptr);
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_TOOL_RECORD_SURVEY_H_

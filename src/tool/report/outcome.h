@@ -1,0 +1,170 @@
+// How a run ended, as one value: one kind a way of ending, each with only
+// its own fields, and beside it what any kind tells on standard error.
+// The report draws it; nothing else does.
+#ifndef RAMPARO_TOOL_REPORT_OUTCOME_H_
+#define RAMPARO_TOOL_REPORT_OUTCOME_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "runtime/number_reader.h"
+#include "runtime/run_time_error.h"
+#include "tool/journal/journal_format.h"
+#include "tool/record/sector_record.h"
+#include "tool/report/step_failure.h"
+
+namespace ramparo {
+
+struct UndoRule;
+
+/// The sector a run or an undo chose, and its record's fields as read
+/// under the lock: what it found before it wrote, if it did, or what kept
+/// a named sector from qualifying.
+struct SectorFound {
+  int sector = 0;
+  int16_t port = 0;
+  FighterFields found;
+};
+
+/// A run's change as far as it got: the sector, then the new FighterCount
+/// and FighterOwner, once drawn.
+struct ChangeSoFar {
+  std::optional<SectorFound> at;
+  std::optional<int16_t> fighters;
+  std::optional<int16_t> owner;
+};
+
+struct SurveyCounts {
+  /// Sectors 1 to 1000 that have a port.
+  int ports = 0;
+  /// Of those, the ones with no fighters: the ones a run can pick.
+  int qualifying = 0;
+  /// Of those with fighters, the ones whose fighters are tied to their own
+  /// port (owner = port + 1151 in 16 bits, mode 1).
+  int tied_to_port = 0;
+  /// With --exclude: the qualifying sectors it kept out of the counts.
+  std::optional<int> excluded;
+};
+
+/// A run that placed fighters, or (a dry run) the same search and draws
+/// with nothing written.
+struct Placed {
+  bool dry_run = false;
+  SectorFound at;
+  int16_t fighters = 0;
+  int16_t owner = 0;
+  /// A close that failed after the record was saved: the run still did
+  /// its job.
+  std::optional<RunTimeError> close_failure;
+};
+
+/// Every sector was drawn and none qualifies.
+struct NoSector {};
+
+/// The sector that --sector named does not qualify.
+struct SectorUnqualified {
+  SectorFound at;
+};
+
+struct Surveyed {
+  SurveyCounts counts;
+};
+
+/// A mistake in the options (what was wrong, as standard error tells it),
+/// or a command line without a limit (why none was found, for the word
+/// beside the classic screen).
+struct CommandLineRefused {
+  std::string mistake;
+  std::string no_limit;
+};
+
+struct VersionShown {};
+
+/// The usage, which stays text even with --json.
+struct HelpShown {};
+
+/// --undo judged the newest change by its record, as `rule` says, and
+/// settled it; or (a dry run) would.
+struct Undone {
+  const UndoRule* rule = nullptr;
+  bool dry_run = false;
+  SectorFound at;
+  /// twdata.dat's full path, and the number of the change's line.
+  std::string file;
+  int change_line = 0;
+  /// The fields that line says the change left.
+  FighterFields expected;
+  /// Where it writes: the fields it puts back, or would.
+  std::optional<FighterFields> restored;
+  std::optional<RunTimeError> close_failure;
+};
+
+/// --undo found no change left to put back for this twdata.dat.
+struct NothingToUndo {
+  /// Whether the journal is there, and twdata.dat's full path.
+  bool journal_found = true;
+  std::string file;
+};
+
+/// What a run, an undo or a survey had learnt when a failure ended it,
+/// for the report of that failure.
+struct Progress {
+  ChangeSoFar change;
+  /// A survey's counts, once it began to count.
+  std::optional<SurveyCounts> survey;
+  /// --undo: the line that is no entry, which stops it.
+  std::optional<JournalDamage> journal_damage;
+  bool undo = false;
+};
+
+/// A failure ended the run: it, what it did beyond its file operation,
+/// and what was known by then.
+struct Failed {
+  RunTimeError failure;
+  Aftermath aftermath;
+  Progress known;
+};
+
+struct Outcome {
+  std::variant<Failed, Placed, NoSector, SectorUnqualified, Surveyed,
+               CommandLineRefused, VersionShown, HelpShown, Undone,
+               NothingToUndo>
+      kind = Failed{RunTimeError(0, {}), {}, {}};
+  /// Told beside any kind: the limit as the command line gave it, and
+  /// what it was read as, once it was.
+  std::string limit_text;
+  std::optional<NumberRead> limit;
+  /// What the command line left unsaid about the limit, told beside the
+  /// run on standard error and in the JSON.
+  std::vector<std::string> notes;
+  /// --undo: the journal's full path, and its lines that a crash cut short
+  /// and the undo passed over.
+  std::string journal_path;
+  std::vector<int> passed_over;
+};
+
+/// For std::visit over the kinds: calls the one of `handlers` that takes
+/// the kind it is given.
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+/// Runs `step`, which fills `progress` as it goes and sets `outcome`'s
+/// kind at its end; a failure it raises (memory running out among them)
+/// ends up in `outcome` as Failed, with `progress`.
+void RecordFailure(Outcome& outcome, const Progress& progress,
+                   const std::function<void()>& step);
+
+/// The exit status that `outcome` ends the process with.
+int ExitStatusOf(const Outcome& outcome);
+
+}  // namespace ramparo
+
+#endif  // RAMPARO_TOOL_REPORT_OUTCOME_H_
