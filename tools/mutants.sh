@@ -198,8 +198,8 @@ list-range-end-dropped                src/tool/record/sector_set.cc             
 named-sector-in-list-allowed          src/tool/cli/options.cc                    options.exclude->Contains(*options.sector)) ==> false)
 count-and-limit-allowed               src/tool/cli/options.cc                    if (options.fighters && !options.tail.empty()) ==> if (false)
 # Breaks that a fresh reviewer's round left alive, and the weak tests.
-torn-ignores-mode                     src/tool/journal/undo.cc                       either(found.mode, change.before.mode, change.after.mode)) ==> true)
-undo-line-records-the-record-found    src/tool/journal/undo.cc                       settles.after = writes ? change.before : outcome.found; ==> settles.after = outcome.found;
+torn-ignores-mode                     src/tool/journal/undo_table.cc                 either(found.mode, before.mode, after.mode); ==> true;
+undo-line-records-the-record-found    src/tool/journal/undo.cc                       settles.after = rule.puts_back ? change.before : at.found; ==> settles.after = at.found;
 undo-line-before-the-close            src/tool/journal/undo.cc                       file.CloseSectorFile();⏎    journal.Append(std::move(settles)); ==> journal.Append(std::move(settles));⏎    file.CloseSectorFile();
 new-journal-folder-not-canonical      src/platform/file_system-posix.cc      real) {⏎      path = real.get(); ==> real && name.empty()) {⏎      path = real.get();
 journal-of-stderr-not-refused         src/tool/journal/journal.cc                    {FileSystem::Stream::kOutput, FileSystem::Stream::kError}) { ==> {FileSystem::Stream::kOutput}) {
