@@ -286,6 +286,9 @@ std::string FileCauseLine(const RunTimeError& error,
     return JournalCauseLine(error, aftermath, outcome, wait);
   if (error.site() == places::kUntrustedLink)
     return cause.path + " is " + cause.reason;
+  if (error.site() == places::kUntrustedHardLinks ||
+      error.site() == places::kSectorFileNamedTwice)
+    return cause.path + " " + cause.reason;
   if (error.site() == places::kNoSectorFile)
     return cause.reason + " in " + cause.path + "; nothing was changed or created";
   std::string line;
