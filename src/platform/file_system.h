@@ -66,8 +66,9 @@ struct FileIdentity {
   uint64_t volume = 0;
   uint64_t file = 0;
   /// When the file was made, in nanoseconds since 1970, 0 where the system
-  /// does not tell (on Windows: its creation time): so that a file number
-  /// that the system gave again to a file made later names another file.
+  /// does not tell (Windows, whose file index carries NTFS's sequence
+  /// number instead): so that a file number that the system gave again to
+  /// a file made later names another file.
   uint64_t birth = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };

@@ -103,8 +103,8 @@ std::optional<std::string> Journal::Refusal(const DataFile& data) {
           .ok() &&
       folder.identity == *data.folder)
     return "the journal " + PrintableName(full_path_) +
-           " is named twdata.dat, in a letter case of its own, in twdata.dat's "
-           "folder; give the journal a name of its own";
+           " is twdata.dat in another letter case, in the game's folder; give "
+           "the journal a name of its own";
   // A journal still to be made is no other file.
   if (!there) return std::nullopt;
   for (const auto stream :
