@@ -424,6 +424,28 @@ class RealFileSystem : public FileSystem {
 
   LinkRefusal RefusedLink() override { return refusal_; }
 
+  std::string HeldPath(DirectoryHandle directory,
+                       const std::string& name) override {
+    Held folder(fcntl(FolderFd(directory), F_DUPFD_CLOEXEC, 0));
+    if (folder.fd() < 0) return "";
+    std::string last = name;
+    LinkRefusal ignored;
+    PathWalk walk(&ignored);
+    // Where a link is not followed, the name is told as given.
+    for (bool link = true; link;) {
+      Held before(fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0));
+      std::string was = last;
+      if (!walk.ThroughLink(&folder, &last, &link).ok() || before.fd() < 0) {
+        folder = std::move(before);
+        last = std::move(was);
+        break;
+      }
+    }
+    const std::string path = FolderPath(folder.fd());
+    if (path.empty()) return "";
+    return last.empty() || last == "." ? path : JoinPath(path, last);
+  }
+
   IoStatus GetDirectoryStatus(DirectoryHandle directory,
                               FileStatus* status) override {
     if (Examine(FolderFd(directory), "", 0, status) != 0)

@@ -273,6 +273,12 @@ class RealFileSystem : public FileSystem {
     return IoFault::kNone;
   }
 
+  std::string HeldPath(DirectoryHandle directory,
+                       const std::string& name) override {
+    return FullPath(directories_.at(static_cast<std::size_t>(directory - 1)),
+                    name);
+  }
+
   IoStatus GetDirectoryStatus(DirectoryHandle directory,
                               FileStatus* status) override {
     return GetPathStatus(

@@ -127,6 +127,14 @@ class FileSystem {
   virtual IoStatus OpenDirectory(const std::string& path,
                                 DirectoryHandle* directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
+  /// The full path of `name` in the held folder `directory`, as FullPath
+  /// gives it, where the system can tell it; "" otherwise. The folder held,
+  /// not the one a path names now, which another user may have swapped
+  /// meanwhile; a link at `name` is followed only as OpenFile would.
+  virtual std::string HeldPath(DirectoryHandle /*directory*/,
+                               const std::string& /*name*/) {
+    return "";
+  }
   /// The full path of `name` in the directory `directory` ("" the current
   /// one), for the messages and the journal: canonical where it exists,
   /// every symbolic link resolved, the name's own too; where only the

@@ -41,6 +41,11 @@ std::string SectorFile::NameOrWanted() const {
 }
 
 std::string SectorFile::FullPath() {
+  // The folder held, which is the one the run reads and writes in.
+  if (directory_open_)
+    if (std::string held = file_system_.HeldPath(directory_, NameOrWanted());
+        !held.empty())
+      return held;
   return file_system_.FullPath(options_.directory, NameOrWanted());
 }
 

@@ -351,6 +351,9 @@ TEST_F(OtherUsersPathE2eTest, FoldersSwappedForLinksDuringRunsNeverSteerAWrite) 
   const auto count = std::count(lines.begin(), lines.end(), '\n');
   EXPECT_GE(count, placed);
   EXPECT_LE(count, placed + undone);
+  // Each line names the file that was written: the held folder's, never
+  // the one a link named at that instant.
+  EXPECT_THAT(lines, ::testing::Not(HasSubstr(secret_.string())));
 }
 
 /// A journal named twdata.dat in any letter case in twdata.dat's folder
