@@ -5,6 +5,7 @@
 // files changes, however the other user swaps a folder for a link.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -417,6 +418,59 @@ TEST(LetterCaseE2eTest, TwdataDatInAnotherCaseIsNeverTheJournalNorChosenAmongMan
       EXPECT_EQ(Differences(universe::ReadFile((folder / name).string()), before),
                 "");
   }
+}
+
+/// A file number given again: A's twdata.dat is changed and removed, and
+/// the copy made next in B gets its number. B's undo does not take A's
+/// change for its own: the birth times differ.
+TEST(ReusedFileNumberE2eTest, AnUndoTellsANewFileOfAnOldNumberApart) {
+  class Fixture : public E2eTest {
+   public:
+    void TestBody() override {}
+    using E2eTest::RamparoAtFrozenTime;
+    using E2eTest::scratch_;
+  } fixture;
+  ScratchDirectory output;
+  const fs::path top = fs::canonical(fixture.scratch_.path());
+  fs::create_directory(top / "A");
+  fs::create_directory(top / "B");
+  const universe::Bytes sample = universe::MakeSampleUniverse(19);
+  ASSERT_TRUE(universe::WriteFile((top / "A" / "twdata.dat").string(), sample));
+  const std::string journal = "--journal=" + (top / "j.log").string();
+  ASSERT_EQ(RunRedirected(fixture.RamparoAtFrozenTime(
+                              {"-C", (top / "A").string(), journal, "/F250"}),
+                          output.path())
+                .status,
+            ExitStatus::Exited(0));
+  struct stat a {};
+  ASSERT_EQ(stat((top / "A" / "twdata.dat").c_str(), &a), 0);
+  const universe::Bytes changed =
+      universe::ReadFile((top / "A" / "twdata.dat").string());
+  ASSERT_EQ(unlink((top / "A" / "twdata.dat").c_str()), 0);
+  // B's file holds A's changed bytes, so that the record is as A's line's
+  // "after" says: only the identity can tell the files apart.
+  // Made beside where A's was, where a file system gives a freed number
+  // again soonest, then moved.
+  ASSERT_TRUE(universe::WriteFile((top / "A" / "copy.tmp").string(), changed));
+  fs::rename(top / "A" / "copy.tmp", top / "B" / "twdata.dat");
+  struct stat b {};
+  ASSERT_EQ(stat((top / "B" / "twdata.dat").c_str(), &b), 0);
+  if (a.st_ino != b.st_ino || a.st_dev != b.st_dev)
+    GTEST_SKIP() << "the file system gave the new file a number of its own";
+  struct statx birth {};
+  if (statx(AT_FDCWD, (top / "B" / "twdata.dat").c_str(), 0, STATX_BTIME,
+            &birth) != 0 ||
+      (birth.stx_mask & STATX_BTIME) == 0)
+    GTEST_SKIP() << "the file system records no birth time";
+  const ProcessResult undo = RunRedirected(
+      fixture.RamparoAtFrozenTime(
+          {"-C", (top / "B").string(), journal, "--undo"}),
+      output.path());
+  EXPECT_EQ(undo.status, ExitStatus::Exited(1)) << undo.stdout_bytes;
+  EXPECT_THAT(undo.stdout_bytes, HasSubstr("Nothing to undo"));
+  EXPECT_EQ(Differences(universe::ReadFile((top / "B" / "twdata.dat").string()),
+                        changed),
+            "");
 }
 
 /// The kernel's own files read as regular files owned by root, but are
