@@ -33,7 +33,7 @@ json-close-error-dropped              src/tool/report.cc                     jso
 undo-close-error-dropped              src/tool/report.cc                     json.AddObject("close_error", ErrorJson(*outcome.close_failure));⏎      return ==> {}⏎      return
 tied-ignores-mode                     src/tool/sector_record.h               return record.FighterMode() == 1 && ==> return
 survey-qualifying-also-tied           src/tool/survey.cc                     else if (TiedToOwnPort(record)) ==> if (TiedToOwnPort(record))
-case-match-takes-largest              src/platform/file_system-posix.cc      *found > entry->d_name ==> *found < entry->d_name
+case-names-but-one-listed             src/platform/file_system-posix.cc      found->push_back(entry->d_name); ==> found->assign(1, entry->d_name);
 json-quote-unescaped                  src/tool/json_text.cc                  out += "\\\""; ==> out += "\"";
 write-back-regular-unchecked          src/tool/sector_file.cc                if (!status.regular)⏎ ==> if (false)⏎
 lock-one-byte-late                    src/tool/sector_file.cc                file_system_.TryLockRange(handle_, offset, length, ==> file_system_.TryLockRange(handle_, offset + 1, length,
@@ -78,7 +78,7 @@ saved-close-not-told                  src/tool/report.cc                     if 
 short-read-not-read-on                src/tool/sector_file.cc                status = read_rest(); ==> break;
 write-back-not-deferred               src/platform/process_signals-posix.cc  sigprocmask(SIG_BLOCK, &set, &g_mask_before_deferral); ==> static_cast<void>(set);
 deferral-not-kept-to-the-end          src/tool/record_write_back.cc          deferred.KeepToTheEnd(); ==>
-open-not-relative-to-directory        src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded, mode); ==> const int fd = openat(folder < 0 ? folder : AT_FDCWD, name, guarded, mode);
+open-not-relative-to-directory        src/platform/file_system-posix.cc      const int fd = openat(folder, name, flags | O_NOFOLLOW, 0); ==> const int fd = openat(AT_FDCWD, name, flags | O_NOFOLLOW, 0);
 # README, "What changes in the file".
 record-offset-off-by-one              src/tool/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
 owner-base-off-by-one                 src/tool/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
@@ -90,7 +90,7 @@ case-ignored-name-not-found           src/platform/file_system-posix.cc      str
 open-regular-unchecked                src/tool/sector_file.cc                if (!status.regular) { ==> if (false) {
 cut-short-unchecked                   src/tool/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim_->in_file)) ==> if (false)
 over-long-read-unchecked              src/tool/sector_file.cc                if (done > count - total) ==> if (false)
-missing-file-created                  src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded, mode); ==> const int fd = openat(folder, name, guarded | O_CREAT, 0644);
+missing-file-created                  src/platform/file_system-posix.cc      const int fd = openat(folder, name, flags | O_NOFOLLOW, 0); ==> const int fd = openat(folder, name, flags | O_NOFOLLOW | O_CREAT, 0644);
 # README, "Undoing a run".
 journal-time-hour-minute-swapped      src/tool/journal_format.cc             time.day, time.hour, time.minute, ==> time.day, time.minute, time.hour,
 journal-time-hundredth-lost           src/tool/journal_format.cc             time.second, time.hundredth); ==> time.second, 0);
@@ -110,13 +110,13 @@ journal-not-locked                    src/tool/journal.cc                    : f
 journal-not-locked-at-open            src/tool/journal.cc                    Lock();⏎  return true; ==> return true;
 journal-wait-not-told                 src/tool/lock_wait.cc                  if (waiting.announce) waiting.announce(subject); ==> if (waiting.announce && false) waiting.announce(subject);
 journal-cut-line-joined               src/tool/journal.cc                    std::string text(after_a_cut_line ? 1 : 0, '\n'); ==> std::string text(after_a_cut_line ? 0 : 0, '\n');
-journal-made-by-dry-run               src/tool/journal.cc                    path_, create && !rehearses_, &handle_, &made); ==> path_, create, &handle_, &made);
+journal-made-by-dry-run               src/tool/journal.cc                    path_, create && !rehearses_, &handle_, &made, &folder); ==> path_, create, &handle_, &made, &folder);
 journal-folder-unchecked-dry          src/tool/journal.cc                    if (!creatable.ok())⏎      Fail(creatable, ==> if (false)⏎      Fail(creatable,
 journal-open-told-as-create           src/tool/journal.cc                    Fail(status, made ? FileStep::kCreate : FileStep::kOpen, ==> Fail(status, FileStep::kCreate,
 journal-number-not-carried-on         src/tool/journal.cc                    return read.entry.line + after + 1; ==> return after + 1;
 journal-root-folder-lost              src/platform/file_system-posix.cc      return {end == 0 ? "/" : path.substr(0, end), ==> return {end == 0 ? "" : path.substr(0, end),
 journal-path-not-canonical            src/platform/file_system-posix.cc      realpath(joined.c_str(), nullptr), &free); ==> nullptr, &free);
-journal-of-twdata-not-refused         src/tool/journal.cc                    if (data && journal.identity == *data) ==> if (data && false)
+journal-of-twdata-not-refused         src/tool/journal.cc                    if (there && data.file && journal.identity == *data.file) ==> if (there && data.file && false)
 journal-of-the-log-not-refused        src/tool/journal.cc                    target.identity == journal.identity) ==> false)
 undo-changed-record-overwritten       src/tool/undo.cc                       return EntryKind::kNotUndone;⏎} ==> return EntryKind::kUndone;⏎}
 undo-as-before-written-again          src/tool/undo.cc                       if (found == change.before) return EntryKind::kAlreadyAsBefore; ==>
@@ -139,13 +139,27 @@ limit-not-in-json                     src/tool/report.cc                     if 
 limit-not-in-the-journal              src/tool/journal_format.cc             if (entry.limit) json.AddDecimal(keys::kLimit, *entry.limit); ==>
 type-mark-told-as-ignored             src/runtime/number_reader.cc           if (mark == '%' || mark == '&' || mark == '#' || mark == '!') ++read.used; ==> if (mark == '\0') ++read.used;
 # README, "Other users".
-link-followed-anywhere                src/platform/file_system-posix.cc      const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW; ==> const int guarded = flags;
-link-rule-lost-in-handle              src/platform/file_system-posix.cc      return static_cast<LinkRule>(directory & 3); ==> return static_cast<LinkRule>(directory & 0);
-others-link-followed-when-sticky      src/platform/file_system-posix.cc      (link.st_uid != 0 && link.st_uid != EffectiveUser())) { ==> false) {
-others-journal-trusted                src/tool/trust.cc                      if (writers.OnlyUsAndRoot()) return std::nullopt; ==> return std::nullopt;
-journal-made-for-all-to-read          src/platform/file_system-posix.cc      flags | O_CREAT | O_EXCL, 0600); ==> flags | O_CREAT | O_EXCL, 0644);
+link-followed-anywhere                src/platform/file_system-posix.cc      if (rule == LinkRule::kNoLink || ==> if ((rule == LinkRule::kNoLink && to_a_folder) ||
+folder-link-followed-anywhere         src/platform/file_system-posix.cc      if (rule == LinkRule::kNoLink || ==> if ((rule == LinkRule::kNoLink && !to_a_folder) ||
+others-link-followed-when-sticky      src/platform/file_system-posix.cc      (rule == LinkRule::kFollowOwnLinks && !ours)) { ==> false) {
+others-journal-trusted                src/tool/trust.cc                      if (journal.writers.OnlyUsAndRoot()) return std::nullopt; ==> return std::nullopt;
+journal-made-for-all-to-read          src/platform/file_system-posix.cc      flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600); ==> flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
 forged-fields-taken                   src/tool/journal_format.cc             (entry->after.owner != OwnerForPort(entry->port) || entry->after.mode != 1)) ==> false)
 forged-port-taken                     src/tool/undo.cc                       if (record.PortNumber() != change.port) { ==> if (false) {
+# The whole path, hard links, letter cases, kernel files, birth times.
+walk-lets-the-kernel-follow-links     src/platform/file_system-posix.cc      how.resolve = RESOLVE_NO_SYMLINKS; ==> how.resolve = 0;
+walk-hop-limit-short                  src/platform/file_system-posix.cc      constexpr int kHopLimit = 40; ==> constexpr int kHopLimit = 39;
+walk-hop-limit-long                   src/platform/file_system-posix.cc      constexpr int kHopLimit = 40; ==> constexpr int kHopLimit = 41;
+last-name-link-target-not-walked      src/platform/file_system-posix.cc      return Folders(parts.folder, folder); ==> *folder = Held(openat(folder->fd(), parts.folder.empty() ? "." : parts.folder.c_str(), kDirectoryFlags));⏎    return IoFault::kNone;
+full-path-not-the-held-folder         src/tool/sector_file.cc                if (directory_open_)⏎    if (std::string held ==> if (false)⏎    if (std::string held
+hard-links-trusted                    src/platform/link_rule.cc              if (file.links <= 1 || folder.OnlyUsAndRoot()) return true; ==> return true;
+folder-owners-own-file-refused        src/platform/link_rule.cc              return folder.other_owner && file.writers.other_owner == folder.other_owner; ==> return false;
+journal-hard-links-unchecked          src/tool/journal.cc                    HardLinkReason(file_system_, file, folder)) ==> HardLinkReason(file_system_, FileStatus{}, folder))
+case-duplicates-taken                 src/tool/sector_file.cc                if (names.size() > 1) RefuseNamesInManyCases(names); ==> {}
+journal-in-another-case-taken         src/tool/journal.cc                    data.folder && EqualIgnoringCase(given.name, kSectorFileName) && ==> data.folder && given.name == kSectorFileName &&
+identity-lookup-name-lost             src/tool/sector_file.cc                .GetPathStatus(file_system_.FullPath(options_.directory, names[0]), ==> .GetPathStatus(file_system_.FullPath(options_.directory, ""),
+kernel-files-taken-as-regular         src/platform/file_system-posix.cc      if (file_status->regular && major(status.st_dev) == 0 && ==> if (false && major(status.st_dev) == 0 &&
+birth-time-dropped                    src/tool/journal_format.cc             if (identity.birth != 0) text += ":" + std::to_string(identity.birth); ==> {}
 # README, "Names printed quoted", and names in JSON and the journal.
 names-printed-raw                     src/tool/printable_name.cc             if (IsPrintable(name)) return std::string(name); ==> return std::string(name);
 names-del-and-c1-printed-raw          src/tool/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0 || code_point < 0x20) return false;
