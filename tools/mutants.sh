@@ -155,6 +155,7 @@ full-path-not-the-held-folder         src/tool/sector_file.cc                if 
 hard-links-trusted                    src/platform/link_rule.cc              if (file.links <= 1 || folder.OnlyUsAndRoot()) return true; ==> return true;
 folder-owners-own-file-refused        src/platform/link_rule.cc              return folder.other_owner && file.writers.other_owner == folder.other_owner; ==> return false;
 journal-hard-links-unchecked          src/tool/journal.cc                    HardLinkReason(file_system_, file, folder)) ==> HardLinkReason(file_system_, FileStatus{}, folder))
+hard-links-judged-by-the-links-folder src/tool/sector_file.cc                file_system_.GetFolderStatus(directory_, name, &folder_); ==> file_system_.GetFolderStatus(directory_, "", &folder_);
 case-duplicates-taken                 src/tool/sector_file.cc                if (names.size() > 1) RefuseNamesInManyCases(names); ==> {}
 journal-in-another-case-taken         src/tool/journal.cc                    data.folder && EqualIgnoringCase(given.name, kSectorFileName) && ==> data.folder && given.name == kSectorFileName &&
 identity-lookup-name-lost             src/tool/sector_file.cc                .GetPathStatus(file_system_.FullPath(options_.directory, names[0]), ==> .GetPathStatus(file_system_.FullPath(options_.directory, ""),

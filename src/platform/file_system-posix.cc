@@ -426,30 +426,20 @@ class RealFileSystem : public FileSystem {
 
   std::string HeldPath(DirectoryHandle directory,
                        const std::string& name) override {
-    Held folder(fcntl(FolderFd(directory), F_DUPFD_CLOEXEC, 0));
-    if (folder.fd() < 0) return "";
     std::string last = name;
-    LinkRefusal ignored;
-    PathWalk walk(&ignored);
-    // Where a link is not followed, the name is told as given.
-    for (bool link = true; link;) {
-      Held before(fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0));
-      std::string was = last;
-      if (!walk.ThroughLink(&folder, &last, &link).ok() || before.fd() < 0) {
-        folder = std::move(before);
-        last = std::move(was);
-        break;
-      }
-    }
+    const Held folder = FinalFolder(FolderFd(directory), &last);
+    if (folder.fd() < 0) return "";
     const std::string path = FolderPath(folder.fd());
     if (path.empty()) return "";
     return last.empty() || last == "." ? path : JoinPath(path, last);
   }
 
-  IoStatus GetDirectoryStatus(DirectoryHandle directory,
-                              FileStatus* status) override {
-    if (Examine(FolderFd(directory), "", 0, status) != 0)
-      return OsErrorStatus(errno);
+  IoStatus GetFolderStatus(DirectoryHandle directory, const std::string& name,
+                           FileStatus* status) override {
+    std::string last = name;
+    const Held folder = FinalFolder(FolderFd(directory), &last);
+    if (folder.fd() < 0) return OsErrorStatus(errno);
+    if (Examine(folder.fd(), "", 0, status) != 0) return OsErrorStatus(errno);
     return IoFault::kNone;
   }
 
@@ -752,6 +742,26 @@ class RealFileSystem : public FileSystem {
     bool* made;
     FileStatus* folder;
   };
+
+  /// The folder that holds what `*name` in `folder_fd` leads to, links at
+  /// it followed under the link rule, and the last name there; where a link
+  /// is not followed, the held folder and the name as given.
+  static Held FinalFolder(int folder_fd, std::string* name) {
+    Held folder(fcntl(folder_fd, F_DUPFD_CLOEXEC, 0));
+    if (folder.fd() < 0 || name->empty()) return folder;
+    LinkRefusal ignored;
+    PathWalk walk(&ignored);
+    for (bool link = true; link;) {
+      Held before(fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0));
+      if (before.fd() < 0) return before;
+      std::string was = *name;
+      if (!walk.ThroughLink(&folder, name, &link).ok()) {
+        *name = std::move(was);
+        return before;
+      }
+    }
+    return folder;
+  }
 
   /// The fault of a failed open.
   static IoStatus OpenFault(int error, OsCall call) {

@@ -279,8 +279,10 @@ class RealFileSystem : public FileSystem {
                     name);
   }
 
-  IoStatus GetDirectoryStatus(DirectoryHandle directory,
-                              FileStatus* status) override {
+  /// A link is followed as Windows follows it: the held folder serves.
+  IoStatus GetFolderStatus(DirectoryHandle directory,
+                           const std::string& /*name*/,
+                           FileStatus* status) override {
     return GetPathStatus(
         directories_.at(static_cast<std::size_t>(directory - 1)), status);
   }

@@ -147,9 +147,12 @@ class FileSystem {
   virtual IoStatus FindNamesIgnoringCase(DirectoryHandle directory,
                                          const std::string& name,
                                          std::vector<std::string>* found) = 0;
-  /// The status of the held folder `directory` itself.
-  virtual IoStatus GetDirectoryStatus(DirectoryHandle directory,
-                                      FileStatus* status) = 0;
+  /// The status of the folder that holds the file `name` of the held
+  /// folder `directory`: where a link at `name` is followed (as OpenFile
+  /// follows one), the folder of its target; "" for `directory` itself.
+  virtual IoStatus GetFolderStatus(DirectoryHandle directory,
+                                   const std::string& name,
+                                   FileStatus* status) = 0;
   /// Opens an existing file without waiting on it (a FIFO's writer, say)
   /// and asking for no sharing restriction. kNotRegularFile where the
   /// platform can tell at once. The link rule: a symbolic link at `name`

@@ -168,7 +168,7 @@ void SectorFile::Found(const std::string& name) {
     // A file of several names in a folder that another user can write
     // may be that user's link to a file of someone else's.
     if (const IoStatus folder =
-            file_system_.GetDirectoryStatus(directory_, &folder_);
+            file_system_.GetFolderStatus(directory_, name, &folder_);
         !folder.ok()) {
       CloseQuietly();
       Fail(folder, FileStep::kStatus, places::kFirstOpen);
@@ -236,7 +236,7 @@ std::optional<FileIdentity> SectorFile::LookUpIdentity() {
 std::optional<FileIdentity> SectorFile::LookUpFolderIdentity() {
   FileStatus status;
   if (!directory_open_ ||
-      !file_system_.GetDirectoryStatus(directory_, &status).ok())
+      !file_system_.GetFolderStatus(directory_, "", &status).ok())
     return std::nullopt;
   return status.identity;
 }

@@ -256,6 +256,15 @@ TEST_F(OtherUsersPathE2eTest, AFileOfTwoHardLinksInAnotherUsersFolderIsNotTruste
                             (scratch_.path() / "twdata.dat").string()),
                         game_bytes_),
             "");
+  // Reached through root's own link in root's own folder: the folder that
+  // counts is the one that holds the file.
+  ScratchDirectory trusted;
+  fs::create_symlink(srv_ / "twdata.dat", trusted.path() / "twdata.dat");
+  const ProcessResult linked =
+      Run({"-C", trusted.path().string(), "--dry-run", "/F250"});
+  EXPECT_EQ(linked.status, ExitStatus::Exited(75));
+  EXPECT_EQ(linked.stderr_bytes, data_cause);
+  ExpectSecretUntouched();
   // nobody's own file of two names is nobody's to write anyway.
   ASSERT_EQ(unlink((srv_ / "twdata.dat").c_str()), 0);
   ASSERT_TRUE(universe::WriteFile((srv_ / "twdata.dat").string(), game_bytes_));

@@ -38,7 +38,8 @@ class OneFile final : public FileSystem {
     found->clear();
     return IoFault::kNone;
   }
-  IoStatus GetDirectoryStatus(DirectoryHandle, FileStatus* status) override {
+  IoStatus GetFolderStatus(DirectoryHandle, const std::string&,
+                           FileStatus* status) override {
     *status = FileStatus{};
     return IoFault::kNone;
   }

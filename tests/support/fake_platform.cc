@@ -94,8 +94,9 @@ IoStatus FakeFileSystem::FindNamesIgnoringCase(
   return IoFault::kNone;
 }
 
-IoStatus FakeFileSystem::GetDirectoryStatus(DirectoryHandle directory,
-                                            FileStatus* status) {
+IoStatus FakeFileSystem::GetFolderStatus(DirectoryHandle directory,
+                                         const std::string& /*name*/,
+                                         FileStatus* status) {
   *status = FileStatus{};
   const auto folder = files.find(directories_.at(directory));
   // A folder with no entry of its own is one nobody else may write.

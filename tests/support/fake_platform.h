@@ -139,9 +139,10 @@ class FakeFileSystem : public FileSystem {
   IoStatus FindNamesIgnoringCase(DirectoryHandle directory,
                                  const std::string& name,
                                  std::vector<std::string>* found) override;
-  /// The writers of the folder's entry in `files`, where there is one.
-  IoStatus GetDirectoryStatus(DirectoryHandle directory,
-                              FileStatus* status) override;
+  /// The writers of the held folder's entry in `files`, where there is
+  /// one, whatever the name.
+  IoStatus GetFolderStatus(DirectoryHandle directory, const std::string& name,
+                           FileStatus* status) override;
   IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override;
   /// Files by the path given; "append" to the hook.
