@@ -141,7 +141,7 @@ type-mark-told-as-ignored             src/runtime/number_reader.cc           if 
 # README, "Other users".
 link-followed-anywhere                src/platform/file_system-posix.cc      if (rule == LinkRule::kNoLink || ==> if ((rule == LinkRule::kNoLink && to_a_folder) ||
 folder-link-followed-anywhere         src/platform/file_system-posix.cc      if (rule == LinkRule::kNoLink || ==> if ((rule == LinkRule::kNoLink && !to_a_folder) ||
-others-link-followed-when-sticky      src/platform/file_system-posix.cc      (rule == LinkRule::kFollowOwnLinks && !ours)) { ==> false) {
+others-link-followed-when-sticky      src/platform/file_system-posix.cc      (rule == LinkRule::kFollowOwnLinks && !ours)) { ==> (rule == LinkRule::kFollowOwnLinks && !ours && false)) {
 others-journal-trusted                src/tool/trust.cc                      if (journal.writers.OnlyUsAndRoot()) return std::nullopt; ==> return std::nullopt;
 journal-made-for-all-to-read          src/platform/file_system-posix.cc      flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600); ==> flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
 forged-fields-taken                   src/tool/journal_format.cc             (entry->after.owner != OwnerForPort(entry->port) || entry->after.mode != 1)) ==> false)

@@ -171,6 +171,9 @@ TEST_F(OtherUsersPathE2eTest, RootsOwnLinkIntoAnotherUsersFolderMeetsTheRuleTher
   fs::create_directory(trusted / "named");
   fs::create_symlink(srv_ / "twdata.dat", trusted / "named" / "twdata.dat");
   fs::create_symlink(srv_ / "game" / "logs", trusted / "logs");
+  fs::create_directory(trusted / "via");
+  fs::create_symlink(srv_ / "game" / "twdata.dat",
+                     trusted / "via" / "twdata.dat");
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -186,6 +189,10 @@ TEST_F(OtherUsersPathE2eTest, RootsOwnLinkIntoAnotherUsersFolderMeetsTheRuleTher
            ", a symbolic link in a folder that nobody can write; it is not "
            "followed (run ramparo as nobody, or replace the link with the "
            "file)\n"},
+      {"a last-name link through a folder link",
+       {"-C", (trusted / "via").string(), "/F250"},
+       "ramparo: " + (trusted / "via" / "twdata.dat").string() + " is " +
+           ThroughNobodysLink(srv_ / "game") + "\n"},
       {"a journal folder link",
        {"-C", secret_.string(),
         "--journal=" + (trusted / "logs" / "changes.log").string(), "/F250"},
