@@ -157,7 +157,7 @@ folder-owners-own-file-refused        src/platform/link_rule.cc              ret
 journal-hard-links-unchecked          src/tool/journal.cc                    HardLinkReason(file_system_, file, folder)) ==> HardLinkReason(file_system_, FileStatus{}, folder))
 hard-links-judged-by-the-links-folder src/tool/sector_file.cc                file_system_.GetFolderStatus(directory_, name, &folder_); ==> file_system_.GetFolderStatus(directory_, "", &folder_);
 case-duplicates-taken                 src/tool/sector_file.cc                if (names.size() > 1) RefuseNamesInManyCases(names); ==> {}
-journal-in-another-case-taken         src/tool/journal.cc                    data.folder && EqualIgnoringCase(given.name, kSectorFileName) && ==> data.folder && given.name == kSectorFileName &&
+journal-in-another-case-taken         src/tool/journal.cc                    data.folder && EqualIgnoringCase(given.name, kSectorFileName) && ==> data.folder && EqualIgnoringCase(given.name, kSectorFileName) && given.name == kSectorFileName &&
 identity-lookup-name-lost             src/tool/sector_file.cc                .GetPathStatus(file_system_.FullPath(options_.directory, names[0]), ==> .GetPathStatus(file_system_.FullPath(options_.directory, ""),
 kernel-files-taken-as-regular         src/platform/file_system-posix.cc      if (file_status->regular && major(status.st_dev) == 0 && ==> if (false && major(status.st_dev) == 0 &&
 birth-time-dropped                    src/tool/journal_format.cc             if (identity.birth != 0) text += ":" + std::to_string(identity.birth); ==> {}
