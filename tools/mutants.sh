@@ -33,7 +33,7 @@ json-close-error-dropped              src/tool/report/report.cc                 
 undo-close-error-dropped              src/tool/report/report.cc                     json.AddObject("found", FieldsJson(undone.at.found));⏎  AddCloseJson(undone.close_failure, json); ==> json.AddObject("found", FieldsJson(undone.at.found));
 tied-ignores-mode                     src/tool/record/sector_record.h               return record.FighterMode() == 1 && ==> return
 survey-qualifying-also-tied           src/tool/record/survey.cc                     else if (TiedToOwnPort(record)) ==> if (TiedToOwnPort(record))
-case-match-takes-largest              src/platform/file_system-posix.cc      *found > entry->d_name ==> *found < entry->d_name
+case-names-but-one-listed             src/platform/file_system-posix.cc      found->push_back(entry->d_name); ==> found->assign(1, entry->d_name);
 json-quote-unescaped                  src/tool/report/json_text.cc                  out += "\\\""; ==> out += "\"";
 write-back-regular-unchecked          src/tool/record/sector_file.cc                if (!status.regular)⏎ ==> if (false)⏎
 lock-one-byte-late                    src/tool/record/sector_file.cc                file_system_.TryLockRange(handle_, offset, length, ==> file_system_.TryLockRange(handle_, offset + 1, length,
@@ -43,6 +43,7 @@ put-back-after-flush-unflushed        src/tool/record/record_write_back.cc      
 put-back-after-short-write-unflushed  src/tool/record/record_write_back.cc          put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};⏎      FlushPutBack(*put_back); ==> put_back = PutBackResult{PutBack(kFighterFieldsBegin, written)};
 undo-unflushed                        src/tool/record/record_write_back.cc          put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }⏎  FlushPutBack(put_back); ==> put_back.whole = put_back.whole && put_back.left_at_end == 0;⏎  }
 record-ending-the-file-written-whole  src/tool/record/record_write_back.cc          return claimed_.offset + kRecordLength <= old_size_; ==> return claimed_.offset + kRecordLength < old_size_;
+case-names-but-one-listed             src/platform/file_system-posix.cc      found->push_back(entry->d_name); ==> found->assign(1, entry->d_name);
 # From the issue: signals, the terminal, the close and the flush.
 sigpipe-not-ignored                   src/platform/process_signals-posix.cc  kIgnoredSignals[] = {SIGPIPE, SIGXFSZ}; ==> kIgnoredSignals[] = {SIGXFSZ};
 sigint-not-caught                     src/platform/process_signals-posix.cc  {SIGINT, SIGTERM, SIGHUP, SIGQUIT} ==> {SIGTERM, SIGHUP, SIGQUIT}
@@ -78,7 +79,7 @@ saved-close-not-told                  src/tool/report/report.cc                 
 short-read-not-read-on                src/tool/record/sector_file.cc                status = read_rest(); ==> break;
 write-back-not-deferred               src/platform/process_signals-posix.cc  sigprocmask(SIG_BLOCK, &set, &g_mask_before_deferral); ==> static_cast<void>(set);
 deferral-not-kept-to-the-end          src/tool/record/record_write_back.cc          deferred.KeepToTheEnd(); ==>
-open-not-relative-to-directory        src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded); ==> const int fd = openat(folder < 0 ? folder : AT_FDCWD, name, guarded);
+open-not-relative-to-directory        src/platform/file_system-posix.cc      do fd = openat(folder, name, flags | O_NOFOLLOW); ==> do fd = openat(AT_FDCWD, name, flags | O_NOFOLLOW);
 # README, "What changes in the file".
 record-offset-off-by-one              src/tool/record/sector_record.h               return sector * 126 + 19027; ==> return sector * 126 + 19028;
 owner-base-off-by-one                 src/tool/record/sector_record.h               kOwnerBase = 1151; ==> kOwnerBase = 1150;
@@ -90,7 +91,7 @@ case-ignored-name-not-found           src/platform/file_system-posix.cc      str
 open-regular-unchecked                src/tool/record/sector_file.cc                if (!status.regular) { ==> if (false) {
 cut-short-unchecked                   src/tool/record/sector_file.cc                if (status.size < offset + static_cast<int64_t>(claim_->in_file)) ==> if (false)
 over-long-count-trusted               src/platform/file_system.h             if (moved > count) { ==> if (false) {
-missing-file-created                  src/platform/file_system-posix.cc      const int fd = openat(folder, name, guarded); ==> const int fd = openat(folder, name, guarded | O_CREAT, 0644);
+missing-file-created                  src/platform/file_system-posix.cc      do fd = openat(folder, name, flags | O_NOFOLLOW); ==> do fd = openat(folder, name, flags | O_NOFOLLOW | O_CREAT, 0644);
 # README, "Undoing a run".
 journal-time-hour-minute-swapped      src/tool/journal/journal_format.cc             time.day, time.hour, time.minute, ==> time.day, time.minute, time.hour,
 journal-time-hundredth-lost           src/tool/journal/journal_format.cc             time.second, time.hundredth); ==> time.second, 0);
@@ -116,13 +117,13 @@ journal-not-locked                    src/tool/journal/journal.cc               
 journal-not-locked-at-open            src/tool/journal/journal.cc                    Lock();⏎  return true; ==> return true;
 journal-wait-not-told                 src/tool/record/lock_wait.cc                  if (waiting.announce) waiting.announce(subject); ==> if (waiting.announce && false) waiting.announce(subject);
 journal-cut-line-joined               src/tool/journal/journal.cc                    std::string text(after_a_cut_line ? 1 : 0, '\n'); ==> std::string text(after_a_cut_line ? 0 : 0, '\n');
-journal-made-by-dry-run               src/tool/journal/journal.cc                    path_, create && !rehearses_, &handle_, &made); ==> path_, create, &handle_, &made);
+journal-made-by-dry-run               src/tool/journal/journal.cc                    path_, create && !rehearses_, &handle_, &made, &folder); ==> path_, create, &handle_, &made, &folder);
 journal-folder-unchecked-dry          src/tool/journal/journal.cc                    if (!creatable.ok())⏎      Fail(creatable, ==> if (false)⏎      Fail(creatable,
 journal-open-told-as-create           src/tool/journal/journal.cc                    Fail(status, made ? FileStep::kCreate : FileStep::kOpen, ==> Fail(status, FileStep::kCreate,
 journal-number-not-carried-on         src/tool/journal/journal.cc                    return read.entry.line + after + 1; ==> return after + 1;
 journal-root-folder-lost              src/platform/file_system-posix.cc      return {end == 0 ? "/" : path.substr(0, end), ==> return {end == 0 ? "" : path.substr(0, end),
 journal-path-not-canonical            src/platform/file_system-posix.cc      realpath(joined.c_str(), nullptr), &free); ==> nullptr, &free);
-journal-of-twdata-not-refused         src/tool/journal/journal.cc                    if (data && journal.identity == *data) ==> if (data && false)
+journal-of-twdata-not-refused         src/tool/journal/journal.cc                    if (there && data.file && journal.identity == *data.file) ==> if (there && data.file && false)
 journal-of-the-log-not-refused        src/tool/journal/journal.cc                    target.identity == journal.identity) ==> false)
 undo-changed-record-overwritten       src/tool/journal/undo_table.cc                 false, "not-undone", "not-undone", ==> true, "not-undone", "not-undone",
 undo-as-before-written-again          src/tool/journal/undo_table.cc                 const FighterFields&) { return found == before; }, ==> const FighterFields&) { return false && found == before; },
@@ -147,13 +148,28 @@ limit-not-in-json                     src/tool/report/report.cc                 
 limit-not-in-the-journal              src/tool/journal/journal_format.cc             if (entry.limit) json.AddDecimal(keys::kLimit, *entry.limit); ==>
 type-mark-told-as-ignored             src/runtime/number_reader.cc           if (mark == '%' || mark == '&' || mark == '#' || mark == '!') ++read.used; ==> if (mark == '\0') ++read.used;
 # README, "Other users".
-link-followed-anywhere                src/platform/file_system-posix.cc      const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW; ==> const int guarded = flags;
-link-rule-lost-in-handle              src/platform/file_system-posix.cc      return static_cast<LinkRule>(directory & 3); ==> return static_cast<LinkRule>(directory & 0);
-others-link-followed-when-sticky      src/platform/file_system-posix.cc      (link.st_uid != 0 && link.st_uid != geteuid())) { ==> false) {
-others-journal-trusted                src/tool/trust.cc                      if (writers.OnlyUsAndRoot()) return std::nullopt; ==> return std::nullopt;
-journal-made-for-all-to-read          src/platform/file_system-posix.cc      flags | O_CREAT | O_EXCL, 0600); ==> flags | O_CREAT | O_EXCL, 0644);
+link-followed-anywhere                src/platform/file_system-posix.cc      if (rule == LinkRule::kNoLink || ==> if ((rule == LinkRule::kNoLink && to_a_folder) ||
+others-link-followed-when-sticky      src/platform/file_system-posix.cc      (rule == LinkRule::kFollowOwnLinks && !ours)) { ==> (rule == LinkRule::kFollowOwnLinks && !ours && false)) {
+others-journal-trusted                src/tool/trust.cc                      if (journal.writers.OnlyUsAndRoot()) return std::nullopt; ==> return std::nullopt;
+journal-made-for-all-to-read          src/platform/file_system-posix.cc      flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600); ==> flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
 forged-fields-taken                   src/tool/journal/journal_format.cc             (entry->after.owner != OwnerForPort(entry->port) || entry->after.mode != 1)) ==> false)
 forged-port-taken                     src/tool/journal/undo.cc                       if (record.PortNumber() != change.port) { ==> if (false) {
+folder-link-followed-anywhere         src/platform/file_system-posix.cc      if (rule == LinkRule::kNoLink || ==> if ((rule == LinkRule::kNoLink && !to_a_folder) ||
+# The whole path, hard links, letter cases, kernel files, birth times.
+walk-lets-the-kernel-follow-links     src/platform/file_system-posix.cc      how.resolve = RESOLVE_NO_SYMLINKS; ==> how.resolve = 0;
+walk-hop-limit-short                  src/platform/file_system-posix.cc      constexpr int kHopLimit = 40; ==> constexpr int kHopLimit = 39;
+walk-hop-limit-long                   src/platform/file_system-posix.cc      constexpr int kHopLimit = 40; ==> constexpr int kHopLimit = 41;
+last-name-link-target-not-walked      src/platform/file_system-posix.cc      return Folders(parts.folder, folder); ==> *folder = Held(openat(folder->fd(), parts.folder.empty() ? "." : parts.folder.c_str(), kDirectoryFlags));⏎    return IoFault::kNone;
+full-path-not-the-held-folder         src/tool/record/sector_file.cc                if (directory_open_)⏎    if (std::string held ==> if (false)⏎    if (std::string held
+hard-links-trusted                    src/platform/link_rule.cc              if (file.links <= 1 || folder.OnlyUsAndRoot()) return true; ==> return true;
+folder-owners-own-file-refused        src/platform/link_rule.cc              return folder.other_owner && file.writers.other_owner == folder.other_owner; ==> return false;
+journal-hard-links-unchecked          src/tool/journal/journal.cc                    HardLinkReason(file_system_, file, folder)) ==> HardLinkReason(file_system_, FileStatus{}, folder))
+hard-links-judged-by-the-links-folder src/tool/record/sector_file.cc                file_system_.GetFolderStatus(directory_, name, &folder_); ==> file_system_.GetFolderStatus(directory_, "", &folder_);
+case-duplicates-taken                 src/tool/record/sector_file.cc                if (names.size() > 1) RefuseNamesInManyCases(names); ==> {}
+journal-in-another-case-taken         src/tool/journal/journal.cc                    data.folder && EqualIgnoringCase(given.name, kSectorFileName) && ==> data.folder && EqualIgnoringCase(given.name, kSectorFileName) && given.name == kSectorFileName &&
+identity-lookup-name-lost             src/tool/record/sector_file.cc                .GetPathStatus(file_system_.FullPath(options_.directory, names[0]), ==> .GetPathStatus(file_system_.FullPath(options_.directory, ""),
+kernel-files-taken-as-regular         src/platform/file_system-posix.cc      if (file_status->regular && major(status.st_dev) == 0 && ==> if (false && major(status.st_dev) == 0 &&
+birth-time-dropped                    src/tool/journal/journal_format.cc             if (identity.birth != 0) text += ":" + std::to_string(identity.birth); ==> {}
 # README, "Names printed quoted", and names in JSON and the journal.
 names-printed-raw                     src/tool/report/printable_name.cc             if (IsPrintable(name)) return std::string(name); ==> return std::string(name);
 names-del-and-c1-printed-raw          src/tool/report/printable_name.cc             if (length == 0 || IsControlCodePoint(code_point)) return false; ==> if (length == 0 || code_point < 0x20) return false;
@@ -186,8 +202,8 @@ refusal-reason-not-in-json            src/tool/record/sector_file.cc            
 socket-reason-not-in-json             src/tool/record/sector_file.cc                if (status.fault == IoFault::kNotRegularFile) { ==> if (false) {
 journal-not-regular-without-reason    src/tool/journal/journal.cc                    Refuse(places::kJournalNotRegular, FileStep::kOpen, full_path_,⏎           "it is not a regular file"); ==> Fail(IoStatus(IoFault::kNotRegularFile), FileStep::kOpen,⏎         places::kJournalNotRegular);
 missing-file-path-is-the-folder       src/tool/record/sector_file.cc                FileFailureCause(FileStep::kOpen, JoinPath(folder, wanted)); ==> FileFailureCause(FileStep::kOpen, folder);
-user-name-unquoted                    src/tool/trust.cc                      return "the user " + QuotedArgument(file_system.UserName(user)); ==> return PrintableName(file_system.UserName(user));
-group-name-unquoted                   src/tool/trust.cc                      return "the group " + QuotedArgument(file_system.GroupName(*writers.group)); ==> return "the group " + PrintableName(file_system.GroupName(*writers.group));
+user-name-unquoted                    src/tool/trust.cc                      names.owner = QuotedArgument(file_system.UserName(*writers.other_owner)); ==> names.owner = PrintableName(file_system.UserName(*writers.other_owner));
+group-name-unquoted                   src/tool/trust.cc                      names.group = QuotedArgument(file_system.GroupName(*writers.group)); ==> names.group = PrintableName(file_system.GroupName(*writers.group));
 # README, "Choosing where and how many".
 excluded-draw-read                    src/tool/record/placement.cc                  if (excluded == nullptr || !excluded->Contains(sector)) { ==> if (excluded == nullptr || excluded != nullptr) {
 named-sector-unchecked                src/tool/record/placement.cc                  if (!Qualifies(record) ||⏎        !file.ClaimSectorRecord(RecordPosition(sector), record)) { ==> if (false) {

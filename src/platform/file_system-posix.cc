@@ -7,16 +7,26 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 #endif
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/link_rule.h"
 #include "platform/os_error_faults.h"
 
 namespace ramparo {
@@ -52,111 +62,360 @@ struct flock Range(int64_t offset, int64_t length, bool exclusive) {
   return lock;
 }
 
+
+/// Who may write a file or folder of this owner and mode.
+Writers WritersOf(uid_t owner, gid_t group, mode_t mode) {
+  Writers writers;
+  if (owner != 0 && owner != geteuid())
+    writers.other_owner = static_cast<uint32_t>(owner);
+  if ((mode & S_IWGRP) != 0) writers.group = static_cast<uint32_t>(group);
+  writers.anyone = (mode & S_IWOTH) != 0;
+  writers.sticky = (mode & S_ISVTX) != 0;
+  return writers;
+}
+
 void Describe(const struct stat& status, FileStatus* file_status) {
   file_status->size = status.st_size;
   file_status->regular = S_ISREG(status.st_mode);
+  file_status->links = static_cast<uint32_t>(status.st_nlink);
   file_status->identity = FileIdentity{static_cast<uint64_t>(status.st_dev),
                                        static_cast<uint64_t>(status.st_ino)};
-  Writers& writers = file_status->writers;
-  writers = Writers{};
-  if (status.st_uid != 0 && status.st_uid != geteuid())
-    writers.other_owner = static_cast<uint32_t>(status.st_uid);
-  if ((status.st_mode & S_IWGRP) != 0)
-    writers.group = static_cast<uint32_t>(status.st_gid);
-  writers.anyone = (status.st_mode & S_IWOTH) != 0;
-  writers.sticky = (status.st_mode & S_ISVTX) != 0;
+  file_status->writers =
+      WritersOf(status.st_uid, status.st_gid, status.st_mode);
 }
 
-/// Which symbolic link at a name in a folder an open follows.
-enum class LinkRule : uint8_t {
-  /// Any: nobody but the effective user and root may write the folder.
-  kFollow,
-  /// Only one that the effective user or root owns: the folder is sticky
-  /// and theirs, so that nobody else can put a link in that one's place.
-  kFollowOwnLinks,
-  /// None: another user could have made it.
-  kNoLink,
+#if defined(__linux__)
+/// Whether a file system of this kind holds the kernel's own files, which
+/// read as regular files but are none.
+bool IsKernelFileSystem(decltype(statfs::f_type) type) {
+  switch (static_cast<unsigned long>(type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// Whether the file at `name` in `folder` ("" the folder itself) is on a
+/// file system of the kernel's own.
+bool OnKernelFileSystem(int folder, const char* name) {
+  const int fd = *name == '\0'
+                     ? folder
+                     : openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct statfs volume {};
+  const bool kernel =
+      fstatfs(fd, &volume) == 0 && IsKernelFileSystem(volume.f_type);
+  if (fd != folder) close(fd);
+  return kernel;
+}
+#endif
+
+/// The status of the file at `name` in `folder` ("" the folder itself),
+/// with its birth time where the system records one; a regular file of
+/// the kernel's own is told as none. -1 with errno set on a failure.
+int Examine(int folder, const char* name, int flags, FileStatus* file_status) {
+  if (*name == '\0') flags |= AT_EMPTY_PATH;
+#if defined(__linux__) && defined(STATX_BTIME)
+  struct statx extended {};
+  if (statx(folder, name, flags, STATX_BASIC_STATS | STATX_BTIME,
+            &extended) != 0)
+    return -1;
+  struct stat status {};
+  status.st_dev = makedev(extended.stx_dev_major, extended.stx_dev_minor);
+  status.st_ino = static_cast<ino_t>(extended.stx_ino);
+  status.st_mode = extended.stx_mode;
+  status.st_nlink = extended.stx_nlink;
+  status.st_uid = extended.stx_uid;
+  status.st_gid = extended.stx_gid;
+  status.st_size = static_cast<off_t>(extended.stx_size);
+  Describe(status, file_status);
+  if ((extended.stx_mask & STATX_BTIME) != 0 && extended.stx_btime.tv_sec > 0)
+    file_status->identity.birth =
+        static_cast<uint64_t>(extended.stx_btime.tv_sec) * 1000000000u +
+        extended.stx_btime.tv_nsec;
+#else
+  struct stat status {};
+  if (fstatat(folder, name, &status, flags) != 0) return -1;
+  Describe(status, file_status);
+#endif
+#if defined(__linux__)
+  // The kernel's own file systems have no device of their own: only then
+  // is the file system asked.
+  if (file_status->regular && major(status.st_dev) == 0 &&
+      OnKernelFileSystem(folder, name))
+    file_status->regular = false;
+#endif
+  return 0;
+}
+
+int FolderFd(DirectoryHandle directory) { return static_cast<int>(directory); }
+
+/// The links a path may pass through, as the kernel allows.
+constexpr int kHopLimit = 40;
+
+/// An open descriptor, closed when it goes.
+class Held {
+ public:
+  Held() = default;
+  explicit Held(int fd) : fd_(fd) {}
+  Held(Held&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Held& operator=(Held&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() { Reset(); }
+  int fd() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  void Reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
 };
 
-LinkRule RuleFor(const Writers& folder) {
-  if (folder.OnlyUsAndRoot()) return LinkRule::kFollow;
-  if (folder.sticky && !folder.other_owner) return LinkRule::kFollowOwnLinks;
-  return LinkRule::kNoLink;
-}
-
-/// A held folder's handle carries its descriptor and its link rule, so that
-/// an open in it looks nothing up.
-DirectoryHandle FolderHandle(int fd, LinkRule rule) {
-  return static_cast<DirectoryHandle>(fd) << 2 |
-         static_cast<DirectoryHandle>(rule);
-}
-int FolderFd(DirectoryHandle directory) {
-  return static_cast<int>(directory >> 2);
-}
-LinkRule RuleOf(DirectoryHandle directory) {
-  return static_cast<LinkRule>(directory & 3);
-}
-
-/// The rest of an open whose first attempt failed: again after EINTR, and
-/// again without O_NOFOLLOW for a link in a sticky folder that only its
-/// owner could have put there.
-int OpenAfterFailure(int folder, const char* name, int flags, LinkRule rule,
-                     int guarded) {
-  int fd = -1;
-  while (errno == EINTR) {
-    fd = openat(folder, name, guarded);
-    if (fd >= 0) return fd;
-  }
-  if (errno != ELOOP || rule != LinkRule::kFollowOwnLinks) return fd;
-  struct stat link {};
-  if (fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISLNK(link.st_mode) ||
-      (link.st_uid != 0 && link.st_uid != geteuid())) {
-    errno = ELOOP;
-    return -1;
-  }
-  do fd = openat(folder, name, flags);
+/// Opens `path` in `at` as a folder to walk from; -1 with errno set.
+int OpenFolder(int at, const char* path, int extra_flags) {
+  int fd;
+  do fd = openat(at, path, kDirectoryFlags | extra_flags);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-/// Opens `name` in the folder `folder` with `flags` under `rule`; -1 with
-/// errno set, or ELOOP for a link the rule does not follow.
-inline int OpenUnderRule(int folder, const char* name, int flags,
-                         LinkRule rule) {
-  const int guarded = rule == LinkRule::kFollow ? flags : flags | O_NOFOLLOW;
-  const int fd = openat(folder, name, guarded);
-  if (fd >= 0) return fd;
-  return OpenAfterFailure(folder, name, flags, rule, guarded);
+/// The folder `path` in `at` in one call, where the kernel can refuse every
+/// symbolic link on the way; -1 where it cannot, or where a link is there.
+int OpenWithoutLinks(int at, const std::string& path) {
+#if defined(__linux__) && defined(SYS_openat2) && \
+    __has_include(<linux/openat2.h>)
+  struct open_how how {};
+  how.flags = static_cast<uint64_t>(kDirectoryFlags);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  long fd;
+  do fd = syscall(SYS_openat2, at, path.c_str(), &how, sizeof how);
+  while (fd < 0 && errno == EINTR);
+  return static_cast<int>(fd);
+#else
+  static_cast<void>(at);
+  static_cast<void>(path);
+  return -1;
+#endif
+}
+
+/// Whether an open without links failed for want of telling, not for the
+/// path: a link is on the way (ELOOP), or the kernel, or a filter in front
+/// of it, has no such call or flags. The walk one name at a time decides.
+bool CannotTell(int error) {
+  return error == ELOOP || error == ENOSYS || error == EPERM ||
+         error == EINVAL || error == E2BIG || error == EAGAIN;
+}
+
+/// The full path of the folder held as `fd`, where the system tells it;
+/// "" otherwise.
+std::string FolderPath(int fd) {
+#if defined(__linux__)
+  char path[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(self.c_str(), path, sizeof path);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof path && path[0] == '/')
+    return std::string(path, static_cast<std::size_t>(n));
+#elif defined(F_GETPATH)
+  char path[PATH_MAX];
+  if (fcntl(fd, F_GETPATH, path) == 0) return path;
+#else
+  static_cast<void>(fd);
+#endif
+  return "";
+}
+
+/// The names of `path` from its last to its first, as a walk pops them.
+std::vector<std::string> NamesToWalk(const std::string& path) {
+  std::vector<std::string> names;
+  std::size_t end = path.size();
+  while (end > 0) {
+    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+    if (end > begin) names.push_back(path.substr(begin, end - begin));
+    if (slash == std::string::npos) break;
+    end = slash;
+  }
+  return names;
+}
+
+/// A walk of paths one name at a time from a held folder, under the link
+/// rule, counting the links it passes through.
+class PathWalk {
+ public:
+  explicit PathWalk(LinkRefusal* refusal) : refusal_(refusal) {}
+
+  /// Walks the folders of `path` from `*folder` (the root for an absolute
+  /// one), leaving `*folder` on the last one reached. A link on the way is
+  /// followed only where the link rule lets, and its target walked as the
+  /// rest of the path.
+  IoStatus Folders(const std::string& path, Held* folder) {
+    if (path.empty()) return IoFault::kNone;
+    if (const int fd = OpenWithoutLinks(folder->fd(), path); fd >= 0) {
+      *folder = Held(fd);
+      return IoFault::kNone;
+    } else if (!CannotTell(errno)) {
+      // The kernel walked the path and failed as the walk below would.
+      return OsErrorStatus(errno);
+    }
+    std::vector<std::string> names = NamesToWalk(path);
+    if (path.front() == '/') {
+      IoStatus status = Root(folder);
+      if (!status.ok()) return status;
+    }
+    while (!names.empty()) {
+      const std::string name = std::move(names.back());
+      names.pop_back();
+      if (name == ".") continue;
+      if (const int fd = OpenFolder(folder->fd(), name.c_str(), O_NOFOLLOW);
+          fd >= 0) {
+        *folder = Held(fd);
+        continue;
+      }
+      const int error = errno;
+      if (error != ELOOP && error != ENOTDIR) return OsErrorStatus(error);
+      std::string target;
+      bool link = false;
+      const IoStatus status = ReadLink(*folder, name, true, &target, &link);
+      if (!link) return status.ok() ? OsErrorStatus(error) : status;
+      if (!status.ok()) return status;
+      if (target.front() == '/') {
+        const IoStatus rooted = Root(folder);
+        if (!rooted.ok()) return rooted;
+      }
+      for (std::string& part : NamesToWalk(target))
+        names.push_back(std::move(part));
+    }
+    return IoFault::kNone;
+  }
+
+  /// Follows the link at `*name` in `*folder` where the link rule lets:
+  /// `*folder` becomes the folder that holds its target, `*name` the
+  /// target's last name. `*link` false where no link is there.
+  IoStatus ThroughLink(Held* folder, std::string* name, bool* link) {
+    std::string target;
+    IoStatus status = ReadLink(*folder, *name, false, &target, link);
+    if (!*link || !status.ok()) return status;
+    PathParts parts = SplitPath(target);
+    // A target that ends in a folder: the name is the folder itself.
+    if (parts.name.empty() || parts.name == "." || parts.name == "..") {
+      parts.folder = target;
+      parts.name = ".";
+    }
+    *name = parts.name;
+    return Folders(parts.folder, folder);
+  }
+
+ private:
+  static IoStatus Root(Held* folder) {
+    const int fd = OpenFolder(AT_FDCWD, "/", 0);
+    if (fd < 0) return OsErrorStatus(errno);
+    *folder = Held(fd);
+    return IoFault::kNone;
+  }
+
+  /// The target of the link at `name` in `folder`, where the folder's link
+  /// rule follows it; kUntrustedLink, told in the refusal, where not.
+  IoStatus ReadLink(const Held& folder, const std::string& name,
+                    bool to_a_folder, std::string* target, bool* link) {
+    *link = false;
+    struct stat entry {};
+    if (fstatat(folder.fd(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+      return OsErrorStatus(errno);
+    if (!S_ISLNK(entry.st_mode)) return IoFault::kNone;
+    *link = true;
+    struct stat held {};
+    if (fstat(folder.fd(), &held) != 0) return OsErrorStatus(errno);
+    const Writers writers = WritersOf(held.st_uid, held.st_gid, held.st_mode);
+    const LinkRule rule = RuleFor(writers);
+    const bool ours = entry.st_uid == 0 || entry.st_uid == geteuid();
+    if (rule == LinkRule::kNoLink ||
+        (rule == LinkRule::kFollowOwnLinks && !ours)) {
+      const std::string where = FolderPath(folder.fd());
+      *refusal_ = LinkRefusal{where.empty() ? "" : JoinPath(where, name),
+                              writers, true, to_a_folder,
+                              !to_a_folder && hops_ == 0};
+      return IoStatus(IoFault::kUntrustedLink, ELOOP);
+    }
+    if (++hops_ > kHopLimit) return OsErrorStatus(ELOOP);
+    char text[PATH_MAX];
+    const ssize_t n = readlinkat(folder.fd(), name.c_str(), text, sizeof text);
+    if (n < 0) return OsErrorStatus(errno);
+    if (n == 0 || static_cast<std::size_t>(n) >= sizeof text)
+      return OsErrorStatus(ENAMETOOLONG);
+    target->assign(text, static_cast<std::size_t>(n));
+    return IoFault::kNone;
+  }
+
+  LinkRefusal* refusal_;
+  int hops_ = 0;
+};
+
+/// Opens `name` in `folder`, never through a link: the fast way, which
+/// every candidate takes. -1 with errno set (ELOOP at a link).
+inline int OpenNoLink(int folder, const char* name, int flags) {
+  int fd;
+  do fd = openat(folder, name, flags | O_NOFOLLOW);
+  while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 class RealFileSystem : public FileSystem {
  public:
   IoStatus OpenDirectory(const std::string& path,
                         DirectoryHandle* directory) override {
-    int fd;
-    do fd = open(path.empty() ? "." : path.c_str(), kDirectoryFlags);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return OsErrorStatus(errno);
+    // The current directory, which the caller chose, is where a relative
+    // path starts.
+    Held folder(OpenFolder(AT_FDCWD, ".", 0));
+    if (folder.fd() < 0) return OsErrorStatus(errno);
+    const IoStatus walked = PathWalk(&refusal_).Folders(path, &folder);
+    if (!walked.ok()) return walked;
     struct stat status {};
-    if (fstat(fd, &status) != 0) {
-      const int error = errno;
-      close(fd);
-      return OsErrorStatus(error);
-    }
+    if (fstat(folder.fd(), &status) != 0) return OsErrorStatus(errno);
     // A directory that was removed while the process stood in it.
-    if (status.st_nlink == 0) {
-      close(fd);
-      return IoStatus(IoFault::kNotFound, ENOENT);
-    }
-    FileStatus folder;
-    Describe(status, &folder);
-    *directory = FolderHandle(fd, RuleFor(folder.writers));
+    if (status.st_nlink == 0) return IoStatus(IoFault::kNotFound, ENOENT);
+    *directory = static_cast<DirectoryHandle>(folder.Release());
     return IoFault::kNone;
   }
 
   void CloseDirectory(DirectoryHandle directory) override {
     close(FolderFd(directory));
+  }
+
+  LinkRefusal RefusedLink() override { return refusal_; }
+
+  std::string HeldPath(DirectoryHandle directory,
+                       const std::string& name) override {
+    std::string last = name;
+    const Held folder = FinalFolder(FolderFd(directory), &last);
+    if (folder.fd() < 0) return "";
+    const std::string path = FolderPath(folder.fd());
+    if (path.empty()) return "";
+    return last.empty() || last == "." ? path : JoinPath(path, last);
+  }
+
+  IoStatus GetFolderStatus(DirectoryHandle directory, const std::string& name,
+                           FileStatus* status) override {
+    std::string last = name;
+    const Held folder = FinalFolder(FolderFd(directory), &last);
+    if (folder.fd() < 0) return OsErrorStatus(errno);
+    if (Examine(folder.fd(), "", 0, status) != 0) return OsErrorStatus(errno);
+    return IoFault::kNone;
   }
 
   std::string FullPath(const std::string& directory,
@@ -200,9 +459,9 @@ class RealFileSystem : public FileSystem {
     return path;
   }
 
-  IoStatus FindNameIgnoringCase(DirectoryHandle directory,
-                               const std::string& name,
-                               std::string* found) override {
+  IoStatus FindNamesIgnoringCase(DirectoryHandle directory,
+                                 const std::string& name,
+                                 std::vector<std::string>* found) override {
     found->clear();
     const int fd =
         openat(FolderFd(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -213,91 +472,107 @@ class RealFileSystem : public FileSystem {
       close(fd);
       return OsErrorStatus(error);
     }
-    while (const dirent* entry = readdir(dir)) {
-      if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
-      if (found->empty() || *found > entry->d_name) *found = entry->d_name;
-    }
+    while (const dirent* entry = readdir(dir))
+      if (strcasecmp(entry->d_name, name.c_str()) == 0)
+        found->push_back(entry->d_name);
     closedir(dir);
+    std::sort(found->begin(), found->end());
     return IoFault::kNone;
   }
 
   IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override {
     const int flags = kOpenFlags[static_cast<std::size_t>(access)];
-    const int fd = OpenUnderRule(FolderFd(directory), name.c_str(), flags,
-                                 RuleOf(directory));
-    if (fd < 0) return OpenFault(errno, OsCall::kOpen);
-    *handle = fd;
-    return IoFault::kNone;
+    const int fd = OpenNoLink(FolderFd(directory), name.c_str(), flags);
+    if (fd >= 0) {
+      *handle = fd;
+      return IoFault::kNone;
+    }
+    return OpenThroughLinks(errno, FolderFd(directory), name, flags, handle);
   }
 
   IoStatus OpenForAppending(const std::string& path, bool create,
-                            FileHandle* handle, bool* made) override {
+                            FileHandle* handle, bool* made,
+                            FileStatus* folder_status) override {
     constexpr int kFlags =
         O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     *made = false;
     const PathParts parts = SplitPath(path);
-    int folder;
-    do folder = open(parts.folder.empty() ? "." : parts.folder.c_str(),
-                     kDirectoryFlags);
-    while (folder < 0 && errno == EINTR);
-    struct stat folder_status {};
-    if (folder < 0 || fstat(folder, &folder_status) != 0) {
-      const int error = errno;
-      if (folder >= 0) close(folder);
+    Held folder(OpenFolder(AT_FDCWD, ".", 0));
+    IoStatus status = folder.fd() < 0 ? OsErrorStatus(errno) : IoStatus();
+    PathWalk walk(&refusal_);
+    if (status.ok()) status = walk.Folders(parts.folder, &folder);
+    if (!status.ok()) {
       // No folder holds no journal; one to be made needs it.
+      const int error = status.os_error;
       *made = create && (error == ENOENT || error == ENOTDIR);
+      if (status.fault == IoFault::kUntrustedLink) {
+        *made = false;
+        return status;
+      }
       if (!create && error == ENOENT) return IoStatus(IoFault::kNotFound, error);
       return OsErrorStatus(error, *made ? OsCall::kCreate : OsCall::kOpen);
     }
-    FileStatus described;
-    Describe(folder_status, &described);
-    const LinkRule rule = RuleFor(described.writers);
-    const IoStatus status =
-        OpenOrMake({folder, parts.name, rule}, kFlags, create, handle, made);
-    close(folder);
-    return status;
+    return OpenOrMake(walk, std::move(folder), parts.name, kFlags,
+                      AppendTarget{create, handle, made, folder_status});
   }
 
   IoStatus GetPathStatus(const std::string& path,
                          FileStatus* file_status) override {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return OsErrorStatus(errno);
-    Describe(status, file_status);
+    PathParts parts = SplitPath(path);
+    Held folder(OpenFolder(AT_FDCWD, ".", 0));
+    if (folder.fd() < 0) return OsErrorStatus(errno);
+    PathWalk walk(&refusal_);
+    IoStatus status = walk.Folders(parts.folder, &folder);
+    for (bool link = true; status.ok() && link;)
+      status = walk.ThroughLink(&folder, &parts.name, &link);
+    if (!status.ok()) return status;
+    if (Examine(folder.fd(), parts.name.c_str(), AT_SYMLINK_NOFOLLOW,
+                file_status) != 0)
+      return OsErrorStatus(errno);
     return IoFault::kNone;
   }
 
   IoStatus GetStreamStatus(Stream stream, FileStatus* file_status) override {
-    struct stat status {};
     const int fd = stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
-    if (fstat(fd, &status) != 0) return OsErrorStatus(errno);
-    Describe(status, file_status);
+    if (Examine(fd, "", 0, file_status) != 0) return OsErrorStatus(errno);
     return IoFault::kNone;
   }
 
   IoStatus CheckCreatable(const std::string& path) override {
+    const PathParts parts = SplitPath(path);
+    Held folder(OpenFolder(AT_FDCWD, ".", 0));
+    IoStatus status = folder.fd() < 0 ? OsErrorStatus(errno) : IoStatus();
+    if (status.ok()) status = PathWalk(&refusal_).Folders(parts.folder, &folder);
+    if (status.fault == IoFault::kUntrustedLink) return status;
+    if (!status.ok()) return OsErrorStatus(status.os_error, OsCall::kCreate);
     // A name taken by a link that leads nowhere is not made, as the
     // creation would find.
-    if (struct stat link {}; lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    if (struct stat link {};
+        fstatat(folder.fd(), parts.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) ==
+            0 &&
+        S_ISLNK(link.st_mode))
       return IoFault::kDanglingLink;
-    const PathParts parts = SplitPath(path);
-    const std::string folder = parts.folder.empty() ? "." : parts.folder;
     // As the creation would be judged: by the effective user, and EROFS
     // for a file system mounted read-only.
-    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    if (faccessat(folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
       return OsErrorStatus(errno, OsCall::kCreate);
     // Where the C library judges the access from the mode bits alone, a
     // read-only mount still answers here.
     if (struct statvfs volume {};
-        statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        fstatvfs(folder.fd(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
       return OsErrorStatus(EROFS, OsCall::kCreate);
     return IoFault::kNone;
   }
 
-  IoStatus SyncDirectory(const std::string& folder) override {
+  IoStatus SyncDirectory(const std::string& path) override {
+    Held folder(OpenFolder(AT_FDCWD, ".", 0));
+    IoStatus status = folder.fd() < 0 ? OsErrorStatus(errno) : IoStatus();
+    if (status.ok()) status = PathWalk(&refusal_).Folders(path, &folder);
+    if (status.fault == IoFault::kUntrustedLink) return status;
+    if (!status.ok()) return OsErrorStatus(status.os_error, OsCall::kSync);
     int fd;
-    do fd = open(folder.empty() ? "." : folder.c_str(),
-                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    do fd = openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return OsErrorStatus(errno, OsCall::kSync);
     const int result = fsync(fd);
@@ -359,9 +634,8 @@ class RealFileSystem : public FileSystem {
   }
 
   IoStatus GetFileStatus(FileHandle handle, FileStatus* file_status) override {
-    struct stat status {};
-    if (fstat(Fd(handle), &status) != 0) return OsErrorStatus(errno);
-    Describe(status, file_status);
+    if (Examine(Fd(handle), "", 0, file_status) != 0)
+      return OsErrorStatus(errno);
     return IoFault::kNone;
   }
 
@@ -437,51 +711,123 @@ class RealFileSystem : public FileSystem {
   }
 
  private:
-  /// The fault of a failed open: a link the rule does not follow is told
-  /// as such.
+  /// Where a journal's open puts what it found.
+  struct AppendTarget {
+    bool create;
+    FileHandle* handle;
+    bool* made;
+    FileStatus* folder;
+  };
+
+  /// The folder that holds what `*name` in `folder_fd` leads to, links at
+  /// it followed under the link rule, and the last name there; where a link
+  /// is not followed, the held folder and the name as given.
+  static Held FinalFolder(int folder_fd, std::string* name) {
+    Held folder(fcntl(folder_fd, F_DUPFD_CLOEXEC, 0));
+    if (folder.fd() < 0 || name->empty()) return folder;
+    LinkRefusal ignored;
+    PathWalk walk(&ignored);
+    for (bool link = true; link;) {
+      Held before(fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0));
+      if (before.fd() < 0) return before;
+      std::string was = *name;
+      if (!walk.ThroughLink(&folder, name, &link).ok()) {
+        *name = std::move(was);
+        return before;
+      }
+    }
+    return folder;
+  }
+
+  /// The fault of a failed open.
   static IoStatus OpenFault(int error, OsCall call) {
-    if (error == ELOOP) return IoStatus(IoFault::kUntrustedLink, error);
     return OsErrorStatus(error, call);
+  }
+
+  /// Opens `name` in `folder_fd`, a link at it followed where the link rule
+  /// lets and its target walked: the slow way, once the fast one met a
+  /// link or a fault.
+  IoStatus OpenThroughLinks(
+      int error, int folder_fd, std::string name, int flags,
+      FileHandle* handle) {
+    if (error != ELOOP) return OpenFault(error, OsCall::kOpen);
+    Held folder(fcntl(folder_fd, F_DUPFD_CLOEXEC, 0));
+    if (folder.fd() < 0) return OsErrorStatus(errno);
+    PathWalk walk(&refusal_);
+    for (;;) {
+      bool link = false;
+      const IoStatus status = walk.ThroughLink(&folder, &name, &link);
+      if (!status.ok()) return status;
+      // ELOOP for a file that is no link is the kernel's own.
+      if (!link) return OpenFault(ELOOP, OsCall::kOpen);
+      const int fd = OpenNoLink(folder.fd(), name.c_str(), flags);
+      if (fd >= 0) {
+        *handle = fd;
+        return IoFault::kNone;
+      }
+      if (errno != ELOOP) return OpenFault(errno, OsCall::kOpen);
+    }
   }
 
   /// Opens `name` in `folder` if it is there, else makes it, never both at
   /// once: so that the run knows whether the name is its own to flush into
-  /// its folder. A second try covers another run that made it meanwhile.
-  /// A name in an open folder, and the rule its links are opened by.
-  struct NameInFolder {
-    int folder;
-    const std::string& name;
-    LinkRule rule;
-  };
-  static IoStatus OpenOrMake(const NameInFolder& at, int flags, bool create,
-                             FileHandle* handle, bool* made) {
-    const auto& [folder, name, rule] = at;
+  /// its folder. A link at the name is followed under the link rule, but
+  /// its target is never made. A second try covers another run that made
+  /// it meanwhile.
+  IoStatus OpenOrMake(PathWalk& walk, Held folder, std::string name,
+                      int flags, AppendTarget target) {
+    bool through_link = false;
     for (int attempt = 0;; ++attempt) {
-      *made = false;
-      int fd = OpenUnderRule(folder, name.c_str(), flags, rule);
+      *target.made = false;
+      int fd = OpenNoLink(folder.fd(), name.c_str(), flags);
+      if (fd < 0 && errno == ELOOP) {
+        bool link = false;
+        const IoStatus status = walk.ThroughLink(&folder, &name, &link);
+        if (!status.ok()) {
+          // The target's folder is not there: nothing to make.
+          if (target.create && status.fault != IoFault::kUntrustedLink &&
+              (status.os_error == ENOENT || status.os_error == ENOTDIR))
+            return IoFault::kDanglingLink;
+          return status;
+        }
+        if (!link) return OpenFault(ELOOP, OsCall::kOpen);
+        through_link = true;
+        --attempt;
+        continue;
+      }
       if (fd >= 0) {
-        *handle = fd;
+        *target.handle = fd;
+        if (Examine(folder.fd(), "", 0, target.folder) != 0) {
+          const int error = errno;
+          close(fd);
+          return OsErrorStatus(error);
+        }
         return IoFault::kNone;
       }
-      if (errno != ENOENT || !create) return OpenFault(errno, OsCall::kOpen);
-      *made = true;
-      do fd = openat(folder, name.c_str(), flags | O_CREAT | O_EXCL, 0600);
+      if (errno != ENOENT || !target.create)
+        return OpenFault(errno, OsCall::kOpen);
+      // A link's target is never made, so that a link planted there
+      // cannot steer where a file goes.
+      if (through_link) return IoFault::kDanglingLink;
+      if (attempt > 0) return OsErrorStatus(EEXIST, OsCall::kCreate);
+      *target.made = true;
+      do fd = openat(folder.fd(), name.c_str(),
+                     flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
       while (fd < 0 && errno == EINTR);
       if (fd >= 0) {
-        *handle = fd;
+        *target.handle = fd;
+        if (Examine(folder.fd(), "", 0, target.folder) != 0) {
+          const int error = errno;
+          close(fd);
+          return OsErrorStatus(error, OsCall::kCreate);
+        }
         return IoFault::kNone;
       }
       if (errno != EEXIST) return OsErrorStatus(errno, OsCall::kCreate);
-      // Still nothing to open: a symbolic link that leads nowhere, whose
-      // target is never made.
-      if (struct stat link {};
-          attempt > 0 &&
-          fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(link.st_mode))
-        return IoFault::kDanglingLink;
-      if (attempt > 0) return OsErrorStatus(EEXIST, OsCall::kCreate);
     }
   }
+
+  LinkRefusal refusal_;
 };
 
 }  // namespace

@@ -123,6 +123,12 @@ IoStatus StatusOf(HANDLE handle, FileStatus* status) {
       (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
   status->regular = GetFileType(handle) == FILE_TYPE_DISK &&
                     (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  status->links = info.nNumberOfLinks;
+  // On NTFS the file index holds its entry's sequence number in the top
+  // 16 bits, which a file made later in a reused entry does not share: it
+  // tells such files apart as a birth time would. The creation time is no
+  // birth time here: it can be set, and Wine derives it from times that
+  // change with a write.
   status->identity = FileIdentity{
       info.dwVolumeSerialNumber,
       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
@@ -258,12 +264,27 @@ class RealFileSystem : public FileSystem {
   void CloseDirectory(DirectoryHandle /*directory*/) override {}
 
   /// Windows file systems ignore letter case already, so the exact name
-  /// has found the file if it is there.
-  IoStatus FindNameIgnoringCase(DirectoryHandle /*directory*/,
-                               const std::string& /*name*/,
-                               std::string* found) override {
+  /// has found the file if it is there, and no folder holds two names
+  /// that differ in case alone.
+  IoStatus FindNamesIgnoringCase(DirectoryHandle /*directory*/,
+                                 const std::string& /*name*/,
+                                 std::vector<std::string>* found) override {
     found->clear();
     return IoFault::kNone;
+  }
+
+  std::string HeldPath(DirectoryHandle directory,
+                       const std::string& name) override {
+    return FullPath(directories_.at(static_cast<std::size_t>(directory - 1)),
+                    name);
+  }
+
+  /// A link is followed as Windows follows it: the held folder serves.
+  IoStatus GetFolderStatus(DirectoryHandle directory,
+                           const std::string& /*name*/,
+                           FileStatus* status) override {
+    return GetPathStatus(
+        directories_.at(static_cast<std::size_t>(directory - 1)), status);
   }
 
   IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
@@ -293,9 +314,13 @@ class RealFileSystem : public FileSystem {
   }
 
   IoStatus OpenForAppending(const std::string& path, bool create,
-                            FileHandle* handle, bool* made) override {
+                            FileHandle* handle, bool* made,
+                            FileStatus* folder) override {
     std::wstring wide;
     if (!FullWidePath(path, &wide)) return IoFault::kOther;
+    // Windows tells no other writer of a folder: its status serves for
+    // the identity alone.
+    *folder = FileStatus{};
     // Opened if it is there, else made, never both at once: so that the
     // run knows whether the name is its own. Shared, so that another run
     // can wait for the lock on it. A second try covers another run that

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ramparo {
 
@@ -65,6 +66,11 @@ using DirectoryHandle = std::intptr_t;
 struct FileIdentity {
   uint64_t volume = 0;
   uint64_t file = 0;
+  /// When the file was made, in nanoseconds since 1970, 0 where the system
+  /// does not tell (Windows, whose file index carries NTFS's sequence
+  /// number instead): so that a file number that the system gave again to
+  /// a file made later names another file.
+  uint64_t birth = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
@@ -86,10 +92,27 @@ struct Writers {
 
 struct FileStatus {
   int64_t size = 0;
-  /// A plain file: not a directory, FIFO, socket or device.
+  /// A plain file: not a directory, FIFO, socket, device, nor a file of
+  /// the kernel's own (procfs, sysfs).
   bool regular = false;
+  /// The number of names (hard links) the file has.
+  uint32_t links = 1;
   FileIdentity identity;
   Writers writers;
+};
+
+/// What a walk that gave kUntrustedLink refused: for the cause line.
+struct LinkRefusal {
+  /// The link, in its folder's full path (every link before it resolved);
+  /// "" where nothing was refused.
+  std::string link;
+  /// Who may write the folder that holds it, where `known`.
+  Writers folder;
+  bool known = false;
+  /// The link stands on the way to a last name, not at one.
+  bool to_a_folder = false;
+  /// The link is the path's own last name, met before any other link.
+  bool at_the_name = false;
 };
 
 class FileSystem {
@@ -97,12 +120,22 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   /// Holds the directory `path` for the run; "" is the current directory.
-  /// kNotFound when the current directory has been deleted. Whether a
-  /// symbolic link in it is followed is settled here, by the link rule
-  /// below.
+  /// kNotFound when the current directory has been deleted. The path is
+  /// walked one name at a time under the link rule (OpenFile), from the
+  /// current directory, which the caller chose, or from the root; a
+  /// link's target is walked likewise, up to 40 links a path. Whether a
+  /// symbolic link in the folder reached is followed is settled here.
   virtual IoStatus OpenDirectory(const std::string& path,
                                 DirectoryHandle* directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
+  /// The full path of `name` in the held folder `directory`, as FullPath
+  /// gives it, where the system can tell it; "" otherwise. The folder held,
+  /// not the one a path names now, which another user may have swapped
+  /// meanwhile; a link at `name` is followed only as OpenFile would.
+  virtual std::string HeldPath(DirectoryHandle /*directory*/,
+                               const std::string& /*name*/) {
+    return "";
+  }
   /// The full path of `name` in the directory `directory` ("" the current
   /// one), for the messages and the journal: canonical where it exists,
   /// every symbolic link resolved, the name's own too; where only the
@@ -110,31 +143,41 @@ class FileSystem {
   /// given otherwise. `name` "" names the directory itself.
   virtual std::string FullPath(const std::string& directory,
                                const std::string& name) = 0;
-  /// The entry of `directory` whose name equals `name` without regard to
-  /// letter case (the smallest in byte order if several do), or "" if none.
-  virtual IoStatus FindNameIgnoringCase(DirectoryHandle directory,
-                                       const std::string& name,
-                                       std::string* found) = 0;
+  /// The entries of `directory` whose names equal `name` without regard
+  /// to letter case, in byte order; none if none.
+  virtual IoStatus FindNamesIgnoringCase(DirectoryHandle directory,
+                                         const std::string& name,
+                                         std::vector<std::string>* found) = 0;
+  /// The status of the folder that holds the file `name` of the held
+  /// folder `directory`: where a link at `name` is followed (as OpenFile
+  /// follows one), the folder of its target; "" for `directory` itself.
+  virtual IoStatus GetFolderStatus(DirectoryHandle directory,
+                                   const std::string& name,
+                                   FileStatus* status) = 0;
   /// Opens an existing file without waiting on it (a FIFO's writer, say)
   /// and asking for no sharing restriction. kNotRegularFile where the
   /// platform can tell at once. The link rule: a symbolic link at `name`
   /// is followed only where nobody but the effective user and root may
   /// write the folder, or where the folder is sticky, owned by one of them
   /// and the link too; otherwise kUntrustedLink, and no race can swap a
-  /// link in between (the open itself refuses to follow it).
+  /// link in between (the open itself refuses to follow it). A link that
+  /// is followed has its target walked as OpenDirectory walks a path.
   virtual IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                            FileAccess access, FileHandle* handle) = 0;
   /// Opens the file `path` (relative to the current directory, not to a
   /// held one) for reading and for appending; `create` makes it, mode 0600,
   /// when it is missing. `*made` tells whether this call made it, and on a
-  /// failure whether the making failed. The link rule of OpenFile holds
-  /// for its name.
+  /// failure whether the making failed; `*folder` is the status of the
+  /// folder that holds it, once reached. The path is walked as
+  /// OpenDirectory walks one, and the link rule of OpenFile holds for its
+  /// name.
   virtual IoStatus OpenForAppending(const std::string& path, bool create,
-                                    FileHandle* handle, bool* made) = 0;
+                                    FileHandle* handle, bool* made,
+                                    FileStatus* folder) = 0;
   virtual IoStatus CloseFile(FileHandle handle) = 0;
 
   /// The status of the file at `path` (from the current directory), its
-  /// links followed; kNotFound when nothing is there. Opens nothing.
+  /// links followed under the link rule; kNotFound when nothing is there.
   virtual IoStatus GetPathStatus(const std::string& path,
                                  FileStatus* status) = 0;
   /// The streams whose file a journal must not be.
@@ -143,12 +186,15 @@ class FileSystem {
   virtual IoStatus GetStreamStatus(Stream stream, FileStatus* status) = 0;
   /// Whether a file could be made at `path` now, without making it: the
   /// fault its creation would meet (a folder that may not be written, a
-  /// file system that takes no writes, a folder that is not there).
+  /// file system that takes no writes, a folder that is not there, a link
+  /// on the way that the link rule does not follow).
   virtual IoStatus CheckCreatable(const std::string& path) = 0;
   /// The name of user `user`, or of group `group`, where the system can
   /// tell it; the number otherwise.
   virtual std::string UserName(uint32_t user) = 0;
   virtual std::string GroupName(uint32_t group) = 0;
+  /// What the last call that gave kUntrustedLink refused.
+  virtual LinkRefusal RefusedLink() { return {}; }
   /// Flushes the folder `folder` ("" the current one) to stable storage,
   /// so that a name just made in it survives a power cut. kNotSupported
   /// where the system has no such flush.

@@ -76,7 +76,9 @@ SectorFileOptions FileOptions(const RunOptions& options, Console& console,
 /// A journal that is twdata.dat, or the file a standard stream goes to,
 /// refused before anything is opened for writing.
 std::optional<Outcome> RefuseJournal(Journal& journal, SectorFile& file) {
-  std::optional<std::string> refusal = journal.Refusal(file.LookUpIdentity());
+  std::optional<FileIdentity> identity = file.LookUpIdentity();
+  std::optional<std::string> refusal =
+      journal.Refusal({identity, file.LookUpFolderIdentity()});
   if (!refusal) return std::nullopt;
   Outcome outcome;
   outcome.kind = CommandLineRefused{std::move(*refusal), ""};

@@ -1,63 +1,73 @@
 #include "tool/trust.h"
 
+#include "platform/link_rule.h"
 #include "tool/report/printable_name.h"
 
 namespace ramparo {
 
 namespace {
 
-/// "the user 'tw'": quoted, so that a user named nobody reads as a name.
-std::string UserText(FileSystem& file_system, uint32_t user) {
-  return "the user " + QuotedArgument(file_system.UserName(user));
+/// The names of who else may write, quoted, so that a user named nobody
+/// reads as a name.
+WriterNames NamesOf(FileSystem& file_system, const Writers& writers) {
+  WriterNames names;
+  if (writers.other_owner)
+    names.owner = QuotedArgument(file_system.UserName(*writers.other_owner));
+  if (writers.group)
+    names.group = QuotedArgument(file_system.GroupName(*writers.group));
+  return names;
 }
 
-/// "the user 'tw'", "the group 'games'", "any user": the first of those who
-/// may write.
-std::string Who(FileSystem& file_system, const Writers& writers) {
-  if (writers.other_owner) return UserText(file_system, *writers.other_owner);
-  if (writers.anyone) return "any user";
-  if (writers.group)
-    return "the group " + QuotedArgument(file_system.GroupName(*writers.group));
-  return "another user";
+/// `name` in `folder` as given, made absolute without resolving a link.
+std::string AsGiven(FileSystem& file_system, const std::string& folder,
+                    const std::string& name) {
+  if (!folder.empty() && folder.front() == '/') return JoinPath(folder, name);
+  const std::string here = file_system.FullPath("", "");
+  return JoinPath(here, folder.empty() ? name : JoinPath(folder, name));
 }
 
 }  // namespace
 
-std::string UntrustedLinkReason(FileSystem& file_system,
-                                const std::string& folder) {
-  FileStatus status;
-  const bool known =
-      file_system.GetPathStatus(folder.empty() ? "." : folder, &status).ok();
-  const Writers& writers = status.writers;
-  std::string reason = "a symbolic link in a folder that ";
-  if (!known) return reason + "others may write; it is not followed "
-                             "(replace the link with the file)";
-  reason += Who(file_system, writers) + " can write";
-  // In a sticky folder of the user's or root's own, only a link of
-  // another user's is refused.
-  if (!writers.other_owner && writers.sticky)
-    return reason + ", made by another user; it is not followed (replace "
-                    "the link with the file)";
-  reason += "; it is not followed (";
-  if (writers.other_owner)
-    return reason + "run ramparo as " +
-           QuotedArgument(file_system.UserName(*writers.other_owner)) +
-           ", or replace the link with the file)";
-  return reason + "chmod go-w the folder, or replace the link with the file)";
+LinkCause UntrustedLinkCause(FileSystem& file_system, const std::string& folder,
+                             const std::string& name) {
+  LinkRefusal refused = file_system.RefusedLink();
+  if (refused.link.empty() || refused.at_the_name) {
+    // The folder was reached: its canonical name is the run's to tell.
+    if (!refused.known) {
+      FileStatus status;
+      refused.known =
+          file_system.GetPathStatus(folder.empty() ? "." : folder, &status)
+              .ok();
+      refused.folder = status.writers;
+    }
+    return LinkCause{
+        JoinPath(file_system.FullPath(folder, ""), name),
+        UntrustedLinkWords(refused.folder, NamesOf(file_system, refused.folder),
+                           refused.known, false)};
+  }
+  return LinkCause{
+      AsGiven(file_system, folder, name),
+      "reached through " + PrintableName(refused.link) + ", " +
+          UntrustedLinkWords(refused.folder,
+                             NamesOf(file_system, refused.folder), true,
+                             refused.to_a_folder)};
 }
 
 std::optional<std::string> UntrustedJournalReason(FileSystem& file_system,
                                                   const FileStatus& journal,
                                                   const std::string& path) {
-  const Writers& writers = journal.writers;
-  if (writers.OnlyUsAndRoot()) return std::nullopt;
-  if (writers.other_owner)
-    return "belongs to " + UserText(file_system, *writers.other_owner) +
-           ", who can write it; it is not trusted (run ramparo as " +
-           QuotedArgument(file_system.UserName(*writers.other_owner)) +
-           ", or keep the journal in a file of the user who runs it)";
-  return "can be written by " + Who(file_system, writers) +
-         "; it is not trusted (chmod go-w " + PrintableName(path) + ")";
+  if (journal.writers.OnlyUsAndRoot()) return std::nullopt;
+  return UntrustedFileWords(journal.writers,
+                            NamesOf(file_system, journal.writers),
+                            PrintableName(path));
+}
+
+std::optional<std::string> HardLinkReason(FileSystem& file_system,
+                                          const FileStatus& file,
+                                          const FileStatus& folder) {
+  if (HardLinksTrusted(file, folder.writers)) return std::nullopt;
+  return HardLinkWords(file.links, folder.writers,
+                       NamesOf(file_system, folder.writers));
 }
 
 }  // namespace ramparo

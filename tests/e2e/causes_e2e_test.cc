@@ -548,7 +548,8 @@ class OpenFaultE2eTest : public E2eTest,
     if (c.opened == Opened::kWorkingFolder) tool.working_directory = Game();
     const std::vector<std::string> strace = Strace(
         {"-P", path, "-e",
-         std::string("inject=openat:error=") + c.error + ":when=" + when});
+         std::string("inject=openat,openat2:error=") + c.error +
+             ":when=" + when});
     tool.wrapper.insert(tool.wrapper.begin(), strace.begin(), strace.end());
     ProcessResult result = RunRedirected(tool, output_.path());
     result.stderr_bytes = WithoutStraceNotes(result.stderr_bytes);

@@ -5,6 +5,7 @@
 // where it cannot name a change; and a file is found by any of its names.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,19 @@ TEST_F(JournalE2eTest, RunsUndoneInTurnGiveTheBytesBack) {
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   struct stat data_status {};
   ASSERT_EQ(stat(DataPath().c_str(), &data_status), 0);
+  // The device, the file number and, where the system records it, the
+  // birth time in nanoseconds.
+  std::string identity = std::to_string(data_status.st_dev) + ":" +
+                         std::to_string(data_status.st_ino);
+#if defined(STATX_BTIME)
+  if (struct statx extended {};
+      statx(AT_FDCWD, DataPath().c_str(), 0, STATX_BTIME, &extended) == 0 &&
+      (extended.stx_mask & STATX_BTIME) != 0 && extended.stx_btime.tv_sec > 0)
+    identity += ":" + std::to_string(
+                          static_cast<uint64_t>(extended.stx_btime.tv_sec) *
+                              1000000000u +
+                          extended.stx_btime.tv_nsec);
+#endif
 
   // Each run finds the sectors of the runs before it defended, and goes on
   // drawing.
@@ -150,9 +164,7 @@ TEST_F(JournalE2eTest, RunsUndoneInTurnGiveTheBytesBack) {
     ASSERT_TRUE(line) << lines.back();
     EXPECT_EQ((*line)["result"].text, "done");
     EXPECT_EQ((*line)["file"].text, FilePath());
-    EXPECT_EQ((*line)["identity"].text,
-              std::to_string(data_status.st_dev) + ":" +
-                  std::to_string(data_status.st_ino));
+    EXPECT_EQ((*line)["identity"].text, identity);
     EXPECT_EQ((*line)["line"].number, run + 1);
     EXPECT_EQ((*line)["time"].text, time);
     const int sector = static_cast<int>((*line)["sector"].number);

@@ -679,8 +679,9 @@ TEST_F(SignalE2eTest, WriterWithoutALockKeepsItsChangeInTheChosenRecord) {
   RAMPARO_NEEDS_STRACE();
   const universe::Bytes before = Whole();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-  // Held after the write-back's look at the size, before its write.
-  HeldRun held(*this, "newfstatat", 2, "", output_.path());
+  // Held after the write-back's look at the size (the second status of the
+  // file, after the first open's), before its write.
+  HeldRun held(*this, "statx", 2, "", output_.path());
   const pid_t ramparo = held.WaitUntilHeld();
   ASSERT_GT(ramparo, 0);
   // Between the run's read under its lock and its write, another program

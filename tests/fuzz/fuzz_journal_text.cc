@@ -33,9 +33,14 @@ class OneFile final : public FileSystem {
   std::string FullPath(const std::string&, const std::string& name) override {
     return "/" + name;
   }
-  IoStatus FindNameIgnoringCase(DirectoryHandle, const std::string&,
-                                std::string* found) override {
+  IoStatus FindNamesIgnoringCase(DirectoryHandle, const std::string&,
+                                 std::vector<std::string>* found) override {
     found->clear();
+    return IoFault::kNone;
+  }
+  IoStatus GetFolderStatus(DirectoryHandle, const std::string&,
+                           FileStatus* status) override {
+    *status = FileStatus{};
     return IoFault::kNone;
   }
   IoStatus OpenFile(DirectoryHandle, const std::string&, FileAccess,
@@ -43,7 +48,8 @@ class OneFile final : public FileSystem {
     return IoFault::kNotSupported;
   }
   IoStatus OpenForAppending(const std::string&, bool, FileHandle* handle,
-                            bool* made) override {
+                            bool* made, FileStatus* folder) override {
+    *folder = FileStatus{};
     *handle = 1;
     *made = false;
     return IoFault::kNone;

@@ -75,9 +75,9 @@ std::string FakeFileSystem::FullPath(const std::string& directory,
   return path;
 }
 
-IoStatus FakeFileSystem::FindNameIgnoringCase(DirectoryHandle directory,
-                                             const std::string& name,
-                                             std::string* found) {
+IoStatus FakeFileSystem::FindNamesIgnoringCase(
+    DirectoryHandle directory, const std::string& name,
+    std::vector<std::string>* found) {
   found->clear();
   const std::string prefix = directories_.at(directory) + "/";
   for (const auto& [path, file] : files) {
@@ -88,8 +88,21 @@ IoStatus FakeFileSystem::FindNameIgnoringCase(DirectoryHandle directory,
     for (std::size_t i = 0; i < entry.size(); ++i)
       same = same && std::tolower(static_cast<unsigned char>(entry[i])) ==
                          std::tolower(static_cast<unsigned char>(name[i]));
-    if (same && (found->empty() || entry < *found)) *found = entry;
+    if (same) found->push_back(entry);
   }
+  std::sort(found->begin(), found->end());
+  return IoFault::kNone;
+}
+
+IoStatus FakeFileSystem::GetFolderStatus(DirectoryHandle directory,
+                                         const std::string& /*name*/,
+                                         FileStatus* status) {
+  *status = FileStatus{};
+  const auto folder = files.find(directories_.at(directory));
+  // A folder with no entry of its own is one nobody else may write.
+  if (folder == files.end()) return IoFault::kNone;
+  status->writers = folder->second.writers;
+  status->identity = IdentityOf(folder->second);
   return IoFault::kNone;
 }
 
@@ -126,7 +139,8 @@ bool FakeFileSystem::FollowsLink(const std::string& path) const {
 
 IoStatus FakeFileSystem::OpenForAppending(const std::string& path,
                                           bool create, FileHandle* handle,
-                                          bool* made) {
+                                          bool* made, FileStatus* folder) {
+  *folder = FileStatus{};
   auto it = files.find(path);
   if (it != files.end() && !it->second.link_to.empty()) {
     *made = false;

@@ -136,14 +136,19 @@ class FakeFileSystem : public FileSystem {
   void CloseDirectory(DirectoryHandle directory) override;
   std::string FullPath(const std::string& directory,
                        const std::string& name) override;
-  IoStatus FindNameIgnoringCase(DirectoryHandle directory,
-                               const std::string& name,
-                               std::string* found) override;
+  IoStatus FindNamesIgnoringCase(DirectoryHandle directory,
+                                 const std::string& name,
+                                 std::vector<std::string>* found) override;
+  /// The writers of the held folder's entry in `files`, where there is
+  /// one, whatever the name.
+  IoStatus GetFolderStatus(DirectoryHandle directory, const std::string& name,
+                           FileStatus* status) override;
   IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                    FileAccess access, FileHandle* handle) override;
   /// Files by the path given; "append" to the hook.
   IoStatus OpenForAppending(const std::string& path, bool create,
-                            FileHandle* handle, bool* made) override;
+                            FileHandle* handle, bool* made,
+                            FileStatus* folder) override;
   /// "stat" to the hook, with the full path.
   IoStatus GetPathStatus(const std::string& path, FileStatus* status) override;
   /// The file named by `stdout_path` or `stderr_path`, if any.

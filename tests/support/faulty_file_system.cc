@@ -30,14 +30,21 @@ IoStatus FaultyFileSystem::OpenDirectory(const std::string& path,
   return inner_.OpenDirectory(path, directory);
 }
 
-IoStatus FaultyFileSystem::FindNameIgnoringCase(DirectoryHandle directory,
-                                                const std::string& name,
-                                                std::string* found) {
-  if (const auto failure = Failure("FindNameIgnoringCase", name)) {
+IoStatus FaultyFileSystem::FindNamesIgnoringCase(
+    DirectoryHandle directory, const std::string& name,
+    std::vector<std::string>* found) {
+  if (const auto failure = Failure("FindNamesIgnoringCase", name)) {
     found->clear();
     return *failure;
   }
-  return inner_.FindNameIgnoringCase(directory, name, found);
+  return inner_.FindNamesIgnoringCase(directory, name, found);
+}
+
+IoStatus FaultyFileSystem::GetFolderStatus(DirectoryHandle directory,
+                                           const std::string& name,
+                                           FileStatus* status) {
+  if (const auto failure = Failure("GetFolderStatus", name)) return *failure;
+  return inner_.GetFolderStatus(directory, name, status);
 }
 
 IoStatus FaultyFileSystem::OpenFile(DirectoryHandle directory,
@@ -51,7 +58,7 @@ IoStatus FaultyFileSystem::OpenFile(DirectoryHandle directory,
 
 IoStatus FaultyFileSystem::OpenForAppending(const std::string& path,
                                             bool create, FileHandle* handle,
-                                            bool* made) {
+                                            bool* made, FileStatus* folder) {
   if (const auto failure = Failure("OpenForAppending", path)) {
     // As a failed open tells it: the making failed where the file was to
     // be made.
@@ -59,7 +66,8 @@ IoStatus FaultyFileSystem::OpenForAppending(const std::string& path,
     *made = create && inner_.GetPathStatus(path, &status) == IoFault::kNotFound;
     return *failure;
   }
-  const IoStatus status = inner_.OpenForAppending(path, create, handle, made);
+  const IoStatus status =
+      inner_.OpenForAppending(path, create, handle, made, folder);
   if (status.ok()) names_[*handle] = SplitPath(path).name;
   return status;
 }

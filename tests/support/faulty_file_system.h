@@ -33,7 +33,8 @@ class FaultyFileSystem final : public FileSystem {
   explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
 
   /// The `nth` call (from 1) that can fail meets `fault`. The calls that
-  /// cannot fail (CloseDirectory, FullPath, UserName, GroupName) are not
+  /// cannot fail (CloseDirectory, FullPath, HeldPath, UserName, GroupName,
+  /// RefusedLink) are not
   /// counted.
   void Fail(int nth, Fault fault) { faults_[nth] = fault; }
   /// Every call counted so far, in order: the call's name and the last
@@ -51,13 +52,21 @@ class FaultyFileSystem final : public FileSystem {
                        const std::string& name) override {
     return inner_.FullPath(directory, name);
   }
-  IoStatus FindNameIgnoringCase(DirectoryHandle directory,
-                                const std::string& name,
-                                std::string* found) override;
+  std::string HeldPath(DirectoryHandle directory,
+                       const std::string& name) override {
+    return inner_.HeldPath(directory, name);
+  }
+  IoStatus FindNamesIgnoringCase(DirectoryHandle directory,
+                                 const std::string& name,
+                                 std::vector<std::string>* found) override;
+  IoStatus GetFolderStatus(DirectoryHandle directory, const std::string& name,
+                           FileStatus* status) override;
   IoStatus OpenFile(DirectoryHandle directory, const std::string& name,
                     FileAccess access, FileHandle* handle) override;
   IoStatus OpenForAppending(const std::string& path, bool create,
-                            FileHandle* handle, bool* made) override;
+                            FileHandle* handle, bool* made,
+                            FileStatus* folder) override;
+  LinkRefusal RefusedLink() override { return inner_.RefusedLink(); }
   IoStatus CloseFile(FileHandle handle) override;
   IoStatus GetPathStatus(const std::string& path, FileStatus* status) override;
   IoStatus GetStreamStatus(Stream stream, FileStatus* status) override;

@@ -557,8 +557,9 @@ TYPED_TEST(FileSystemContractTest, CheckCreatableMeetsWhatTheCreationMeets) {
     EXPECT_FALSE(this->place_.Read(c.path));
     FileHandle handle = 0;
     bool made = false;
+    FileStatus folder;
     const IoStatus status =
-        this->files().OpenForAppending(c.path, true, &handle, &made);
+        this->files().OpenForAppending(c.path, true, &handle, &made, &folder);
     EXPECT_EQ(status, c.fault);
     // Each file was missing: made, or its making was what failed.
     EXPECT_TRUE(made);
@@ -586,8 +587,9 @@ TYPED_TEST(FileSystemContractTest, OpenForAppendingTellsWhetherItMadeTheFile) {
     SCOPED_TRACE(c.name + (c.create ? ", made if missing" : ""));
     FileHandle handle = 0;
     bool made = !c.made;
+    FileStatus folder;
     const IoStatus status = this->files().OpenForAppending(
-        this->Path(c.name), c.create, &handle, &made);
+        this->Path(c.name), c.create, &handle, &made, &folder);
     EXPECT_EQ(status, c.fault);
     EXPECT_EQ(made, c.made);
     if (status.ok()) this->files().CloseFile(handle);
@@ -603,8 +605,9 @@ TYPED_TEST(FileSystemContractTest, OpenForAppendingTellsWhetherItMadeTheFile) {
   // The handle reads and writes at its offsets.
   FileHandle handle = 0;
   bool made = true;
+  FileStatus folder;
   ASSERT_EQ(this->files().OpenForAppending(this->Path("there.log"), false,
-                                           &handle, &made),
+                                           &handle, &made, &folder),
             IoFault::kNone);
   const std::array<uint8_t, 2> line{'y', '\n'};
   std::array<uint8_t, 4> got{};
@@ -648,24 +651,28 @@ TYPED_TEST(FileSystemContractTest, FullPathNamesTheFileInItsFolder) {
             this->place_.Join(none, "changes.log"));
 }
 
-/// A name of another letter case is found, so that the file opens; the
-/// smallest in byte order where several are there.
+/// A name of another letter case is found, so that the file opens.
 TYPED_TEST(FileSystemContractTest, ANameIsFoundWhateverItsCase) {
   this->place_.Write(this->Path("TwData.DAT"), {1, 2, 3});
-  std::string found = "stale";
-  ASSERT_EQ(this->files().FindNameIgnoringCase(this->folder_, "twdata.dat",
-                                               &found),
+  std::vector<std::string> found = {"stale"};
+  ASSERT_EQ(this->files().FindNamesIgnoringCase(this->folder_, "twdata.dat",
+                                                &found),
             IoFault::kNone);
-  // "" on a system that finds any case by itself: the name as given opens.
-  const std::string name = found.empty() ? "twdata.dat" : found;
+  // None on a system that finds any case by itself: the name as given
+  // opens.
+  ASSERT_LE(found.size(), 1u);
+  const std::string name = found.empty() ? "twdata.dat" : found[0];
+  if (!found.empty()) {
+    EXPECT_EQ(name, "TwData.DAT");
+  }
   FileHandle handle = 0;
   ASSERT_EQ(this->Open(name, FileAccess::kReadOnly, &handle), IoFault::kNone)
       << name;
   EXPECT_EQ(this->StatusOf(handle).size, 3);
-  ASSERT_EQ(this->files().FindNameIgnoringCase(this->folder_, "changes.log",
-                                               &found),
+  ASSERT_EQ(this->files().FindNamesIgnoringCase(this->folder_, "changes.log",
+                                                &found),
             IoFault::kNone);
-  EXPECT_EQ(found, "");
+  EXPECT_TRUE(found.empty());
 }
 
 /// A symbolic link in a folder that others may write is not followed; in
@@ -699,9 +706,10 @@ TYPED_TEST(FileSystemContractTest, ALinkIsFollowedOnlyWhereNobodyElseCouldMakeIt
       this->files().CloseFile(handle);
     }
     bool made = false;
+    FileStatus held;
     const IoStatus appending = this->files().OpenForAppending(
         this->place_.Join(this->Path(folder), "twdata.dat"), false, &handle,
-        &made);
+        &made, &held);
     EXPECT_EQ(appending, followed ? IoFault::kNone : IoFault::kUntrustedLink);
     if (appending.ok()) this->files().CloseFile(handle);
     this->files().CloseDirectory(directory);

@@ -335,10 +335,10 @@ TEST_F(Win32FileSystemTest, DirectoriesWithNamesOutsideTheAnsiCodePage) {
   EXPECT_EQ(SizeOf(handle), 1);
 
   // The name is already found whatever its case.
-  std::string found = "stale";
-  EXPECT_EQ(files_->FindNameIgnoringCase(named, "TWDATA.DAT", &found),
+  std::vector<std::string> found = {"stale"};
+  EXPECT_EQ(files_->FindNamesIgnoringCase(named, "TWDATA.DAT", &found),
             IoFault::kNone);
-  EXPECT_EQ(found, "");
+  EXPECT_TRUE(found.empty());
 }
 
 TEST_F(Win32FileSystemTest, RelativeDirectoryStaysTheOneFirstMeant) {
@@ -513,8 +513,9 @@ TEST_F(Win32FileSystemTest, CheckCreatableMeetsWhatTheCreationMeets) {
     // The real creation meets the same.
     FileHandle handle = 0;
     bool made = false;
-    const IoStatus status =
-        files_->OpenForAppending(c.path + ".made", true, &handle, &made);
+    FileStatus folder;
+    const IoStatus status = files_->OpenForAppending(c.path + ".made", true,
+                                                     &handle, &made, &folder);
     EXPECT_EQ(status, c.fault) << c.path;
     if (status.ok()) files_->CloseFile(handle);
   }
@@ -541,8 +542,9 @@ TEST_F(Win32FileSystemTest, OpenForAppendingInAMissingFolder) {
   for (const Case& c : cases) {
     FileHandle handle = 0;
     bool made = !c.made;
+    FileStatus folder;
     const IoStatus status =
-        files_->OpenForAppending(c.path, c.create, &handle, &made);
+        files_->OpenForAppending(c.path, c.create, &handle, &made, &folder);
     EXPECT_EQ(status, c.fault) << c.path << " create " << c.create;
     EXPECT_EQ(made, c.made) << c.path << " create " << c.create;
     if (status.ok()) files_->CloseFile(handle);

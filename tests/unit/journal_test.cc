@@ -101,6 +101,37 @@ TEST(JournalFormatTest, AFileIndexOfZeroNamesNoFile) {
   EXPECT_EQ(WriteJournalLine(entry).find("identity"), std::string::npos);
 }
 
+/// A line names a file of another path by its identity only where the
+/// birth times agree too: a file number given again to a file made later
+/// names another file. A line without a birth time, as older lines are,
+/// still reads, and is found by its path.
+TEST(JournalFormatTest, AnIdentityAgreesOnlyWithItsBirthTime) {
+  EXPECT_EQ(IdentityText(FileIdentity{7, 42, 1700000000123456789u}),
+            "7:42:1700000000123456789");
+  const JournalledFile file{"/b/twdata.dat",
+                            IdentityText(FileIdentity{7, 42, 200})};
+  struct Case {
+    const char* path;
+    const char* identity;
+    bool named;
+  };
+  for (const Case& c : {
+           Case{"/a/twdata.dat", "7:42:200", true},
+           Case{"/a/twdata.dat", "7:42:100", false},
+           Case{"/a/twdata.dat", "7:42", false},
+           Case{"/b/twdata.dat", "7:42", true},
+           Case{"/b/twdata.dat", "", true},
+       }) {
+    EXPECT_EQ(file.IsNamedBy(c.path, c.identity), c.named)
+        << c.path << " " << c.identity;
+  }
+  JournalEntry entry = Change(1, 1);
+  entry.identity = "7:42";
+  const JournalLineRead read = ReadJournalLine(WriteJournalLine(entry), true);
+  ASSERT_EQ(read.kind, JournalLineRead::Kind::kEntry);
+  EXPECT_EQ(read.entry.identity, "7:42");
+}
+
 struct LineCase {
   const char* name;
   std::string text;

@@ -82,15 +82,31 @@ TEST_F(RealSectorFileTest, UnchangedWriteBackLeavesTheFileAsItWas) {
 }
 
 TEST_F(RealSectorFileTest, NameInOtherCaseIsUsed) {
-  // Of two that match, the smallest in byte order, whatever the order in
-  // which the directory lists them.
   ASSERT_TRUE(universe::WriteFile(dir_ + "/TwData.Dat", {4, 5, 6}));
-  ASSERT_TRUE(universe::WriteFile(dir_ + "/TWDATA.DAT", {1, 2, 3}));
   SectorFile file(*real_, timer_);
   file.OpenSectorFile();
   file.CloseSectorFile();
-  EXPECT_EQ(file.name(), "TWDATA.DAT");
+  EXPECT_EQ(file.name(), "TwData.Dat");
   EXPECT_FALSE(fs::exists(DataPath()));
+}
+
+TEST_F(RealSectorFileTest, NamesInSeveralCasesAreRefused) {
+  // None is chosen: every one is named, in byte order, whatever the order
+  // in which the directory lists them, the exact name among them.
+  for (const char* name : {"/TwData.Dat", "/twdata.dat", "/TWDATA.DAT"})
+    ASSERT_TRUE(universe::WriteFile(dir_ + name, {1, 2, 3}));
+  SectorFile file(*real_, timer_);
+  try {
+    file.OpenSectorFile();
+    ADD_FAILURE() << "opened " << file.name();
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.error_number() - kToolFailureClass, 75);
+    ASSERT_TRUE(error.cause());
+    EXPECT_EQ(error.cause()->reason,
+              "holds TWDATA.DAT, TwData.Dat and twdata.dat, each twdata.dat "
+              "in another letter case; rename all but the game's");
+  }
+  EXPECT_EQ(file.name(), "");
 }
 
 /// A whole run meets it: refused at the open, told with its cause, and the

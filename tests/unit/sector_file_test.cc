@@ -297,10 +297,18 @@ TEST_F(FakeSectorFileTest, MissingFileIsNeverMade) {
 TEST_F(FakeSectorFileTest, NameIsFoundWhateverItsCase) {
   files_.files.clear();
   files_.Data("TwData.DAT") = {1, 2, 3};
-  files_.Data("TWDATA.DAT") = {4, 5, 6};
   EXPECT_EQ(OpenAndRead(), 0);
-  EXPECT_EQ(file_.name(), "TWDATA.DAT");  // the smallest in byte order
+  EXPECT_EQ(file_.name(), "TwData.DAT");
   EXPECT_EQ(files_.files.count("/game/twdata.dat"), 0u);
+}
+
+TEST_F(FakeSectorFileTest, NamesInTwoCasesAreRefusedUnopened) {
+  files_.files.clear();
+  files_.Data("TwData.DAT") = {1, 2, 3};
+  files_.Data("TWDATA.DAT") = {4, 5, 6};
+  EXPECT_EQ(OpenAndRead(), 75);
+  EXPECT_EQ(file_.name(), "");
+  EXPECT_EQ(files_.open_handles, 0);
 }
 
 TEST_F(FakeSectorFileTest, LaterOpensReuseTheFoundName) {

@@ -21,7 +21,8 @@ struct JournalledFile {
   /// IdentityText of the file, "" where it is not known.
   std::string identity;
   /// A line names this file by its path, or by its identity: so that a
-  /// hard link, a bind mount or a linked folder finds its changes.
+  /// hard link, a bind mount or a linked folder finds its changes. An
+  /// identity agrees only with its birth time (IdentityText).
   bool IsNamedBy(const std::string& file, const std::string& id) const {
     return file == path || (!identity.empty() && id == identity);
   }

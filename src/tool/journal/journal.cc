@@ -4,11 +4,25 @@
 #include "tool/report/fail_places.h"
 #include "tool/report/file_error_codes.h"
 #include "tool/report/printable_name.h"
+#include "tool/record/sector_record.h"
 #include "tool/trust.h"
 
 namespace ramparo {
 
 namespace {
+
+/// Whether `a` and `b` are the same name but for the letter case of
+/// A to Z.
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 /// How many lines up from the end the next line's number is looked for
 /// before the lines are counted from the start instead.
@@ -41,15 +55,16 @@ void Journal::Fail(IoStatus status, FileStep step, FailSite place) {
                     FileFailureCause(step, full_path_, status.os_error));
 }
 
-void Journal::FailUntrusted(FailSite place, std::string reason,
-                            FileStep step) {
-  // Named as given: a link's target is not the journal's to tell.
-  const PathParts given = SplitPath(path_);
-  Refuse(place, step,
-         place == places::kJournalUntrustedLink
-             ? JoinPath(file_system_.FullPath(given.folder, ""), given.name)
-             : full_path_,
+void Journal::FailUntrusted(std::string reason) {
+  Refuse(places::kJournalUntrusted, FileStep::kOpen, full_path_,
          std::move(reason));
+}
+
+void Journal::FailUntrustedLink() {
+  const PathParts given = SplitPath(path_);
+  LinkCause link = UntrustedLinkCause(file_system_, given.folder, given.name);
+  Refuse(places::kJournalUntrustedLink, FileStep::kOpen, std::move(link.path),
+         std::move(link.reason));
 }
 
 void Journal::FailDanglingLink(FailSite place) {
@@ -73,14 +88,25 @@ FileStatus Journal::Status() {
   return file;
 }
 
-std::optional<std::string> Journal::Refusal(
-    const std::optional<FileIdentity>& data) {
+std::optional<std::string> Journal::Refusal(const DataFile& data) {
   FileStatus journal;
-  // A journal still to be made is no other file.
-  if (!file_system_.GetPathStatus(path_, &journal).ok()) return std::nullopt;
-  if (data && journal.identity == *data)
+  const bool there = file_system_.GetPathStatus(path_, &journal).ok();
+  if (there && data.file && journal.identity == *data.file)
     return "the journal " + PrintableName(full_path_) +
            " is twdata.dat itself; give the journal a file of its own";
+  // Found as the game's file by any later run, made or not.
+  const PathParts given = SplitPath(path_);
+  if (FileStatus folder;
+      data.folder && EqualIgnoringCase(given.name, kSectorFileName) &&
+      file_system_.GetPathStatus(given.folder.empty() ? "." : given.folder,
+                                 &folder)
+          .ok() &&
+      folder.identity == *data.folder)
+    return "the journal " + PrintableName(full_path_) +
+           " is twdata.dat in another letter case, in the game's folder; give "
+           "the journal a name of its own";
+  // A journal still to be made is no other file.
+  if (!there) return std::nullopt;
   for (const auto stream :
        {FileSystem::Stream::kOutput, FileSystem::Stream::kError}) {
     FileStatus target;
@@ -96,24 +122,23 @@ std::optional<std::string> Journal::Refusal(
 
 bool Journal::Open(bool create) {
   bool made = false;
+  FileStatus folder;
   const IoStatus status = file_system_.OpenForAppending(
-      path_, create && !rehearses_, &handle_, &made);
+      path_, create && !rehearses_, &handle_, &made, &folder);
   if (status.fault == IoFault::kNotFound && !made) {
     if (!create) return false;
     // A dry run makes nothing: it asks whether the journal could be made.
     const IoStatus creatable = file_system_.CheckCreatable(path_);
     if (creatable.fault == IoFault::kDanglingLink)
       FailDanglingLink(places::kJournalFolder);
+    if (creatable.fault == IoFault::kUntrustedLink) FailUntrustedLink();
     if (!creatable.ok())
       Fail(creatable, FileStep::kCreate, places::kJournalFolder);
     return true;
   }
   if (status.fault == IoFault::kDanglingLink)
     FailDanglingLink(places::kJournalOpen);
-  if (status.fault == IoFault::kUntrustedLink)
-    FailUntrusted(places::kJournalUntrustedLink,
-                  UntrustedLinkReason(file_system_, SplitPath(path_).folder),
-                  FileStep::kOpen);
+  if (status.fault == IoFault::kUntrustedLink) FailUntrustedLink();
   if (!status.ok())
     Fail(status, made ? FileStep::kCreate : FileStep::kOpen,
          places::kJournalOpen);
@@ -126,8 +151,10 @@ bool Journal::Open(bool create) {
   // What another user could write decides no undo, and holds no run.
   if (std::optional<std::string> reason =
           UntrustedJournalReason(file_system_, file, full_path_))
-    FailUntrusted(places::kJournalUntrusted, std::move(*reason),
-                  FileStep::kOpen);
+    FailUntrusted(std::move(*reason));
+  if (std::optional<std::string> reason =
+          HardLinkReason(file_system_, file, folder))
+    FailUntrusted(std::move(*reason));
   Lock();
   return true;
 }

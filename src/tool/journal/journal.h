@@ -32,11 +32,18 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  /// Why this journal cannot serve beside twdata.dat, whose identity is
-  /// `data` where it is there: it is that file, or the file that standard
-  /// output or standard error goes to. Asked before anything is opened
-  /// for writing; the words of the refusal, or none.
-  std::optional<std::string> Refusal(const std::optional<FileIdentity>& data);
+  /// twdata.dat as the journal is checked against: its identity and its
+  /// folder's, where known.
+  struct DataFile {
+    std::optional<FileIdentity> file;
+    std::optional<FileIdentity> folder;
+  };
+  /// Why this journal cannot serve beside twdata.dat: it is that file, or
+  /// a name in its folder that is twdata.dat in any letter case, there or
+  /// not, or the file that standard output or standard error goes to.
+  /// Asked before anything is opened for writing; the words of the
+  /// refusal, or none.
+  std::optional<std::string> Refusal(const DataFile& data);
 
   /// Opens the journal, making it when missing and `create`, and locks the
   /// whole of it against other runs, waiting as long as for a record; the
@@ -73,10 +80,11 @@ class Journal {
   /// A link at the journal's name that leads nowhere: its target is never
   /// made, so that a link planted there cannot steer where a file goes.
   [[noreturn]] void FailDanglingLink(FailSite place);
-  /// A journal that another user could have steered: a link in a folder
-  /// others may write, or a file they may write.
-  [[noreturn]] void FailUntrusted(FailSite place, std::string reason,
-                                  FileStep step);
+  /// A journal that another user could have steered: a file they may
+  /// write, or one of several names in a folder they may write.
+  [[noreturn]] void FailUntrusted(std::string reason);
+  /// A link on the journal's path that the link rule does not follow.
+  [[noreturn]] void FailUntrustedLink();
   /// A refusal of the program's own at `step` on `path`, for `reason`.
   [[noreturn]] void Refuse(FailSite place, FileStep step, std::string path,
                            std::string reason);

@@ -487,7 +487,10 @@ std::string JournalTime(const UtcTime& time) {
 std::string IdentityText(const FileIdentity& identity) {
   // Some network shares number every file 0: that names no file.
   if (identity.file == 0) return "";
-  return std::to_string(identity.volume) + ":" + std::to_string(identity.file);
+  std::string text =
+      std::to_string(identity.volume) + ":" + std::to_string(identity.file);
+  if (identity.birth != 0) text += ":" + std::to_string(identity.birth);
+  return text;
 }
 
 std::string WriteJournalLine(const JournalEntry& entry) {

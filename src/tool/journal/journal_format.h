@@ -103,8 +103,12 @@ std::string WriteJournalLine(const JournalEntry& entry);
 std::string JournalTime(const UtcTime& time);
 
 /// A file's identity as a line carries it: "device:inode" on POSIX, the
-/// volume serial number and the file index on Windows, in decimal; "" for
-/// a file index of 0, which names no file.
+/// volume serial number and the file index on Windows, in decimal, then
+/// ":" and the birth time in nanoseconds where the system tells it
+/// ("device:inode:birth"); "" for a file index of 0, which names no file.
+/// A line of either form reads; two identities agree only as whole texts,
+/// so that a file number given again to a later file, whose birth time
+/// differs, is not taken for the file it once named.
 std::string IdentityText(const FileIdentity& identity);
 
 /// A line of the journal that is no entry: which, and why.

@@ -5,6 +5,7 @@
 #include "tool/report/fail_places.h"
 #include "tool/report/file_error_codes.h"
 #include "tool/record/lock_wait.h"
+#include "tool/report/printable_name.h"
 #include "tool/report/step_failure.h"
 #include "tool/trust.h"
 
@@ -40,6 +41,11 @@ std::string SectorFile::NameOrWanted() const {
 }
 
 std::string SectorFile::FullPath() {
+  // The folder held, which is the one the run reads and writes in.
+  if (directory_open_)
+    if (std::string held = file_system_.HeldPath(directory_, NameOrWanted());
+        !held.empty())
+      return held;
   return file_system_.FullPath(options_.directory, NameOrWanted());
 }
 
@@ -65,12 +71,10 @@ void SectorFile::Raise(ErrorCode code, FailSite place, FailureCause cause,
 void SectorFile::Fail(IoStatus status, FileStep step, FailSite place,
                       std::optional<int64_t> offset) {
   if (status.fault == IoFault::kUntrustedLink) {
-    // Named as given, not as the link leads: its target is not ours to
-    // tell.
-    FailureCause cause = FileFailureCause(
-        step,
-        JoinPath(file_system_.FullPath(options_.directory, ""), NameOrWanted()));
-    cause.reason = UntrustedLinkReason(file_system_, options_.directory);
+    LinkCause link =
+        UntrustedLinkCause(file_system_, options_.directory, NameOrWanted());
+    FailureCause cause = FileFailureCause(step, std::move(link.path));
+    cause.reason = std::move(link.reason);
     cause.reason_in_json = true;
     RaiseRunTimeError(ErrorCodeFor(status.fault, step), places::kUntrustedLink,
                       std::move(cause));
@@ -174,8 +178,46 @@ void SectorFile::Found(const std::string& name) {
       Refuse(ErrorCodeFor(IoFault::kNotRegularFile, FileStep::kOpen),
              FileStep::kOpen, places::kNotRegularFile, kNotRegularReason);
     }
+    // A file of several names in a folder that another user can write
+    // may be that user's link to a file of someone else's.
+    if (const IoStatus folder =
+            file_system_.GetFolderStatus(directory_, name, &folder_);
+        !folder.ok()) {
+      CloseQuietly();
+      Fail(folder, FileStep::kStatus, places::kFirstOpen);
+    }
+    RefuseHardLinks(status, {});
     identity_ = status.identity;
   }
+}
+
+void SectorFile::RefuseHardLinks(const FileStatus& status,
+                                 std::optional<int64_t> offset) {
+  std::optional<std::string> reason =
+      HardLinkReason(file_system_, status, folder_);
+  if (!reason) return;
+  CloseQuietly();
+  FailureCause cause = CauseOf(IoStatus(), FileStep::kOpen);
+  cause.reason = std::move(*reason);
+  cause.reason_in_json = true;
+  Raise(kPathFileAccessError, places::kUntrustedHardLinks, std::move(cause),
+        offset);
+}
+
+void SectorFile::RefuseNamesInManyCases(const std::vector<std::string>& names) {
+  std::string listed;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) listed += i + 1 == names.size() ? " and " : ", ";
+    listed += PrintableName(names[i]);
+  }
+  FailureCause cause = FileFailureCause(
+      FileStep::kOpen, file_system_.FullPath(options_.directory, ""));
+  cause.reason = "holds " + listed +
+                 ", each twdata.dat in another letter case; rename all but "
+                 "the game's";
+  cause.reason_in_json = true;
+  RaiseRunTimeError(kPathFileAccessError, places::kSectorFileNamedTwice,
+                    std::move(cause));
 }
 
 std::optional<FileIdentity> SectorFile::LookUpIdentity() {
@@ -186,21 +228,30 @@ std::optional<FileIdentity> SectorFile::LookUpIdentity() {
       return std::nullopt;
     directory_open_ = true;
   }
-  std::string name(kSectorFileName);
+  const std::string wanted(kSectorFileName);
   FileStatus status;
   if (file_system_
-          .GetPathStatus(file_system_.FullPath(options_.directory, name),
+          .GetPathStatus(file_system_.FullPath(options_.directory, wanted),
                          &status)
           .ok())
     return status.identity;
-  if (file_system_.FindNameIgnoringCase(directory_, name, &name).ok() &&
-      !name.empty() &&
+  std::vector<std::string> names;
+  if (file_system_.FindNamesIgnoringCase(directory_, wanted, &names).ok() &&
+      !names.empty() &&
       file_system_
-          .GetPathStatus(file_system_.FullPath(options_.directory, name),
+          .GetPathStatus(file_system_.FullPath(options_.directory, names[0]),
                          &status)
           .ok())
     return status.identity;
   return std::nullopt;
+}
+
+std::optional<FileIdentity> SectorFile::LookUpFolderIdentity() {
+  FileStatus status;
+  if (!directory_open_ ||
+      !file_system_.GetFolderStatus(directory_, "", &status).ok())
+    return std::nullopt;
+  return status.identity;
 }
 
 void SectorFile::OpenFirstTime() {
@@ -226,14 +277,19 @@ void SectorFile::ReopenAfter(IoStatus status) {
 void SectorFile::FindAndOpen() {
   OpenDirectory();
   const std::string wanted(kSectorFileName);
+  // A folder that may be entered but not listed still serves, under the
+  // name itself.
+  std::vector<std::string> names;
+  if (!file_system_.FindNamesIgnoringCase(directory_, wanted, &names).ok())
+    names.clear();
+  if (names.size() > 1) RefuseNamesInManyCases(names);
   IoStatus status = OpenWithFallBack(wanted);
   if (status.ok()) return Found(wanted);
   if (status.fault != IoFault::kNotFound)
     Fail(status, FileStep::kOpen, places::kFirstOpen);
 
-  std::string other;
-  if (file_system_.FindNameIgnoringCase(directory_, wanted, &other).ok() &&
-      !other.empty() && other != wanted) {
+  if (names.size() == 1 && names[0] != wanted) {
+    const std::string& other = names[0];
     status = OpenWithFallBack(other);
     if (status.ok()) return Found(other);
     if (status.fault != IoFault::kNotFound) {
@@ -363,6 +419,7 @@ void SectorFile::WriteSectorRecord(int32_t position,
     Refuse(ErrorCodeFor(IoFault::kNotRegularFile, FileStep::kWrite),
            FileStep::kWrite, places::kNotRegularFile, kNotRegularReason,
            offset);
+  RefuseHardLinks(status, offset);
   // A file that could be opened for reading only takes no write: the
   // refusal of the open for writing is the cause, not the write's own
   // error on a handle that reads.

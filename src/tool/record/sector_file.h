@@ -90,6 +90,8 @@ class SectorFile {
   /// The identity of twdata.dat, found as the first open finds it but
   /// without opening it; none when there is none.
   std::optional<FileIdentity> LookUpIdentity();
+  /// The identity of the folder that holds twdata.dat, once held.
+  std::optional<FileIdentity> LookUpFolderIdentity();
 
  private:
   /// The name found by the first open, or before it the one looked for.
@@ -118,6 +120,12 @@ class SectorFile {
   /// Takes the file just opened under `name`; the first time, only if it is
   /// a regular file.
   void Found(const std::string& name);
+  /// A file of `status` with more names than its folder lets it have
+  /// (75).
+  void RefuseHardLinks(const FileStatus& status, std::optional<int64_t> offset);
+  /// A folder holding twdata.dat under `names`, two or more (75).
+  [[noreturn, gnu::cold]] void RefuseNamesInManyCases(
+      const std::vector<std::string>& names);
   /// An open while open (55), or the first of the run.
   void OpenFirstTime();
   /// A later open whose first attempt gave `status`.
@@ -155,6 +163,8 @@ class SectorFile {
   bool directory_open_ = false;
   std::string name_;  ///< the name found by the first open, once found
   FileIdentity identity_;
+  /// The status of the held folder, as the first open found it.
+  FileStatus folder_;
   FileHandle handle_ = 0;
   /// What every open asks for first.
   FileAccess first_access_;

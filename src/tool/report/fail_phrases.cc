@@ -25,6 +25,8 @@ constexpr FailPhrase kFailPhrases[] = {
     {places::kJournalFolder, std::nullopt, "cannot create {journal}: {why}",
      false},
     {places::kUntrustedLink, std::nullopt, "{path} is {reason}", true},
+    {places::kUntrustedHardLinks, std::nullopt, "{path} {reason}", true},
+    {places::kSectorFileNamedTwice, std::nullopt, "{path} {reason}", true},
     {places::kNoSectorFile, std::nullopt,
      "{reason}; nothing was changed or created", true},
     {places::kNotRegularFile, FileStep::kOpen, "cannot use {path}: {why}",

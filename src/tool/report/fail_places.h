@@ -56,6 +56,11 @@ inline constexpr FailSite kCutShort{0x0011, 0x0014};
 inline constexpr FailSite kUntrustedLink{0x0011, 0x0015};
 /// There is no twdata.dat in the folder, in any letter case (53).
 inline constexpr FailSite kNoSectorFile{0x0011, 0x0016};
+/// twdata.dat has more than one hard link in a folder that another user
+/// may write, and is not that user's (75).
+inline constexpr FailSite kUntrustedHardLinks{0x0011, 0x0017};
+/// The folder holds twdata.dat under two or more letter cases (75).
+inline constexpr FailSite kSectorFileNamedTwice{0x0011, 0x0018};
 
 // Area 0013: the random choices.
 /// A drawn fighter count that does not fit in 16 bits (6).
