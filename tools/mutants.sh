@@ -157,7 +157,7 @@ forged-port-taken                     src/tool/journal/undo.cc                  
 folder-link-followed-anywhere         src/platform/file_system-posix.cc      if (rule == LinkRule::kNoLink || ==> if ((rule == LinkRule::kNoLink && !to_a_folder) ||
 # The whole path, hard links, letter cases, kernel files, birth times.
 walk-lets-the-kernel-follow-links     src/platform/file_system-posix.cc      how.resolve = RESOLVE_NO_SYMLINKS; ==> how.resolve = 0;
-walk-again-after-a-real-failure       src/platform/file_system-posix.cc      } else if (!CannotTell(errno)) { ==> } else if (false) {
+walk-again-after-a-real-failure       src/platform/file_system-posix.cc      } else if (!CannotTell(errno)) { ==> } else if (!CannotTell(errno) && false) {
 walk-hop-limit-short                  src/platform/file_system-posix.cc      constexpr int kHopLimit = 40; ==> constexpr int kHopLimit = 39;
 walk-hop-limit-long                   src/platform/file_system-posix.cc      constexpr int kHopLimit = 40; ==> constexpr int kHopLimit = 41;
 last-name-link-target-not-walked      src/platform/file_system-posix.cc      return Folders(parts.folder, folder); ==> *folder = Held(openat(folder->fd(), parts.folder.empty() ? "." : parts.folder.c_str(), kDirectoryFlags));⏎    return IoFault::kNone;
