@@ -145,6 +145,9 @@ struct Outcome {
   /// and the undo passed over.
   std::string journal_path;
   std::vector<int> passed_over;
+  /// The number of the journal line the run or the undo appended, and that
+  /// stays; 0 for none.
+  int journal_line = 0;
 };
 
 /// For std::visit over the kinds: calls the one of `handlers` that takes

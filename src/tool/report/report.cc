@@ -378,15 +378,29 @@ std::string UnqualifiedText(const SectorFound& at) {
          ")";
 }
 
+/// "0, 0, 0": the three fields' values alone.
+std::string FieldValues(const FighterFields& fields) {
+  return std::to_string(fields.fighters) + ", " +
+         std::to_string(fields.owner) + ", " + std::to_string(fields.mode);
+}
+
 /// The undo rule's words for `undone`, with its sector and fields in.
 std::string UndoWords(const Undone& undone) {
-  const FighterFields restored = undone.restored.value_or(FighterFields{});
-  return Filled(undone.dry_run ? undone.rule->dry_words : undone.rule->words,
-                {{"{sector}", std::to_string(undone.at.sector)},
-                 {"{restored}", std::to_string(restored.fighters) + ", " +
-                                    std::to_string(restored.owner) + ", " +
-                                    std::to_string(restored.mode)},
-                 {"{found}", FieldsText(undone.at.found)}});
+  return Filled(
+      undone.dry_run ? undone.rule->dry_words : undone.rule->words,
+      {{"{sector}", std::to_string(undone.at.sector)},
+       {"{restored}", FieldValues(undone.restored.value_or(FighterFields{}))},
+       {"{found}", FieldsText(undone.at.found)},
+       {"{expected}", FieldValues(undone.expected)}});
+}
+
+/// A screen's sentence as a line on standard error tells it: begun in
+/// lower case, with no full stop at its end.
+std::string AsStderrLine(std::string sentence) {
+  if (!sentence.empty() && sentence.front() >= 'A' && sentence.front() <= 'Z')
+    sentence.front() = static_cast<char>(sentence.front() - 'A' + 'a');
+  if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
+  return "ramparo: " + sentence + "\n";
 }
 
 // The JSON object of each kind, after its "result".
@@ -441,6 +455,8 @@ void AddFailedJson(const Failed& failed, const Outcome& outcome,
 void AddPlacedJson(const Placed& placed, const Outcome& outcome,
                    JsonObject& json) {
   AddChangeJson({placed.at, placed.fighters, placed.owner}, outcome, json);
+  if (outcome.journal_line != 0)
+    json.AddNumber("journal_line", outcome.journal_line);
   AddCloseJson(placed.close_failure, json);
 }
 
@@ -451,6 +467,8 @@ void AddUndoneJson(const Undone& undone, const Outcome& outcome,
       .AddText("journal", outcome.journal_path)
       .AddText(keys::kFile, undone.file)
       .AddNumber(keys::kLine, undone.change_line);
+  if (outcome.journal_line != 0)
+    json.AddNumber("journal_line", outcome.journal_line);
   if (undone.rule->puts_back)
     json.AddObject(keys::kBefore, FieldsJson(undone.at.found))
         .AddObject(keys::kAfter, FieldsJson(*undone.restored));
@@ -698,7 +716,18 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
                        PrintableName(cause.path) + " then failed: " +
                        Reason(**close_failure) + "\n");
   }
-  if (target.json) device.WriteStdout(OutcomeJson(outcome));
+  // An undo that leaves the change says why beside its screen.
+  if (const auto* undone = std::get_if<Undone>(&outcome.kind);
+      undone != nullptr && undone->rule->exit_status != 0)
+    device.WriteStderr(AsStderrLine(UndoWords(*undone)));
+  if (target.json) {
+    // The exit status still tells what became of the file.
+    if (const int32_t error = device.WriteStdout(OutcomeJson(outcome)))
+      device.WriteStderr(
+          "ramparo: the JSON result was lost: standard output could not be "
+          "written: " +
+          OsErrorText(DescribeOsError(error)) + "\n");
+  }
   return ExitStatusOf(outcome);
 }
 
