@@ -175,6 +175,7 @@ void SectorFile::Found(const std::string& name) {
              FileStep::kOpen, places::kNotRegularFile, kNotRegularReason);
     }
     identity_ = status.identity;
+    size_at_first_open_ = status.size;
   }
 }
 

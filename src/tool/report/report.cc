@@ -403,6 +403,35 @@ std::string AsStderrLine(std::string sentence) {
   return "ramparo: " + sentence + "\n";
 }
 
+/// "2,113": a count of bytes, its thousands set apart.
+std::string WithThousands(int64_t count) {
+  std::string digits = std::to_string(count);
+  const std::size_t first = digits.front() == '-' ? 1 : 0;
+  for (std::size_t at = digits.size(); at > first + 3; at -= 3)
+    digits.insert(at - 3, ",");
+  return digits;
+}
+
+/// Why a file offers nothing to place fighters in, when it has no port.
+std::string PortlessText(const PortlessFile& file) {
+  const std::string name = PrintableName(file.name);
+  if (file.too_short)
+    return name + " is " + WithThousands(file.size) +
+           " bytes, too short to hold any sector's record; is it the game's "
+           "data file?";
+  if (file.excluded) return "no sector of " + name + " outside --exclude has a port";
+  return "no sector of " + name + " has a port";
+}
+
+/// The portless file's word of a kind that tells one.
+const std::optional<PortlessFile>* PortlessOf(const Outcome& outcome) {
+  if (const auto* none = std::get_if<NoSector>(&outcome.kind))
+    return &none->portless;
+  if (const auto* survey = std::get_if<Surveyed>(&outcome.kind))
+    return &survey->portless;
+  return nullptr;
+}
+
 // The JSON object of each kind, after its "result".
 
 /// The sector a run chose, as far as the run got.
@@ -533,10 +562,12 @@ std::string OutcomeJson(const Outcome& outcome) {
             result(placed.dry_run ? "dry-run" : "done");
             AddPlacedJson(placed, outcome, json);
           },
-          [&](const NoSector&) {
+          [&](const NoSector& none) {
             // Found: there is one, or the run ended with 53.
             result("no-sector");
             json.AddBool("file_found", true);
+            if (none.portless)
+              json.AddText("reason", PortlessText(*none.portless));
           },
           [&](const SectorUnqualified& unqualified) {
             result("sector-unqualified");
@@ -546,6 +577,8 @@ std::string OutcomeJson(const Outcome& outcome) {
             result("survey");
             json.AddBool("file_found", true);
             AddSurveyJson(survey.counts, json);
+            if (survey.portless)
+              json.AddText("reason", PortlessText(*survey.portless));
           },
           [&](const CommandLineRefused& refused) {
             // A mistake in the options, or the word for a missing limit.
@@ -716,6 +749,11 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
                        PrintableName(cause.path) + " then failed: " +
                        Reason(**close_failure) + "\n");
   }
+  // A file that cannot be the game's, or holds no port: why there was
+  // nothing to place.
+  if (const std::optional<PortlessFile>* portless = PortlessOf(outcome);
+      portless != nullptr && *portless)
+    device.WriteStderr("ramparo: " + PortlessText(**portless) + "\n");
   // An undo that leaves the change says why beside its screen.
   if (const auto* undone = std::get_if<Undone>(&outcome.kind);
       undone != nullptr && undone->rule->exit_status != 0)
