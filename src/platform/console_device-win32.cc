@@ -171,7 +171,8 @@ class RealConsoleDevice : public ConsoleDevice {
 
   /// Straight to the handle: no C run-time text mode turns \n into \r\n.
   int32_t WriteStdout(std::string_view bytes) override {
-    return static_cast<int32_t>(WriteAllTo(stdout_, bytes.data(), bytes.size()));
+    return static_cast<int32_t>(
+        WriteAllTo(stdout_, bytes.data(), bytes.size()));
   }
 
   void WriteStderr(std::string_view bytes) override {

@@ -419,7 +419,8 @@ std::string PortlessText(const PortlessFile& file) {
     return name + " is " + WithThousands(file.size) +
            " bytes, too short to hold any sector's record; is it the game's "
            "data file?";
-  if (file.excluded) return "no sector of " + name + " outside --exclude has a port";
+  if (file.excluded)
+    return "no sector of " + name + " outside --exclude has a port";
   return "no sector of " + name + " has a port";
 }
 
