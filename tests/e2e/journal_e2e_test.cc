@@ -279,6 +279,9 @@ TEST_P(UndoTableE2eTest, TheRecordDecidesAndEveryOutcomeSettlesTheLine) {
   EXPECT_EQ(result.stderr_bytes, told);
   const universe::Bytes after = universe::ReadFile(DataPath().string());
   EXPECT_EQ(FieldsOf(after, c.sector), c.put_back ? kBefore : c.found);
+  if (!c.put_back) {
+    EXPECT_EQ(Differences(after, data), "");
+  }
   const std::vector<std::string> lines = Lines(ReadText(JournalPath()));
   ASSERT_EQ(lines.size(), 3u);
   const std::optional<JsonValue> settles = ParseJson(lines[2]);
