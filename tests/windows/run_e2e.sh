@@ -569,15 +569,20 @@ test_undo_table() {
     message=${message//\{f\}/$fighters}
     message=${message//\{o\}/$(line_number "$second" owner)}
     # A change left as it is is told on standard error too.
-    local told=none
-    [ "$want" != 0 ] && told="is:ramparo: s${message#S}"
-    [ "$want" != 0 ] && told="${told%.}"$'\n'
+    local told=none dry_told=none
+    if [ "$want" != 0 ]; then
+      told="is:ramparo: s${message#S}"
+      told="${told%.}"$'\n'
+      dry_told="is:ramparo: s${message#S}"
+      dry_told="${dry_told%%; nothing was undone*}; an undo would leave it as it is"$'\n'
+    fi
     crlf message "$message"
     local file=as:$dir/found.dat settles next
     [ "$put_back" = yes ] && file=any
     crlf next "Sector $first: fighters, owner and mode put back to 0, 0, 0."
-    if ! check_run "$dir" "$want" "like:*\"result\":\"$dry_result\"*" none \
-         "as:$dir/found.dat" --undo --dry-run --json --journal=changes.log; then
+    if ! check_run "$dir" "$want" "like:*\"result\":\"$dry_result\"*" \
+         "$dry_told" "as:$dir/found.dat" --undo --dry-run --json \
+         --journal=changes.log; then
       fail "$name" "dry run:" "${why[@]}"
     elif ! cmp -s "$dir/journal.found" "$dir/changes.log"; then
       fail "$name" "the dry run appended to the journal"
