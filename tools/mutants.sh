@@ -237,11 +237,11 @@ count-beyond-16-bits-taken            src/tool/cli/options.cc                   
 changed-since-expected-as-found       src/tool/report/report.cc                     {"{expected}", FieldValues(undone.expected)}}); ==> {"{expected}", FieldValues(undone.at.found)}});
 changed-since-not-on-stderr           src/tool/report/report.cc                     undone != nullptr && undone->rule->exit_status != 0) ==> undone != nullptr && false)
 done-journal-line-dropped             src/tool/report/report.cc                     json.AddNumber("journal_line", outcome.journal_line);⏎  AddCloseJson(placed.close_failure, json); ==> AddCloseJson(placed.close_failure, json);
-undone-journal-line-dropped           src/tool/report/report.cc                     json.AddNumber("journal_line", outcome.journal_line);⏎  if (undone.rule->puts_back) ==> if (undone.rule->puts_back)
+undone-journal-line-dropped           src/tool/report/report.cc                     json.AddNumber("journal_line", outcome.journal_line);⏎  if (undone.rule->puts_back) ==> static_cast<void>(json);⏎  if (undone.rule->puts_back)
 run-journal-line-not-taken            src/tool/run.cc                        if (journal) outcome.journal_line = journal->appended_line(); ==> static_cast<void>(journal);
 undo-journal-line-the-change          src/tool/run.cc                        outcome.journal_line = journal.appended_line();⏎  return outcome; ==> outcome.journal_line = journal.appended_line() - 1;⏎  return outcome;
 json-lost-not-told                    src/tool/report/report.cc                     if (const int32_t error = device.WriteStdout(OutcomeJson(outcome))) ==> if (const int32_t error = device.WriteStdout(OutcomeJson(outcome)); error < 0)
-stdout-error-dropped                  src/platform/console_device-posix.cc   return whole ? 0 : error != 0 ? error : EIO; ==> return 0;
+stdout-error-dropped                  src/platform/console_device-posix.cc   return whole ? 0 : error != 0 ? error : EIO; ==> return whole ? 0 : error * 0;
 stdout-error-named-eio                src/platform/console_device-posix.cc   return whole ? 0 : error != 0 ? error : EIO; ==> return whole ? 0 : EIO;
 short-file-border-one-late            src/tool/record/survey.cc                    size < static_cast<int64_t>(RecordOffset(1) + kRecordSize), ==> size <= static_cast<int64_t>(RecordOffset(1) + kRecordSize),
 short-file-not-told                   src/tool/report/report.cc                     if (file.too_short)⏎ ==> if (false)⏎
