@@ -29,7 +29,7 @@ mutation_table() {
   cat <<'TABLE'
 # The unit tests' own.
 no87-with-json                        src/tool/run.cc                        if (!options.json) EchoNo87(platform); ==> EchoNo87(platform);
-json-close-error-dropped              src/tool/report/report.cc                     AddChangeJson({placed.at, placed.fighters, placed.owner}, outcome, json);⏎  AddCloseJson(placed.close_failure, json); ==> AddChangeJson({placed.at, placed.fighters, placed.owner}, outcome, json);
+json-close-error-dropped              src/tool/report/report.cc                     AddCloseJson(placed.close_failure, json); ==> static_cast<void>(placed);
 undo-close-error-dropped              src/tool/report/report.cc                     json.AddObject("found", FieldsJson(undone.at.found));⏎  AddCloseJson(undone.close_failure, json); ==> json.AddObject("found", FieldsJson(undone.at.found));
 tied-ignores-mode                     src/tool/record/sector_record.h               return record.FighterMode() == 1 && ==> return
 survey-qualifying-also-tied           src/tool/record/survey.cc                     else if (TiedToOwnPort(record)) ==> if (TiedToOwnPort(record))
@@ -60,7 +60,7 @@ sync-unsupported-fails-lengthening    src/tool/record/record_write_back.cc      
 lock-not-taken                        src/tool/record/sector_file.cc                : file_system_.TryLockRange( ==> : file_system_.TestLockRange(
 dry-run-takes-the-lock                src/tool/record/sector_file.cc                rehearses ? file_system_.TestLockRange( ==> rehearses ? file_system_.TryLockRange(
 claim-not-read-again                  src/tool/record/sector_file.cc                in_file = ReadAt(offset, record.bytes.data(), kRecordSize); ==> in_file = kRecordSize;
-claim-refusal-ignored                 src/tool/record/placement.cc                  file.ClaimSectorRecord(position, record))⏎        return sector; ==> (file.ClaimSectorRecord(position, record) || true))⏎        return sector;
+claim-refusal-ignored                 src/tool/record/placement.cc                  if (Qualifies(record) && file.ClaimSectorRecord(position, record))⏎        return {sector, true}; ==> if (Qualifies(record) && (file.ClaimSectorRecord(position, record) || true))⏎        return {sector, true};
 lock-wait-not-waited                  src/tool/record/lock_wait.cc                  waiting.patience <= std::chrono::milliseconds::zero()) ==> true)
 lock-wait-not-told                    src/tool/run.cc                        AnnounceWait(device, subject, wait); ==> if (!subject.sector) AnnounceWait(device, subject, wait);
 lock-wait-screen-not-shown            src/tool/run.cc                        console.Flush(); ==>
@@ -250,6 +250,25 @@ prefix-apart-not-told                 src/tool/run.cc                        if 
 list-item-blanks-refused              src/tool/record/sector_set.cc                const std::string_view item = Trimmed(list.substr( ==> const std::string_view item = (list.substr(
 list-range-blanks-refused             src/tool/record/sector_set.cc                text = Trimmed(text); ==> static_cast<void>(text);
 count-beyond-16-bits-taken            src/tool/cli/options.cc                    ParseWholeNumber(read.value, -32768, 32767); ==> ParseWholeNumber(read.value, -32768, 32768);
+# Issue 32: the replies that say what the run knew.
+changed-since-expected-as-found       src/tool/report/report.cc                     {"{expected}", FieldValues(undone.expected)}}); ==> {"{expected}", FieldValues(undone.at.found)}});
+changed-since-not-on-stderr           src/tool/report/report.cc                     undone != nullptr && undone->rule->exit_status != 0) ==> undone != nullptr && false)
+done-journal-line-dropped             src/tool/report/report.cc                     json.AddNumber("journal_line", outcome.journal_line);⏎  AddCloseJson(placed.close_failure, json); ==> AddCloseJson(placed.close_failure, json);
+undone-journal-line-dropped           src/tool/report/report.cc                     json.AddNumber("journal_line", outcome.journal_line);⏎  if (undone.rule->puts_back) ==> static_cast<void>(json);⏎  if (undone.rule->puts_back)
+run-journal-line-not-taken            src/tool/run.cc                        if (journal) outcome.journal_line = journal->appended_line(); ==> static_cast<void>(journal);
+undo-journal-line-the-change          src/tool/run.cc                        outcome.journal_line = journal.appended_line();⏎  return outcome; ==> outcome.journal_line = journal.appended_line() - 1;⏎  return outcome;
+json-lost-not-told                    src/tool/report/report.cc                     if (const int32_t error = device.WriteStdout(OutcomeJson(outcome))) ==> if (const int32_t error = device.WriteStdout(OutcomeJson(outcome)); error < 0)
+stdout-error-dropped                  src/platform/console_device-posix.cc   return whole ? 0 : error != 0 ? error : EIO; ==> return whole ? 0 : error * 0;
+stdout-error-named-eio                src/platform/console_device-posix.cc   return whole ? 0 : error != 0 ? error : EIO; ==> return whole ? 0 : EIO;
+short-file-border-one-late            src/tool/record/survey.cc                    size < static_cast<int64_t>(RecordOffset(1) + kRecordSize), ==> size <= static_cast<int64_t>(RecordOffset(1) + kRecordSize),
+short-file-not-told                   src/tool/report/report.cc                     if (file.too_short)⏎ ==> if (false)⏎
+draw-port-seen-not-kept               src/tool/record/placement.cc                  port_seen = port_seen || record.PortNumber() != 0; ==> port_seen = record.PortNumber() != 0;
+draw-port-never-seen                  src/tool/record/placement.cc                  port_seen = port_seen || record.PortNumber() != 0; ==> static_cast<void>(port_seen);
+survey-port-never-seen                src/tool/record/survey.cc                    port_seen = true; ==> static_cast<void>(port_seen);
+draw-exclusion-not-told               src/tool/record/placement.cc                  PortlessFileOf(file, choices.excluded != nullptr); ==> PortlessFileOf(file, false);
+portless-not-on-stderr                src/tool/report/report.cc                     device.WriteStderr("ramparo: " + PortlessText(**portless) + "\n"); ==> static_cast<void>(portless);
+portless-not-in-json                  src/tool/report/report.cc                     if (none.portless)⏎ ==> if (false)⏎
+thousands-not-set-apart               src/tool/report/report.cc                     digits.insert(at - 3, ","); ==> static_cast<void>(at);
 TABLE
 }
 

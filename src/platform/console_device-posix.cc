@@ -31,13 +31,19 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 TerminalState g_terminal;
 
-void WriteAllTo(int fd, const char* data, std::size_t length) {
-  WriteAll(data, length, [fd](const char* bytes, std::size_t n) {
-    ssize_t written;
-    do written = write(fd, bytes, n);
-    while (written < 0 && errno == EINTR);
-    return written;
-  });
+/// The errno that stopped the write, EIO for a write that took nothing
+/// and said no error, or 0 once every byte is written.
+int WriteAllTo(int fd, const char* data, std::size_t length) {
+  int error = 0;
+  const bool whole =
+      WriteAll(data, length, [fd, &error](const char* bytes, std::size_t n) {
+        ssize_t written;
+        do written = write(fd, bytes, n);
+        while (written < 0 && errno == EINTR);
+        if (written < 0) error = errno;
+        return written;
+      });
+  return whole ? 0 : error != 0 ? error : EIO;
 }
 
 /// Runs from a signal handler: only async-signal-safe calls.
@@ -73,8 +79,8 @@ class RealConsoleDevice : public ConsoleDevice {
   bool StdinIsConsole() const override { return stdin_console_; }
   bool StdoutIsConsole() const override { return stdout_console_; }
 
-  void WriteStdout(std::string_view bytes) override {
-    WriteAllTo(STDOUT_FILENO, bytes.data(), bytes.size());
+  int32_t WriteStdout(std::string_view bytes) override {
+    return WriteAllTo(STDOUT_FILENO, bytes.data(), bytes.size());
   }
 
   void WriteStderr(std::string_view bytes) override {

@@ -49,16 +49,25 @@ class ConsoleLock {
 /// One console write stays well below what old consoles accept at once.
 constexpr DWORD kWriteChunk = 8192;
 
-void WriteAllTo(HANDLE handle, const char* data, std::size_t length) {
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  WriteAll(data, length, [handle](const char* bytes, std::size_t n) {
-    const DWORD chunk =
-        static_cast<DWORD>(std::min<std::size_t>(n, kWriteChunk));
-    DWORD written = 0;
-    // A failed write to the console or to redirected output is ignored.
-    if (!WriteFile(handle, bytes, chunk, &written, nullptr)) return DWORD{0};
-    return written;
-  });
+/// The error that stopped the write (ERROR_INVALID_HANDLE where there is
+/// no such stream, ERROR_WRITE_FAULT for a write that took nothing and
+/// said no error), or 0 once every byte is written.
+DWORD WriteAllTo(HANDLE handle, const char* data, std::size_t length) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+    return ERROR_INVALID_HANDLE;
+  DWORD error = 0;
+  const bool whole = WriteAll(
+      data, length, [handle, &error](const char* bytes, std::size_t n) {
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(n, kWriteChunk));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes, chunk, &written, nullptr)) {
+          error = GetLastError();
+          return DWORD{0};
+        }
+        return written;
+      });
+  return whole ? 0 : error != 0 ? error : ERROR_WRITE_FAULT;
 }
 
 /// Puts the console back when it is closed or Ctrl-C / Ctrl-Break ends the
@@ -161,8 +170,9 @@ class RealConsoleDevice : public ConsoleDevice {
   bool StdoutIsConsole() const override { return stdout_console_; }
 
   /// Straight to the handle: no C run-time text mode turns \n into \r\n.
-  void WriteStdout(std::string_view bytes) override {
-    WriteAllTo(stdout_, bytes.data(), bytes.size());
+  int32_t WriteStdout(std::string_view bytes) override {
+    return static_cast<int32_t>(
+        WriteAllTo(stdout_, bytes.data(), bytes.size()));
   }
 
   void WriteStderr(std::string_view bytes) override {

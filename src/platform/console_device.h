@@ -2,6 +2,7 @@
 #ifndef RAMPARO_PLATFORM_CONSOLE_DEVICE_H_
 #define RAMPARO_PLATFORM_CONSOLE_DEVICE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -21,8 +22,10 @@ class ConsoleDevice {
   virtual bool StdinIsConsole() const = 0;
   virtual bool StdoutIsConsole() const = 0;
 
-  /// Plain bytes to standard output. A failed or short write is ignored.
-  virtual void WriteStdout(std::string_view bytes) = 0;
+  /// Plain bytes to standard output: the OS error that stopped them, or 0
+  /// once every byte is written. The screen's output goes on regardless;
+  /// the JSON's loss is told.
+  virtual int32_t WriteStdout(std::string_view bytes) = 0;
   /// Plain bytes to standard error, for messages beside the run's output.
   virtual void WriteStderr(std::string_view bytes) = 0;
 

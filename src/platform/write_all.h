@@ -7,15 +7,17 @@
 namespace ramparo {
 
 /// `write_some(data, length)` writes a part and gives how much, or 0 or
-/// less when it cannot. Safe in a signal handler when `write_some` is.
+/// less when it cannot. Whether every byte was written: the caller tells
+/// why not, where it matters. Safe in a signal handler when `write_some` is.
 template <typename WriteSome>
-void WriteAll(const char* data, std::size_t length, WriteSome write_some) {
+bool WriteAll(const char* data, std::size_t length, WriteSome write_some) {
   while (length > 0) {
     const auto n = write_some(data, length);
-    if (n <= 0) return;  // a failed write to the console is ignored
+    if (n <= 0) return false;
     data += n;
     length -= static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 }  // namespace ramparo

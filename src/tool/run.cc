@@ -41,7 +41,7 @@ class SilentConsoleDevice final : public ConsoleDevice {
  public:
   bool StdinIsConsole() const override { return false; }
   bool StdoutIsConsole() const override { return false; }
-  void WriteStdout(std::string_view) override {}
+  int32_t WriteStdout(std::string_view) override { return 0; }
   void WriteStderr(std::string_view) override {}
   bool HasScreen() const override { return false; }
   ScreenSize GetScreenSize() const override { return {80, 25}; }
@@ -135,6 +135,7 @@ Outcome PlaceRun(const RunOptions& options, Platform& platform,
                                         journal ? &*journal : nullptr},
                                        limit_text, choices);
   outcome.notes = LimitNotes(options.tail);
+  if (journal) outcome.journal_line = journal->appended_line();
   return outcome;
 }
 
@@ -148,7 +149,9 @@ Outcome UndoRun(const RunOptions& options, Platform& platform,
                   Waiting(options, console, platform.console), options.dry_run);
   if (std::optional<Outcome> refused = RefuseJournal(journal, file))
     return *refused;
-  return UndoNewestChange(file, journal, platform.clock);
+  Outcome outcome = UndoNewestChange(file, journal, platform.clock);
+  outcome.journal_line = journal.appended_line();
+  return outcome;
 }
 
 }  // namespace

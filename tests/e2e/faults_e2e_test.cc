@@ -345,6 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct GiveUpCase {
   const char* name;
   universe::Bytes file;
+  /// Why, beside the classic screen, when no sector has a port.
+  const char* stderr_text;
 };
 
 void PrintTo(const GiveUpCase& c, std::ostream* out) { *out << c.name; }
@@ -366,24 +368,46 @@ TEST_P(GiveUpE2eTest, GivesUpAfterTheOpeningLineAndWritesNothing) {
             StartupBytes(output) + kOpening + "\r\n" + kNoSector + "\r\n");
   EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"twdata.dat"});
   EXPECT_TRUE(universe::ReadFile(data_path.string()) == GetParam().file);
-  EXPECT_EQ(result.stderr_bytes, "");
+  EXPECT_EQ(result.stderr_bytes, GetParam().stderr_text);
+}
+
+/// A universe whose one port already has fighters: no sector qualifies,
+/// and the file holds nothing odd to tell.
+universe::Bytes OnePortDefended(uint32_t seed) {
+  universe::Bytes data = universe::MakeBareUniverse(seed);
+  universe::SetSector(data, 500, 12, 40);
+  return data;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     NoCandidate, GiveUpE2eTest,
     ::testing::Values(
-        GiveUpCase{"EmptyFile", universe::Bytes{}},
-        GiveUpCase{"EndsBeforeSectorOne", universe::MakeBareUniverse(1, 19151)},
-        GiveUpCase{"EndsWhereSectorOneBegins",
-                   universe::MakeBareUniverse(2, 19152)},
-        GiveUpCase{"NoPortAnywhere", universe::MakeBareUniverse(3)},
+        GiveUpCase{"EmptyFile", universe::Bytes{},
+                   "ramparo: twdata.dat is 0 bytes, too short to hold any "
+                   "sector's record; is it the game's data file?\n"},
+        GiveUpCase{"EndsBeforeSectorOne", universe::MakeBareUniverse(1, 19151),
+                   "ramparo: twdata.dat is 19,151 bytes, too short to hold any "
+                   "sector's record; is it the game's data file?\n"},
+        // One byte short of sector 1's record.
+        GiveUpCase{"EndsOneByteShortOfSectorOnesRecord",
+                   universe::MakeBareUniverse(2, 19277),
+                   "ramparo: twdata.dat is 19,277 bytes, too short to hold any "
+                   "sector's record; is it the game's data file?\n"},
+        // Sector 1's record whole, and no port in it or after it.
+        GiveUpCase{"EndsWhereSectorOneEnds",
+                   universe::MakeBareUniverse(2, 19278),
+                   "ramparo: no sector of twdata.dat has a port\n"},
+        GiveUpCase{"NoPortAnywhere", universe::MakeBareUniverse(3),
+                   "ramparo: no sector of twdata.dat has a port\n"},
+        GiveUpCase{"OnlyPortDefended", OnePortDefended(3), ""},
         // Fewer than no fighters are fighters all the same.
         GiveUpCase{"OnlyPortHasANegativeFighterCount",
                    [] {
                      universe::Bytes data = universe::MakeBareUniverse(4);
                      universe::SetSector(data, 500, 12, -5);
                      return data;
-                   }()}),
+                   }(),
+                   ""}),
     [](const ::testing::TestParamInfo<GiveUpCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -392,7 +416,7 @@ class GiveUpOnTerminalE2eTest : public E2eTest {};
 
 TEST_F(GiveUpOnTerminalE2eTest, GiveUpLineIsLightRed) {
   ASSERT_TRUE(universe::WriteFile((scratch_.path() / "twdata.dat").string(),
-                                  universe::MakeBareUniverse(3)));
+                                  OnePortDefended(3)));
   PtyOptions options;
   options.command = Ramparo({"/F250"});
   const PtyResult result = RunInPty(options);

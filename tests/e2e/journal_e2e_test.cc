@@ -219,6 +219,9 @@ struct UndoRow {
   const char* result;  ///< the JSON's and the journal line's
   const char* dry_result;
   const char* message;  ///< "{s}" is the sector
+  /// Whether standard error tells the message too ("ramparo: sector ...",
+  /// with no full stop at its end).
+  bool told_on_stderr;
   /// Whether the record then holds what it held before the run.
   bool put_back;
   /// The field objects of the JSON, as "key,key".
@@ -280,8 +283,17 @@ TEST_P(UndoTableE2eTest, TheRecordDecidesAndEveryOutcomeSettlesTheLine) {
   const ProcessResult result = Run({"--undo"});
   EXPECT_EQ(result.status, ExitStatus::Exited(c.status)) << result.stderr_bytes;
   EXPECT_EQ(result.stdout_bytes, message + "\r\n");
+  std::string told;
+  if (c.told_on_stderr) {
+    told = "ramparo: " + message.substr(0, message.size() - 1) + "\n";
+    told[9] = 's';
+  }
+  EXPECT_EQ(result.stderr_bytes, told);
   const universe::Bytes after = universe::ReadFile(DataPath().string());
   EXPECT_EQ(FieldsOf(after, c.sector), c.put_back ? kBefore : c.found);
+  if (!c.put_back) {
+    EXPECT_EQ(Differences(after, data), "");
+  }
   const std::vector<std::string> lines = Lines(ReadText(JournalPath()));
   ASSERT_EQ(lines.size(), 3u);
   const std::optional<JsonValue> settles = ParseJson(lines[2]);
@@ -292,6 +304,22 @@ TEST_P(UndoTableE2eTest, TheRecordDecidesAndEveryOutcomeSettlesTheLine) {
   // As the undo found the record, and as it left it.
   EXPECT_EQ(FieldsOf((*settles)["before"]), c.found);
   EXPECT_EQ(FieldsOf((*settles)["after"]), c.put_back ? kBefore : c.found);
+
+  // The same undo with --json names the line it appended, beside the
+  // change's, and tells standard error the same.
+  ASSERT_TRUE(universe::WriteFile(DataPath().string(), data));
+  ASSERT_TRUE(universe::WriteFile(
+      JournalPath().string(), universe::Bytes(journal.begin(), journal.end())));
+  const ProcessResult json = Run({"--undo", "--json"});
+  EXPECT_EQ(json.status, ExitStatus::Exited(c.status));
+  EXPECT_EQ(json.stderr_bytes, told);
+  const std::optional<JsonValue> object = ParseJson(json.stdout_bytes);
+  ASSERT_TRUE(object) << json.stdout_bytes;
+  EXPECT_EQ((*object)["result"].text, c.result);
+  EXPECT_EQ((*object)["line"].number, 2);
+  EXPECT_EQ((*object)["journal_line"].number, 3);
+  EXPECT_FALSE(dry_object->Has("journal_line"));
+  EXPECT_EQ(Lines(ReadText(JournalPath())).size(), 3u);
 
   // Settled: the next undo goes on to the change before it.
   const ProcessResult next = Run({"--undo"});
@@ -305,12 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UndoRow{"AsTheRunLeftIt", 106, kAfter, 0, "undone", "would-undo",
                 "Sector {s}: fighters, owner and mode put back to 0, 0, 0.",
-                true, "before,after"},
+                false, true, "before,after"},
         UndoRow{"AsBeforeTheRun", 106, kBefore, 0, "already-as-before",
                 "already-as-before",
                 "Sector {s} already holds what it held before that run "
                 "(fighters 0, owner 0, mode 0); nothing was written.",
-                false, "found"},
+                false, false, "found"},
         // Sector 31's three fields straddle a 512-byte device sector: a
         // power cut can keep the first and lose the rest.
         UndoRow{"TornAcrossADeviceSector", 31, Fields{214, 0, 0}, 0,
@@ -318,24 +346,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "Sector {s}'s record was found torn, some of its fields as "
                 "before that run and some as after it; fighters, owner and "
                 "mode put back to 0, 0, 0.",
-                true, "before,after"},
+                false, true, "before,after"},
         UndoRow{"ChangedSince", 106, Fields{7, -32768, 1}, 1, "not-undone",
                 "not-undone",
-                "Sector {s} has changed since that run; nothing was undone. "
-                "The next --undo goes on to the change before it.",
-                false, "expected,found"},
+                "Sector {s} has changed since that run (found fighters "
+                "7, owner -32768, mode 1; "
+                "expected 214, -32768, 1); nothing was undone. The next "
+                "--undo goes on to the change before it.",
+                true, false, "expected,found"},
         // Each field that is neither as before nor as after the run tells
         // a change since, not a tear.
         UndoRow{"OwnerChangedSince", 106, Fields{214, 5, 1}, 1, "not-undone",
                 "not-undone",
-                "Sector {s} has changed since that run; nothing was undone. "
-                "The next --undo goes on to the change before it.",
-                false, "expected,found"},
+                "Sector {s} has changed since that run (found fighters "
+                "214, owner 5, mode 1; "
+                "expected 214, -32768, 1); nothing was undone. The next "
+                "--undo goes on to the change before it.",
+                true, false, "expected,found"},
         UndoRow{"ModeChangedSince", 106, Fields{214, -32768, 3}, 1,
                 "not-undone", "not-undone",
-                "Sector {s} has changed since that run; nothing was undone. "
-                "The next --undo goes on to the change before it.",
-                false, "expected,found"}),
+                "Sector {s} has changed since that run (found fighters "
+                "214, owner -32768, mode 3; "
+                "expected 214, -32768, 1); nothing was undone. The next "
+                "--undo goes on to the change before it.",
+                true, false, "expected,found"}),
     [](const ::testing::TestParamInfo<UndoRow>& param_info) {
       return std::string(param_info.param.name);
     });

@@ -489,9 +489,11 @@ TEST_F(JsonE2eTest, FailuresAndEmptyHandsAreObjectsToo) {
             "give a limit such as /F250, or --fighters=N with --sector=N");
 
   ASSERT_TRUE(universe::WriteFile(DataPath(), universe::MakeBareUniverse(3)));
-  const JsonValue none = RunJson({"--json", "/F250"}, 1);
+  const JsonValue none = RunJson(
+      {"--json", "/F250"}, 1, "ramparo: no sector of twdata.dat has a port\n");
   EXPECT_EQ(none["result"].text, "no-sector");
   EXPECT_TRUE(none["file_found"].boolean);
+  EXPECT_EQ(none["reason"].text, "no sector of twdata.dat has a port");
 
   // A missing file is a failure: 53 "File not found", and nothing made.
   fs::remove(DataPath());

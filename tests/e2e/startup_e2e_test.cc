@@ -37,11 +37,12 @@ constexpr int kExitNoSector = 1;
 constexpr char kNoLimitWord[] =
     "ramparo: give a limit such as /F250, or --fighters=N with --sector=N";
 
-/// A twdata.dat in `folder` in which no sector has a port: a run searches
-/// it and gives up.
+/// A twdata.dat in `folder` whose one port has fighters: a run searches it
+/// and gives up, with nothing to tell on standard error.
 void GiveUpUniverse(const std::filesystem::path& folder) {
-  ASSERT_TRUE(universe::WriteFile((folder / "twdata.dat").string(),
-                                  universe::MakeBareUniverse(3)));
+  universe::Bytes data = universe::MakeBareUniverse(3);
+  universe::SetSector(data, 500, 12, 40);
+  ASSERT_TRUE(universe::WriteFile((folder / "twdata.dat").string(), data));
 }
 constexpr int kExitInvalidCommandLine = 2;
 constexpr int kExitPathFileAccessError = 75;

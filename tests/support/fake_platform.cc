@@ -5,9 +5,11 @@
 
 namespace ramparo {
 
-void FakeConsoleDevice::WriteStdout(std::string_view bytes) {
+int32_t FakeConsoleDevice::WriteStdout(std::string_view bytes) {
+  if (stdout_error != 0) return stdout_error;
   stdout_bytes += bytes;
   log += bytes;
+  return 0;
 }
 
 void FakeConsoleDevice::WriteStderr(std::string_view bytes) {

@@ -35,7 +35,10 @@ class FakeConsoleDevice : public ConsoleDevice {
 
   bool StdinIsConsole() const override { return stdin_console; }
   bool StdoutIsConsole() const override { return stdout_console; }
-  void WriteStdout(std::string_view bytes) override;
+  /// What WriteStdout gives back: an OS error, for a standard output
+  /// that cannot be written.
+  int32_t stdout_error = 0;
+  int32_t WriteStdout(std::string_view bytes) override;
   void WriteStderr(std::string_view bytes) override;
   bool HasScreen() const override { return has_screen; }
   ScreenSize GetScreenSize() const override { return size; }

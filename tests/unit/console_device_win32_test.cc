@@ -144,6 +144,32 @@ TEST_F(Win32ConsoleDeviceTest, RedirectedOutputGetsTheBytesUntranslated) {
   EXPECT_EQ(std::string(data.begin(), data.end()), bytes);
 }
 
+TEST_F(Win32ConsoleDeviceTest, StandardOutputThatTakesNothingGivesItsError) {
+  HANDLE written = NewFile(L"out.txt");
+  // Opened again for reading only: every write to it is refused.
+  UniqueHandle read_only(CreateFileW(
+      dir_.Join(L"out.txt").c_str(), GENERIC_READ,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_NE(read_only.get(), INVALID_HANDLE_VALUE);
+  {
+    StdHandleScope scope(STD_OUTPUT_HANDLE, written);
+    EXPECT_EQ(MakeRealConsoleDevice()->WriteStdout("whole"), 0);
+  }
+  {
+    StdHandleScope scope(STD_OUTPUT_HANDLE, read_only.get());
+    EXPECT_EQ(MakeRealConsoleDevice()->WriteStdout("lost"),
+              static_cast<int32_t>(ERROR_ACCESS_DENIED));
+  }
+  {
+    StdHandleScope scope(STD_OUTPUT_HANDLE, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(MakeRealConsoleDevice()->WriteStdout("lost"),
+              static_cast<int32_t>(ERROR_INVALID_HANDLE));
+  }
+  const std::vector<uint8_t> data = ReadWholeFile(dir_.Join(L"out.txt"));
+  EXPECT_EQ(std::string(data.begin(), data.end()), "whole");
+}
+
 TEST_F(Win32ConsoleDeviceTest, WithoutAConsoleThereIsNoScreen) {
   // A child without a console: a detached process of this test program.
   EXPECT_EXIT(

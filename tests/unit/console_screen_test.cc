@@ -21,7 +21,10 @@ class ScreenDevice : public ConsoleDevice {
 
   bool StdinIsConsole() const override { return true; }
   bool StdoutIsConsole() const override { return true; }
-  void WriteStdout(std::string_view bytes) override { screen_.Feed(bytes); }
+  int32_t WriteStdout(std::string_view bytes) override {
+    screen_.Feed(bytes);
+    return 0;
+  }
   void WriteStderr(std::string_view) override {}
   bool HasScreen() const override { return true; }
   ScreenSize GetScreenSize() const override {

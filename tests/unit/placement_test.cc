@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/os_error_faults.h"
 #include "support/fake_platform.h"
 #include "tool/run.h"
 #include "universe.h"
@@ -450,6 +451,36 @@ TEST_F(PlacementTest, JsonReplacesTheScreenTextsAndTheKeyWait) {
             "\"sector\":764}}}\n");
   EXPECT_EQ(console_.key_waits, 0);
   EXPECT_TRUE(console_.screen_bytes.empty());
+}
+
+TEST_F(PlacementTest, AJsonObjectLostToStandardOutputIsToldAndTheStatusStays) {
+  // Whatever the OS calls error 5, its words are told.
+  console_.stdout_error = 5;
+  const OsErrorWords words = DescribeOsError(5);
+  const std::string lost =
+      "ramparo: the JSON result was lost: standard output could not be "
+      "written: " + words.text + " (" + words.name + ")\n";
+  EXPECT_EQ(Run({"--json", "/F250"}), 0);
+  EXPECT_EQ(console_.stderr_bytes, lost);
+  EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), 214);
+
+  // A failed run keeps its number, and its cause comes first.
+  SetUp();
+  console_.stderr_bytes.clear();
+  const universe::Bytes before = data();
+  files_.fault_hook = [](const std::string& call, const std::string&) {
+    return call == "read" ? IoFault::kNotReady : IoFault::kNone;
+  };
+  EXPECT_EQ(Run({"--json", "/F250"}), 71);
+  EXPECT_THAT(console_.stderr_bytes, ::testing::EndsWith("\n" + lost));
+  EXPECT_TRUE(data() == before);
+
+  // The screen's text is not the JSON: its loss is the classic run's.
+  SetUp();
+  files_.fault_hook = nullptr;
+  console_.stderr_bytes.clear();
+  EXPECT_EQ(Run({"/F250"}), 0);
+  EXPECT_EQ(console_.stderr_bytes, "");
 }
 
 TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldBesideTheResult) {

@@ -343,8 +343,11 @@ test_choices() {
     'Of those, with no fighters (a run can pick them): 0' \
     'Sectors with fighters tied to their own port: 0' \
     'Left out by --exclude, with a port and no fighters: 1'
+  # The only port kept out: standard error says why nothing was placed.
   row "--exclude keeps the only qualifying sector out: exit status 1" "$dir" \
-    1 "like:*$none" none same --exclude=1-10,700 /F250
+    1 "like:*$none" \
+    $'is:ramparo: no sector of twdata.dat outside --exclude has a port\n' \
+    same --exclude=1-10,700 /F250
   row "--exclude in the survey" "$dir" 1 "is:$survey" none same \
     --survey --exclude=700
   row "--exclude with a bad list" "$dir" 2 none \
@@ -562,16 +565,28 @@ test_undo_table() {
     esac
     cp "$dir/twdata.dat" "$dir/found.dat"
     cp "$dir/changes.log" "$dir/journal.found"
-    crlf message "${message//\{s\}/$sector}"
+    message=${message//\{s\}/$sector}
+    message=${message//\{f\}/$fighters}
+    message=${message//\{o\}/$(line_number "$second" owner)}
+    # A change left as it is is told on standard error too.
+    local told=none dry_told=none
+    if [ "$want" != 0 ]; then
+      told="is:ramparo: s${message#S}"
+      told="${told%.}"$'\n'
+      dry_told="is:ramparo: s${message#S}"
+      dry_told="${dry_told%%; nothing was undone*}; an undo would leave it as it is"$'\n'
+    fi
+    crlf message "$message"
     local file=as:$dir/found.dat settles next
     [ "$put_back" = yes ] && file=any
     crlf next "Sector $first: fighters, owner and mode put back to 0, 0, 0."
-    if ! check_run "$dir" "$want" "like:*\"result\":\"$dry_result\"*" none \
-         "as:$dir/found.dat" --undo --dry-run --json --journal=changes.log; then
+    if ! check_run "$dir" "$want" "like:*\"result\":\"$dry_result\"*" \
+         "$dry_told" "as:$dir/found.dat" --undo --dry-run --json \
+         --journal=changes.log; then
       fail "$name" "dry run:" "${why[@]}"
     elif ! cmp -s "$dir/journal.found" "$dir/changes.log"; then
       fail "$name" "the dry run appended to the journal"
-    elif ! check_run "$dir" "$want" "is:$message" none "$file" \
+    elif ! check_run "$dir" "$want" "is:$message" "$told" "$file" \
            --undo --journal=changes.log; then
       fail "$name" "${why[@]}"
     elif settles=$(sed -n 3p "$dir/changes.log")
@@ -597,7 +612,7 @@ test_undo_table() {
     "Sector {s}'s record was found torn, some of its fields as before that run and some as after it; fighters, owner and mode put back to 0, 0, 0." yes
   # The game moves in 1000 fighters, a count that no run with /F250 draws.
   undo_row "changed since" "1000 -32768 1" 1 not-undone not-undone \
-    'Sector {s} has changed since that run; nothing was undone. The next --undo goes on to the change before it.' no
+    'Sector {s} has changed since that run (found fighters 1000, owner -32768, mode 1; expected {f}, {o}, 1); nothing was undone. The next --undo goes on to the change before it.' no
 }
 
 # A journal that is not there: in a folder that is not there it fails the
@@ -884,6 +899,39 @@ test_slips() {
     "is:$placed"$'\n' "is:ramparo: $note"$'\n' "as:$dir/placed.dat" --json 250
 }
 
+# The replies that say what the run knew: the journal line that a run and
+# an undo appended, in their JSON, and a text file under twdata.dat's name,
+# which no sector's record fits in.
+test_replies() {
+  local dir=$work/replies what="replies"
+  make_universe "$dir" 700 31617 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  row "$what: a journalled run names its journal line" "$dir" 0 \
+    'like:{"result":"done",*,"journal_line":1}'$'\n' none any \
+    --json --journal=changes.log /F250
+  row "$what: its undo names the change's line and its own" "$dir" 0 \
+    'like:{"result":"undone",*,"line":1,"journal_line":2,*}'$'\n' none \
+    "as:$dir/before.dat" --json --journal=changes.log --undo
+  row "$what: a dry run appends no line and names none" "$dir" 0 \
+    'like:{"result":"dry-run",*"mode":0}}'$'\n' none same \
+    --json --journal=changes.log --dry-run /F250
+
+  dir=$work/replies_text
+  mkdir -p "$dir"
+  local text=''
+  while [ ${#text} -lt 2113 ]; do text+='# Ramparo: port toll fighters. '; done
+  printf '%s' "${text:0:2113}" >"$dir/twdata.dat"
+  cp "$dir/twdata.dat" "$dir/before.dat"
+  local short="twdata.dat is 2,113 bytes, too short to hold any sector's"
+  short+=" record; is it the game's data file?"
+  row "$what: a text file under twdata.dat's name, exit status 1" "$dir" 1 \
+    "is:$startup"$'No sector with a port and no fighters was found.\r\n' \
+    "is:ramparo: $short"$'\n' same /F250
+  row "$what: a text file under twdata.dat's name, with --json" "$dir" 1 \
+    "is:{\"result\":\"no-sector\",\"file_found\":true,\"reason\":\"$short\"}"$'\n' \
+    "is:ramparo: $short"$'\n' same --json /F250
+}
+
 test_invalid_command_line
 test_whole_run
 test_what_stops_a_run
@@ -895,6 +943,7 @@ test_json_and_directory
 test_limit_typed_for_cmd
 test_journal_runs_undone_in_turn
 test_undo_table
+test_replies
 test_journal_not_there
 test_journal_refused
 test_journal_cut_short

@@ -64,6 +64,8 @@ class Journal {
   /// The line that Append added, kept for good as the change it names
   /// stays in the file.
   LineLeft Keep() const { return LineLeft{appended_line_, true, full_path_, {}}; }
+  /// The number of the line that Append added and that stays, or 0.
+  int appended_line() const { return appended_line_; }
 
   /// The journal's lines from its end, for the undo; none when the journal
   /// is not open.

@@ -50,10 +50,11 @@ constexpr UndoRule kUndoRules[] = {
        return true;
      },
      false, "not-undone", "not-undone",
-     "Sector {sector} has changed since that run; nothing was undone. The "
-     "next --undo goes on to the change before it.",
-     "Sector {sector} has changed since that run; an undo would leave it as "
-     "it is.",
+     "Sector {sector} has changed since that run (found {found}; expected "
+     "{expected}); nothing was undone. The next --undo goes on to the change "
+     "before it.",
+     "Sector {sector} has changed since that run (found {found}; expected "
+     "{expected}); an undo would leave it as it is.",
      true, 1},
 };
 

@@ -29,7 +29,9 @@ struct UndoRule {
   const char* dry_result;
   /// The words on the screen, and a dry run's: {sector} is the sector,
   /// {restored} the fields put back ("0, 0, 0"), {found} the fields found
-  /// ("fighters 0, owner 0, mode 0").
+  /// ("fighters 0, owner 0, mode 0"), {expected} the fields the line says
+  /// the change left ("214, -32768, 1"). A state whose exit status is not
+  /// 0 tells its words on standard error too.
   const char* words;
   const char* dry_words;
   /// --json names the fields the line says the change left ("expected").

@@ -5,6 +5,7 @@
 
 #include "runtime/number_reader.h"
 #include "runtime/number_text.h"
+#include "tool/record/survey.h"
 
 namespace ramparo {
 
@@ -62,22 +63,31 @@ inline void ReadCandidate(int32_t position, SectorRecord& record,
   file.ReadSectorRecord(position, record);
 }
 
-/// Draws sectors until one qualifies and is claimed into `record`: that
-/// sector, or 0 once every sector was drawn and none was. A draw in
-/// `excluded`, where there is one, is rejected unread.
-int DrawSector(RandomState& random, const SectorSet* excluded,
-               SectorFile& file, Journal* journal, SectorRecord& record) {
+/// A draw's end: the sector that qualified and was claimed, or 0, and
+/// whether any record read had a port.
+struct Drawn {
+  int sector = 0;
+  bool port_seen = false;
+};
+
+/// Draws sectors until one qualifies and is claimed into `record`, or
+/// every sector was drawn and none was. A draw in `excluded`, where there
+/// is one, is rejected unread.
+Drawn DrawSector(RandomState& random, const SectorSet* excluded,
+                 SectorFile& file, Journal* journal, SectorRecord& record) {
   RejectedSectors rejected;
+  bool port_seen = false;
   for (;;) {
     const int sector = DrawSectorNumber(random);
     if (excluded == nullptr || !excluded->Contains(sector)) {
       const int32_t position = RecordPosition(sector);
       ReadCandidate(position, record, file, journal);
       if (Qualifies(record) && file.ClaimSectorRecord(position, record))
-        return sector;
+        return {sector, true};
+      port_seen = port_seen || record.PortNumber() != 0;
       file.CloseSectorFile();
     }
-    if (rejected.AddAndCheckAll(sector)) return 0;
+    if (rejected.AddAndCheckAll(sector)) return {0, port_seen};
   }
 }
 
@@ -109,9 +119,14 @@ void Place(const PlacementTools& tools, std::string_view limit_text,
       return;
     }
   } else {
-    sector = DrawSector(random, choices.excluded, file, journal, record);
+    const Drawn drawn =
+        DrawSector(random, choices.excluded, file, journal, record);
+    sector = drawn.sector;
     if (sector == 0) {
-      outcome.kind = NoSector{};
+      NoSector none;
+      if (!drawn.port_seen)
+        none.portless = PortlessFileOf(file, choices.excluded != nullptr);
+      outcome.kind = std::move(none);
       return;
     }
   }

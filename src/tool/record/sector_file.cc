@@ -188,6 +188,7 @@ void SectorFile::Found(const std::string& name) {
     }
     RefuseHardLinks(status, {});
     identity_ = status.identity;
+    size_at_first_open_ = status.size;
   }
 }
 

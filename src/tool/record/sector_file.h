@@ -87,6 +87,8 @@ class SectorFile {
   std::string FullPath();
   /// The file's identity, once it is open.
   const FileIdentity& identity() const { return identity_; }
+  /// The file's size as the first open found it.
+  int64_t size_at_first_open() const { return size_at_first_open_; }
   /// The identity of twdata.dat, found as the first open finds it but
   /// without opening it; none when there is none.
   std::optional<FileIdentity> LookUpIdentity();
@@ -165,6 +167,7 @@ class SectorFile {
   FileIdentity identity_;
   /// The status of the held folder, as the first open found it.
   FileStatus folder_;
+  int64_t size_at_first_open_ = 0;
   FileHandle handle_ = 0;
   /// What every open asks for first.
   FileAccess first_access_;

@@ -1,5 +1,6 @@
 #include "tool/record/survey.h"
 
+#include <utility>
 #include <vector>
 
 namespace ramparo {
@@ -14,9 +15,11 @@ Outcome SurveySectors(SectorFile& file, const SectorSet* excluded) {
     file.ReadAllSectorRecords(records);
     file.CloseSectorFile();
     if (excluded != nullptr) counts.excluded = 0;
+    bool port_seen = false;
     for (std::size_t i = 0; i < records.size(); ++i) {
       const SectorRecord& record = records[i];
       if (record.PortNumber() == 0) continue;
+      port_seen = true;
       if (excluded != nullptr &&
           excluded->Contains(static_cast<int>(i) + 1)) {
         if (Qualifies(record)) ++*counts.excluded;
@@ -28,9 +31,19 @@ Outcome SurveySectors(SectorFile& file, const SectorSet* excluded) {
       else if (TiedToOwnPort(record))
         ++counts.tied_to_port;
     }
-    outcome.kind = Surveyed{counts};
+    Surveyed surveyed{counts, std::nullopt};
+    // Every record was read, those --exclude keeps out included.
+    if (!port_seen) surveyed.portless = PortlessFileOf(file, false);
+    outcome.kind = std::move(surveyed);
   });
   return outcome;
+}
+
+PortlessFile PortlessFileOf(const SectorFile& file, bool excluded) {
+  const int64_t size = file.size_at_first_open();
+  return {file.name(), size,
+          size < static_cast<int64_t>(RecordOffset(1) + kRecordSize),
+          excluded};
 }
 
 }  // namespace ramparo

@@ -13,6 +13,11 @@ namespace ramparo {
 /// `file` must be one that reads only. A failure ends up in the outcome.
 Outcome SurveySectors(SectorFile& file, const SectorSet* excluded = nullptr);
 
+/// The open (or once opened) `file`, in which no sector read has a port:
+/// whether it is too short to hold sector 1's record, and whether
+/// `excluded` sectors went unread.
+PortlessFile PortlessFileOf(const SectorFile& file, bool excluded);
+
 }  // namespace ramparo
 
 #endif  // RAMPARO_TOOL_RECORD_SURVEY_H_

@@ -62,8 +62,22 @@ struct Placed {
   std::optional<RunTimeError> close_failure;
 };
 
+/// A twdata.dat in which no sector has a port, told beside "nothing to
+/// place" and the survey: one too short to hold sector 1's record, or one
+/// whose records hold no port.
+struct PortlessFile {
+  /// The file's name as found, and its size as its first open found it.
+  std::string name;
+  int64_t size = 0;
+  bool too_short = false;
+  /// --exclude kept sectors unread, which may have ports.
+  bool excluded = false;
+};
+
 /// Every sector was drawn and none qualifies.
-struct NoSector {};
+struct NoSector {
+  std::optional<PortlessFile> portless;
+};
 
 /// The sector that --sector named does not qualify.
 struct SectorUnqualified {
@@ -72,6 +86,7 @@ struct SectorUnqualified {
 
 struct Surveyed {
   SurveyCounts counts;
+  std::optional<PortlessFile> portless;
 };
 
 /// A mistake in the options (what was wrong, as standard error tells it),
@@ -145,6 +160,9 @@ struct Outcome {
   /// and the undo passed over.
   std::string journal_path;
   std::vector<int> passed_over;
+  /// The number of the journal line the run or the undo appended, and that
+  /// stays; 0 for none.
+  int journal_line = 0;
 };
 
 /// For std::visit over the kinds: calls the one of `handlers` that takes

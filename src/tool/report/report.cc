@@ -378,15 +378,59 @@ std::string UnqualifiedText(const SectorFound& at) {
          ")";
 }
 
+/// "0, 0, 0": the three fields' values alone.
+std::string FieldValues(const FighterFields& fields) {
+  return std::to_string(fields.fighters) + ", " +
+         std::to_string(fields.owner) + ", " + std::to_string(fields.mode);
+}
+
 /// The undo rule's words for `undone`, with its sector and fields in.
 std::string UndoWords(const Undone& undone) {
-  const FighterFields restored = undone.restored.value_or(FighterFields{});
-  return Filled(undone.dry_run ? undone.rule->dry_words : undone.rule->words,
-                {{"{sector}", std::to_string(undone.at.sector)},
-                 {"{restored}", std::to_string(restored.fighters) + ", " +
-                                    std::to_string(restored.owner) + ", " +
-                                    std::to_string(restored.mode)},
-                 {"{found}", FieldsText(undone.at.found)}});
+  return Filled(
+      undone.dry_run ? undone.rule->dry_words : undone.rule->words,
+      {{"{sector}", std::to_string(undone.at.sector)},
+       {"{restored}", FieldValues(undone.restored.value_or(FighterFields{}))},
+       {"{found}", FieldsText(undone.at.found)},
+       {"{expected}", FieldValues(undone.expected)}});
+}
+
+/// A screen's sentence as a line on standard error tells it: begun in
+/// lower case, with no full stop at its end.
+std::string AsStderrLine(std::string sentence) {
+  if (!sentence.empty() && sentence.front() >= 'A' && sentence.front() <= 'Z')
+    sentence.front() = static_cast<char>(sentence.front() - 'A' + 'a');
+  if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
+  return "ramparo: " + sentence + "\n";
+}
+
+/// "2,113": a count of bytes, its thousands set apart.
+std::string WithThousands(int64_t count) {
+  std::string digits = std::to_string(count);
+  const std::size_t first = digits.front() == '-' ? 1 : 0;
+  for (std::size_t at = digits.size(); at > first + 3; at -= 3)
+    digits.insert(at - 3, ",");
+  return digits;
+}
+
+/// Why a file offers nothing to place fighters in, when it has no port.
+std::string PortlessText(const PortlessFile& file) {
+  const std::string name = PrintableName(file.name);
+  if (file.too_short)
+    return name + " is " + WithThousands(file.size) +
+           " bytes, too short to hold any sector's record; is it the game's "
+           "data file?";
+  if (file.excluded)
+    return "no sector of " + name + " outside --exclude has a port";
+  return "no sector of " + name + " has a port";
+}
+
+/// The portless file's word of a kind that tells one.
+const std::optional<PortlessFile>* PortlessOf(const Outcome& outcome) {
+  if (const auto* none = std::get_if<NoSector>(&outcome.kind))
+    return &none->portless;
+  if (const auto* survey = std::get_if<Surveyed>(&outcome.kind))
+    return &survey->portless;
+  return nullptr;
 }
 
 // The JSON object of each kind, after its "result".
@@ -441,6 +485,8 @@ void AddFailedJson(const Failed& failed, const Outcome& outcome,
 void AddPlacedJson(const Placed& placed, const Outcome& outcome,
                    JsonObject& json) {
   AddChangeJson({placed.at, placed.fighters, placed.owner}, outcome, json);
+  if (outcome.journal_line != 0)
+    json.AddNumber("journal_line", outcome.journal_line);
   AddCloseJson(placed.close_failure, json);
 }
 
@@ -451,6 +497,8 @@ void AddUndoneJson(const Undone& undone, const Outcome& outcome,
       .AddText("journal", outcome.journal_path)
       .AddText(keys::kFile, undone.file)
       .AddNumber(keys::kLine, undone.change_line);
+  if (outcome.journal_line != 0)
+    json.AddNumber("journal_line", outcome.journal_line);
   if (undone.rule->puts_back)
     json.AddObject(keys::kBefore, FieldsJson(undone.at.found))
         .AddObject(keys::kAfter, FieldsJson(*undone.restored));
@@ -515,10 +563,12 @@ std::string OutcomeJson(const Outcome& outcome) {
             result(placed.dry_run ? "dry-run" : "done");
             AddPlacedJson(placed, outcome, json);
           },
-          [&](const NoSector&) {
+          [&](const NoSector& none) {
             // Found: there is one, or the run ended with 53.
             result("no-sector");
             json.AddBool("file_found", true);
+            if (none.portless)
+              json.AddText("reason", PortlessText(*none.portless));
           },
           [&](const SectorUnqualified& unqualified) {
             result("sector-unqualified");
@@ -528,6 +578,8 @@ std::string OutcomeJson(const Outcome& outcome) {
             result("survey");
             json.AddBool("file_found", true);
             AddSurveyJson(survey.counts, json);
+            if (survey.portless)
+              json.AddText("reason", PortlessText(*survey.portless));
           },
           [&](const CommandLineRefused& refused) {
             // A mistake in the options, or the word for a missing limit.
@@ -698,7 +750,23 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
                        PrintableName(cause.path) + " then failed: " +
                        Reason(**close_failure) + "\n");
   }
-  if (target.json) device.WriteStdout(OutcomeJson(outcome));
+  // A file that cannot be the game's, or holds no port: why there was
+  // nothing to place.
+  if (const std::optional<PortlessFile>* portless = PortlessOf(outcome);
+      portless != nullptr && *portless)
+    device.WriteStderr("ramparo: " + PortlessText(**portless) + "\n");
+  // An undo that leaves the change says why beside its screen.
+  if (const auto* undone = std::get_if<Undone>(&outcome.kind);
+      undone != nullptr && undone->rule->exit_status != 0)
+    device.WriteStderr(AsStderrLine(UndoWords(*undone)));
+  if (target.json) {
+    // The exit status still tells what became of the file.
+    if (const int32_t error = device.WriteStdout(OutcomeJson(outcome)))
+      device.WriteStderr(
+          "ramparo: the JSON result was lost: standard output could not be "
+          "written: " +
+          OsErrorText(DescribeOsError(error)) + "\n");
+  }
   return ExitStatusOf(outcome);
 }
 
