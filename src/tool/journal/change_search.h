@@ -37,12 +37,21 @@ struct ChangeSearch {
   std::vector<int> passed_over;
 };
 
+/// The undo lines waiting for their change that are held whole, sector and
+/// all; past them a waiting line is a bit of a bitmap of line numbers, so
+/// that a journal whose runs all come before their undos costs a bit a line.
+inline constexpr std::size_t kHeldSettlements = 4096;
+
 /// Reads `journal` from its end: blank lines and lines cut short are
 /// passed over, and so is every line of another file, damaged or not. An
 /// undo's line settles the newest change of its file above it that no
 /// line below it settles; one whose sector or line number does not match
-/// that change is damage. Read failures are raised.
-ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file);
+/// that change is damage (past kHeldSettlements waiting lines, only the
+/// line number is checked). The changes whose line numbers `also_settled`
+/// holds count as settled: the steps a dry run of --undo=N took before.
+/// Read failures are raised.
+ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file,
+                              const std::vector<int>& also_settled = {});
 
 }  // namespace ramparo
 
