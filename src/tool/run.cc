@@ -146,6 +146,9 @@ Outcome UndoRun(const RunOptions& options, Platform& platform,
                   Waiting(options, console, platform.console), options.dry_run);
   if (std::optional<Outcome> refused = RefuseJournal(journal, file))
     return *refused;
+  if (options.undo_steps)
+    return UndoChangesInSteps(file, journal, platform.clock,
+                              *options.undo_steps);
   return UndoNewestChange(file, journal, platform.clock);
 }
 

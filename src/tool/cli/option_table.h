@@ -39,6 +39,8 @@ enum class Takes : uint8_t {
   kChoice,
   /// A folder, a file or a wait: it may be the limit the user meant apart.
   kPlace,
+  /// A flag that may be given a value joined by "=": "--undo", "--undo=3".
+  kMaybe,
 };
 
 struct OptionRow {

@@ -19,6 +19,9 @@ bool IsLetter(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+/// The most steps --undo=N takes.
+constexpr int kMostUndoSteps = 1000000;
+
 /// Whether a number may start here, as the limit reader sees one: so that
 /// "-C250", "-C-9", "-C.5" and "-C&HFF" are classic limits.
 bool BeginsANumber(std::string_view text) {
@@ -136,6 +139,12 @@ std::optional<std::string> GivenAgain(const OptionRead& read, bool same,
          " and " + PrintableName(read.value);
 }
 
+/// "--undo" and "--undo=N" on one command line.
+std::string UndoPlainAndCounted() {
+  return Shown(OptionId::kUndo) + " is given both alone and as " +
+         Shown(OptionId::kUndo) + "=N";
+}
+
 /// Takes the value of one option; the mistake, if any.
 std::optional<std::string> TakeValue(const OptionRead& read, Scan& scan) {
   RunOptions& options = *scan.options;
@@ -192,6 +201,22 @@ std::optional<std::string> TakeValue(const OptionRead& read, Scan& scan) {
       options.fighters = static_cast<int16_t>(*fighters);
       return std::nullopt;
     }
+    case OptionId::kUndo: {
+      std::optional<int> steps;
+      if (read.value == "all")
+        steps = 0;
+      else
+        steps = ParseWholeNumber(read.value, 1, kMostUndoSteps);
+      if (!steps)
+        return BadValue(read, " (a count of changes from 1 to " +
+                                  std::to_string(kMostUndoSteps) +
+                                  ", or all)");
+      if (again) return GivenAgain(read, options.undo_steps == steps, scan);
+      if (options.undo) return UndoPlainAndCounted();
+      options.undo = true;
+      options.undo_steps = steps;
+      return std::nullopt;
+    }
     default:
       return std::nullopt;
   }
@@ -232,6 +257,13 @@ std::optional<std::string> ReadOption(Scan& scan) {
   }
   const OptionRow* row = FindOption(name);
   if (row == nullptr) return Unknown(argument, NearestOption(name));
+  if (row->takes == Takes::kMaybe && !value) {
+    // A plain --undo after --undo=N asks for another count.
+    if (scan.given[static_cast<std::size_t>(row->id)])
+      return UndoPlainAndCounted();
+    SetFlag(row->id, *scan.options);
+    return std::nullopt;
+  }
   if (row->takes == Takes::kNothing) {
     if (value) return "option " + QuotedArgument(shown) + " takes no value";
     SetFlag(row->id, *scan.options);

@@ -22,6 +22,9 @@ class JsonObject {
   /// An array of texts.
   JsonObject& AddTexts(std::string_view key,
                        const std::vector<std::string>& values);
+  /// An array of objects.
+  JsonObject& AddObjects(std::string_view key,
+                         const std::vector<JsonObject>& values);
 
   /// The object on one line, with no line end.
   std::string Text() const { return "{" + members_ + "}"; }

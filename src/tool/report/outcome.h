@@ -110,6 +110,20 @@ struct NothingToUndo {
   std::string file;
 };
 
+/// --undo=N or --undo=all: one undo a step, the newest change first, under
+/// one hold of the journal's lock; or (a dry run) what each would do.
+struct UndoSteps {
+  bool dry_run = false;
+  /// The steps asked for, 0 for all.
+  int asked = 0;
+  /// twdata.dat's full path.
+  std::string file;
+  /// Each step's undo, in the order they were taken.
+  std::vector<Undone> steps;
+  /// No change was left before the steps asked for were taken.
+  bool ran_out = false;
+};
+
 /// What a run, an undo or a survey had learnt when a failure ended it,
 /// for the report of that failure.
 struct Progress {
@@ -119,6 +133,9 @@ struct Progress {
   /// --undo: the line that is no entry, which stops it.
   std::optional<JournalDamage> journal_damage;
   bool undo = false;
+  /// --undo=N or --undo=all: the steps done and settled before the one
+  /// that failed.
+  std::optional<UndoSteps> undo_steps;
 };
 
 /// A failure ended the run: it, what it did beyond its file operation,
@@ -132,7 +149,7 @@ struct Failed {
 struct Outcome {
   std::variant<Failed, Placed, NoSector, SectorUnqualified, Surveyed,
                CommandLineRefused, VersionShown, HelpShown, Undone,
-               NothingToUndo>
+               NothingToUndo, UndoSteps>
       kind = Failed{RunTimeError(0, {}), {}, {}};
   /// Told beside any kind: the limit as the command line gave it, and
   /// what it was read as, once it was.

@@ -415,6 +415,9 @@ void AddCloseJson(const std::optional<RunTimeError>& close_failure,
   if (close_failure) json.AddObject("close_error", ErrorJson(*close_failure));
 }
 
+std::vector<JsonObject> StepsJson(const UndoSteps& steps,
+                                  const Outcome& outcome);
+
 void AddFailedJson(const Failed& failed, const Outcome& outcome,
                    JsonObject& json) {
   if (failed.known.survey) AddSurveyJson(*failed.known.survey, json);
@@ -424,6 +427,9 @@ void AddFailedJson(const Failed& failed, const Outcome& outcome,
     error.AddNumber(keys::kLine, damage->line)
         .AddText("problem", damage->problem);
   json.AddObject("error", error);
+  if (const std::optional<UndoSteps>& steps = failed.known.undo_steps)
+    json.AddNumber("steps_done", static_cast<int64_t>(steps->steps.size()))
+        .AddObjects("steps", StepsJson(*steps, outcome));
   const Aftermath& aftermath = failed.aftermath;
   if (aftermath.change == ChangeFate::kNotPutBack)
     json.AddBool("put_back_failed", true);
@@ -460,6 +466,57 @@ void AddUndoneJson(const Undone& undone, const Outcome& outcome,
   else
     json.AddObject("found", FieldsJson(undone.at.found));
   AddCloseJson(undone.close_failure, json);
+}
+
+/// Each step of --undo=N as a single undo's JSON, its "result" first.
+std::vector<JsonObject> StepsJson(const UndoSteps& steps,
+                                  const Outcome& outcome) {
+  std::vector<JsonObject> objects;
+  for (const Undone& step : steps.steps) {
+    JsonObject& json = objects.emplace_back();
+    json.AddText(keys::kResult,
+                 step.dry_run ? step.rule->dry_result : step.rule->result);
+    AddUndoneJson(step, outcome, json);
+  }
+  return objects;
+}
+
+void AddUndoStepsJson(const UndoSteps& steps, const Outcome& outcome,
+                      JsonObject& json) {
+  json.AddText("journal", outcome.journal_path)
+      .AddText(keys::kFile, steps.file);
+  if (steps.asked > 0)
+    json.AddNumber("asked", steps.asked);
+  else
+    json.AddText("asked", "all");
+  json.AddNumber("steps_done", static_cast<int64_t>(steps.steps.size()))
+      .AddBool("ran_out", steps.ran_out)
+      .AddObjects("steps", StepsJson(steps, outcome));
+}
+
+/// "3 steps", "1 step".
+std::string StepCount(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " step" : " steps");
+}
+
+/// Said after the cause of a failure at a step of --undo=N: the steps
+/// before it stay done and settled.
+std::string StepsDoneText(const UndoSteps& steps) {
+  const std::size_t done = steps.steps.size();
+  return "; it was step " + std::to_string(done + 1) + ", and the " +
+         StepCount(done) + " before it " + (done == 1 ? "stays" : "stay") +
+         " done and settled" +
+         (steps.dry_run ? " (in the dry run alone; nothing was written)" : "");
+}
+
+/// The end line of --undo=N: how many steps, and why they stopped.
+std::string StepsEndText(const UndoSteps& steps, const Outcome& outcome) {
+  const std::string taken =
+      StepCount(steps.steps.size()) + (steps.dry_run ? " would be taken" : " taken");
+  if (!steps.ran_out) return taken + ".";
+  return taken + "; no change is left to undo for " +
+         PrintableName(steps.file) + " in " +
+         PrintableName(outcome.journal_path) + ".";
 }
 
 void AddUnqualifiedJson(const SectorUnqualified& unqualified,
@@ -549,6 +606,11 @@ std::string OutcomeJson(const Outcome& outcome) {
             result("nothing-to-undo");
             AddNothingToUndoJson(nothing, outcome, json);
           },
+          [&](const UndoSteps& steps) {
+            result("undo-steps");
+            json.AddBool("dry_run", steps.dry_run);
+            AddUndoStepsJson(steps, outcome, json);
+          },
       },
       outcome.kind);
   return json.Text() + "\n";
@@ -615,6 +677,11 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
           [&](const NothingToUndo& nothing) {
             DrawNothingToUndo(nothing, outcome, console);
           },
+          [&](const UndoSteps& steps) {
+            for (const Undone& step : steps.steps)
+              console.PrintText(UndoWords(step), true);
+            console.PrintText(StepsEndText(steps, outcome), true);
+          },
           [](const auto&) {},
       },
       outcome.kind);
@@ -631,8 +698,10 @@ void ReportFailed(const Failed& failed, const Outcome& outcome,
     target.console.PrintText(text + "; " + MendAdvice(*damage) + ".", true);
   }
   EndRunAfterFailure(target.console, target.shown, failed.failure, [&] {
-    target.device.WriteStderr(
-        "ramparo: " + CauseLine(failed, outcome, target.wait) + "\n");
+    const std::optional<UndoSteps>& steps = failed.known.undo_steps;
+    target.device.WriteStderr("ramparo: " +
+                              CauseLine(failed, outcome, target.wait) +
+                              (steps ? StepsDoneText(*steps) : "") + "\n");
   });
 }
 
@@ -697,6 +766,15 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
     device.WriteStderr("ramparo: the record was saved, but closing " +
                        PrintableName(cause.path) + " then failed: " +
                        Reason(**close_failure) + "\n");
+  }
+  if (const auto* steps = std::get_if<UndoSteps>(&outcome.kind);
+      steps != nullptr && !target.json) {
+    for (const Undone& step : steps->steps)
+      if (step.close_failure)
+        device.WriteStderr("ramparo: the record was saved, but closing " +
+                           PrintableName(step.close_failure->cause()->path) +
+                           " then failed: " + Reason(*step.close_failure) +
+                           "\n");
   }
   if (target.json) device.WriteStdout(OutcomeJson(outcome));
   return ExitStatusOf(outcome);
