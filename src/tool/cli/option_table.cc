@@ -13,6 +13,10 @@ namespace {
 constexpr OptionId kNotWithSurvey[] = {OptionId::kSector, OptionId::kFighters};
 constexpr OptionId kNotWithUndo[] = {OptionId::kExclude, OptionId::kSector,
                                      OptionId::kFighters, OptionId::kSurvey};
+// The history only reads: it lists, and undoes nothing.
+constexpr OptionId kNotWithHistory[] = {
+    OptionId::kExclude, OptionId::kSector, OptionId::kFighters,
+    OptionId::kSurvey,  OptionId::kUndo,   OptionId::kDryRun};
 
 constexpr OptionRow kOptionRows[] = {
     {OptionId::kDirectory, "directory", Takes::kPlace, "DIR",
@@ -66,6 +70,12 @@ constexpr OptionRow kOptionRows[] = {
      "next --undo goes on to the one before;\n"
      "=N or =all: the N newest, or all",
      0, "", kNotWithUndo},
+    {OptionId::kHistory, "history", Takes::kMaybe, "N",
+     "with --journal: list this twdata.dat's\n"
+     "changes in FILE, newest first, how each\n"
+     "was settled or what an undo would meet;\n"
+     "=N: the N newest only",
+     0, "", kNotWithHistory},
     {OptionId::kHelp, "help", Takes::kNothing, "", "show this text and exit",
      0, ", /?", {}},
     {OptionId::kVersion, "version", Takes::kNothing, "",

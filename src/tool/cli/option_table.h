@@ -23,6 +23,7 @@ enum class OptionId : uint8_t {
   kWait,
   kJournal,
   kUndo,
+  kHistory,
   kHelp,
   kVersion,
 };

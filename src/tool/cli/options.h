@@ -42,6 +42,8 @@ struct RunOptions {
   /// --undo=N or --undo=all: the changes to take back in steps, 0 for
   /// all; none for a plain --undo.
   std::optional<int> undo_steps;
+  /// --history: the changes to list, 0 for all.
+  std::optional<int> history;
   /// The sectors the draws pass over and the survey leaves out, once
   /// --exclude named them: every list given, together.
   std::optional<SectorSet> exclude;

@@ -11,6 +11,7 @@
 
 #include "tool/journal/journal.h"
 #include "tool/journal/journal_format.h"
+#include "tool/journal/waiting_settlements.h"
 
 namespace ramparo {
 
@@ -36,11 +37,6 @@ struct ChangeSearch {
   /// The lines cut short by a crash that the search passed over, by number.
   std::vector<int> passed_over;
 };
-
-/// The undo lines waiting for their change that are held whole, sector and
-/// all; past them a waiting line is a bit of a bitmap of line numbers, so
-/// that a journal whose runs all come before their undos costs a bit a line.
-inline constexpr std::size_t kHeldSettlements = 4096;
 
 /// Reads `journal` from its end: blank lines and lines cut short are
 /// passed over, and so is every line of another file, damaged or not. An

@@ -50,6 +50,9 @@ int ExitStatusOf(const Outcome& outcome) {
           },
           [](const CommandLineRefused&) { return int{kExitBadCommandLine}; },
           [](const Undone& undone) { return undone.rule->exit_status; },
+          [](const History& history) {
+            return history.journal_found ? int{kExitDone} : int{kExitNoSector};
+          },
           [](const UndoSteps& steps) {
             // A step refused as changed since, or fewer changes left than
             // the count asked for.

@@ -519,6 +519,101 @@ std::string StepsEndText(const UndoSteps& steps, const Outcome& outcome) {
          PrintableName(outcome.journal_path) + ".";
 }
 
+/// The history's names for the undo table's rules: how a change was
+/// settled, and how its record stands now.
+struct HistoryWords {
+  const char* result;
+  const char* settled;
+  const char* now;
+  const char* now_words;
+};
+constexpr HistoryWords kHistoryWords[] = {
+    {"undone", "undone", "as-after",
+     "its record is as after it: an undo puts it back"},
+    {"already-as-before", "already as before", "as-before",
+     "its record is as before it: an undo settles it and writes nothing"},
+    {"undone-torn", "undone torn", "torn",
+     "its record is torn between before and after it: an undo puts it back"},
+    {"not-undone", "changed since", "changed-since",
+     "its record has changed since: an undo leaves it"},
+};
+
+const HistoryWords& WordsOf(const UndoRule& rule) {
+  for (const HistoryWords& words : kHistoryWords)
+    if (std::string_view(words.result) == rule.result) return words;
+  return kHistoryWords[std::size(kHistoryWords) - 1];
+}
+
+/// One change of the history on the screen; `next` for the one that the
+/// next --undo takes.
+std::string HistoryLine(const HistoryChange& change, bool next) {
+  std::string text = "Line " + std::to_string(change.line) + " (" +
+                     change.time + "): sector " +
+                     std::to_string(change.sector) + ", " +
+                     FieldsText(change.before) + " to " +
+                     FieldsText(change.after) + "; ";
+  if (change.settled_how != nullptr)
+    return text + "settled by line " + std::to_string(change.settled_by) +
+           ", " + WordsOf(*change.settled_how).settled + ".";
+  text += std::string("not settled: ") + WordsOf(*change.now).now_words;
+  if (!(change.found == change.after) && !(change.found == change.before))
+    text += " (" + FieldsText(change.found) + ")";
+  return text + (next ? "; the next --undo takes it." : ".");
+}
+
+void AddHistoryJson(const History& history, const Outcome& outcome,
+                    JsonObject& json) {
+  json.AddText("journal", outcome.journal_path)
+      .AddBool("journal_found", history.journal_found)
+      .AddText(keys::kFile, history.file);
+  std::vector<JsonObject> changes;
+  bool next_found = false;
+  for (const HistoryChange& change : history.changes) {
+    JsonObject& item = changes.emplace_back();
+    item.AddNumber(keys::kLine, change.line)
+        .AddText(keys::kTime, change.time)
+        .AddNumber(keys::kSector, change.sector)
+        .AddNumber(keys::kPort, change.port)
+        .AddObject(keys::kBefore, FieldsJson(change.before))
+        .AddObject(keys::kAfter, FieldsJson(change.after))
+        .AddBool("settled", change.settled_how != nullptr);
+    if (change.settled_how != nullptr) {
+      item.AddNumber("settled_by", change.settled_by)
+          .AddText("how", change.settled_how->result);
+      continue;
+    }
+    item.AddText("now", WordsOf(*change.now).now)
+        .AddObject("found", FieldsJson(change.found))
+        .AddBool("next", !next_found);
+    next_found = true;
+  }
+  json.AddObjects("changes", changes).AddBool("stopped", history.stopped);
+}
+
+void DrawHistory(const History& history, const Outcome& outcome,
+                 Console& console) {
+  if (!history.journal_found) {
+    console.PrintText("The journal " + PrintableName(outcome.journal_path) +
+                          " does not exist; it holds no changes.",
+                      true);
+    return;
+  }
+  bool next_found = false;
+  for (const HistoryChange& change : history.changes) {
+    const bool next = change.settled_how == nullptr && !next_found;
+    next_found = next_found || next;
+    console.PrintText(HistoryLine(change, next), true);
+  }
+  const std::string count = std::to_string(history.changes.size()) +
+                            (history.changes.size() == 1 ? " change" : " changes");
+  console.PrintText(
+      count + " of " + PrintableName(history.file) + " in " +
+          PrintableName(outcome.journal_path) +
+          (history.stopped ? ", the newest; older ones are not listed."
+                           : (next_found ? "." : "; none is left to undo.")),
+      true);
+}
+
 void AddUnqualifiedJson(const SectorUnqualified& unqualified,
                         JsonObject& json) {
   json.AddText("message", UnqualifiedText(unqualified.at))
@@ -606,6 +701,10 @@ std::string OutcomeJson(const Outcome& outcome) {
             result("nothing-to-undo");
             AddNothingToUndoJson(nothing, outcome, json);
           },
+          [&](const History& history) {
+            result("history");
+            AddHistoryJson(history, outcome, json);
+          },
           [&](const UndoSteps& steps) {
             result("undo-steps");
             json.AddBool("dry_run", steps.dry_run);
@@ -676,6 +775,9 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
           },
           [&](const NothingToUndo& nothing) {
             DrawNothingToUndo(nothing, outcome, console);
+          },
+          [&](const History& history) {
+            DrawHistory(history, outcome, console);
           },
           [&](const UndoSteps& steps) {
             for (const Undone& step : steps.steps)
