@@ -41,6 +41,10 @@ constexpr char kOptionLines[] =
     "                           unless the record changed since; the\n"
     "                           next --undo goes on to the one before;\n"
     "                           =N or =all: the N newest, or all\n"
+    "  --history[=N]            with --journal: list this twdata.dat's\n"
+    "                           changes in FILE, newest first, how each\n"
+    "                           was settled or what an undo would meet;\n"
+    "                           =N: the N newest only\n"
     "  --help, /?               show this text and exit\n"
     "  --version                show the version and exit\n";
 
