@@ -233,6 +233,22 @@ prefix-apart-not-told                 src/tool/run.cc                        if 
 list-item-blanks-refused              src/tool/record/sector_set.cc                const std::string_view item = Trimmed(list.substr( ==> const std::string_view item = (list.substr(
 list-range-blanks-refused             src/tool/record/sector_set.cc                text = Trimmed(text); ==> static_cast<void>(text);
 count-beyond-16-bits-taken            src/tool/cli/options.cc                    ParseWholeNumber(read.value, -32768, 32767); ==> ParseWholeNumber(read.value, -32768, 32768);
+# Issue 33: --undo=N, --undo=all, --history, and the undo's memory bound.
+undo-steps-stop-after-one             src/tool/journal/undo.cc               while (asked == 0 || static_cast<int>(steps.steps.size()) < asked) { ==> while (steps.steps.empty()) {
+undo-steps-ran-out-exit-0             src/tool/report/outcome.cc             steps.ran_out && steps.asked > 0 ? int{kExitNoSector} ==> false ? int{kExitNoSector}
+undo-steps-changed-since-exit-0       src/tool/report/outcome.cc             status = std::max(status, step.rule->exit_status); ==> static_cast<void>(step);
+undo-steps-dry-run-not-settled        src/tool/journal/undo.cc               rehearsed->settled.push_back(change.line); ==>
+undo-steps-dry-run-records-unseen     src/tool/journal/undo.cc               rehearsed->put_back.emplace_back(change.sector, change.before); ==>
+undo-steps-done-not-told              src/tool/report/report.cc              (steps ? StepsDoneText(*steps) : "") ==> std::string()
+undo-steps-done-not-in-json           src/tool/report/report.cc              json.AddNumber("steps_done", static_cast<int64_t>(steps->steps.size())) ==> json.AddNumber("steps_done", 0)
+undo-plain-and-counted-taken          src/tool/cli/options.cc                if (options.undo) return PlainAndCounted(OptionId::kUndo); ==>
+undo-bits-top-misread                 src/tool/journal/waiting_settlements.h top_ = base_ + below; ==> top_ = base_ + below + 1;
+undo-bit-damage-line-unfound          src/tool/journal/change_search.cc      ? SettlingLineOffset(journal, file, settled.undoes) ==> ? 0
+history-next-on-every-change          src/tool/report/report.cc              .AddBool("next", !next_found); ==> .AddBool("next", true);
+history-settling-line-dropped         src/tool/journal/history.cc            listed.settled_by = settled.line; ==>
+history-judges-the-line-alone       src/tool/journal/history.cc            listed.now = &UndoRuleFor(listed.found, change); ==> listed.now = &UndoRuleFor(change.after, change);
+history-count-ignored                 src/tool/journal/history.cc            const int most = history.asked > 0 ? history.asked : kMostHistory; ==> const int most = kMostHistory;
+history-without-journal-taken         src/tool/cli/options.cc                if (options.history) {⏎    if (options.journal.empty()) ==> if (options.history) {⏎    if (false)
 TABLE
 }
 
