@@ -244,7 +244,7 @@ undo-steps-done-not-in-json           src/tool/report/report.cc              jso
 undo-plain-and-counted-taken          src/tool/cli/options.cc                if (options.undo) return PlainAndCounted(OptionId::kUndo); ==>
 undo-bits-top-misread                 src/tool/journal/waiting_settlements.h top_ = base_ + below; ==> top_ = base_ + below + 1;
 undo-bit-damage-line-unfound          src/tool/journal/change_search.cc      ? SettlingLineOffset(journal, file, settled.undoes) ==> ? 0
-history-next-on-every-change          src/tool/report/report.cc              .AddBool("next", !next_found); ==> .AddBool("next", true);
+history-next-on-every-change          src/tool/report/report.cc              .AddBool("next", i == next); ==> .AddBool("next", true);
 history-settling-line-dropped         src/tool/journal/history.cc            listed.settled_by = settled.line; ==>
 history-judges-the-line-alone       src/tool/journal/history.cc            listed.now = &UndoRuleFor(listed.found, change); ==> listed.now = &UndoRuleFor(change.after, change);
 history-count-ignored                 src/tool/journal/history.cc            const int most = history.asked > 0 ? history.asked : kMostHistory; ==> const int most = kMostHistory;

@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "option '--history' needs --journal=FILE"},
         HistoryMistake{"Zero", {"--history=0", "--journal=j.log"},
                        "bad value '0' for option '--history' (a count of "
-                       "changes from 1 to 20000)"},
+                       "changes from 1 to 5000)"},
         HistoryMistake{"WithUndo", {"--history", "--undo", "--journal=j.log"},
                        "options '--history' and '--undo' do not go together"},
         HistoryMistake{"WithALimit", {"--history", "--journal=j.log", "/F250"},

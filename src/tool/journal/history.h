@@ -12,7 +12,7 @@
 namespace ramparo {
 
 /// The most changes listed at once: what they cost stays under a few MB.
-inline constexpr int kMostHistory = 20000;
+inline constexpr int kMostHistory = 5000;
 
 /// Locks the journal as an undo does and lists up to `asked` changes (0
 /// for up to kMostHistory); `file` is only read. Damage stops it as it

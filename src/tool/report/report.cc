@@ -566,10 +566,14 @@ void AddHistoryJson(const History& history, const Outcome& outcome,
   json.AddText("journal", outcome.journal_path)
       .AddBool("journal_found", history.journal_found)
       .AddText(keys::kFile, history.file);
-  std::vector<JsonObject> changes;
-  bool next_found = false;
-  for (const HistoryChange& change : history.changes) {
-    JsonObject& item = changes.emplace_back();
+  // The newest change not settled is the next undo's.
+  const std::size_t count = history.changes.size();
+  std::size_t next = count;
+  for (std::size_t i = count; i-- > 0;)
+    if (history.changes[i].settled_how == nullptr) next = i;
+  json.AddObjects("changes", count, [&](std::size_t i) {
+    const HistoryChange& change = history.changes[i];
+    JsonObject item;
     item.AddNumber(keys::kLine, change.line)
         .AddText(keys::kTime, change.time)
         .AddNumber(keys::kSector, change.sector)
@@ -577,17 +581,16 @@ void AddHistoryJson(const History& history, const Outcome& outcome,
         .AddObject(keys::kBefore, FieldsJson(change.before))
         .AddObject(keys::kAfter, FieldsJson(change.after))
         .AddBool("settled", change.settled_how != nullptr);
-    if (change.settled_how != nullptr) {
+    if (change.settled_how != nullptr)
       item.AddNumber("settled_by", change.settled_by)
           .AddText("how", change.settled_how->result);
-      continue;
-    }
-    item.AddText("now", WordsOf(*change.now).now)
-        .AddObject("found", FieldsJson(change.found))
-        .AddBool("next", !next_found);
-    next_found = true;
-  }
-  json.AddObjects("changes", changes).AddBool("stopped", history.stopped);
+    else
+      item.AddText("now", WordsOf(*change.now).now)
+          .AddObject("found", FieldsJson(change.found))
+          .AddBool("next", i == next);
+    return item;
+  });
+  json.AddBool("stopped", history.stopped);
 }
 
 void DrawHistory(const History& history, const Outcome& outcome,
