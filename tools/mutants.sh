@@ -243,8 +243,8 @@ undo-steps-done-not-told              src/tool/report/report.cc              (st
 undo-steps-done-not-in-json           src/tool/report/report.cc              json.AddNumber("steps_done", static_cast<int64_t>(steps->steps.size())) ==> json.AddNumber("steps_done", 0)
 undo-plain-and-counted-taken          src/tool/cli/options.cc                if (options.undo) return PlainAndCounted(OptionId::kUndo); ==>
 undo-bits-top-misread                 src/tool/journal/waiting_settlements.h top_ = base_ + below; ==> top_ = base_ + below + 1;
-undo-bit-damage-line-unfound          src/tool/journal/change_search.cc      ? SettlingLineOffset(journal, file, settled.undoes) ==> ? 0
-history-next-on-every-change          src/tool/report/report.cc              .AddBool("next", i == next); ==> .AddBool("next", true);
+undo-bit-damage-line-unfound          src/tool/journal/change_search.cc      ? SettlingLineOffset(journal, file, settled.undoes) ==> ? SettlingLineOffset(journal, file, settled.undoes + 1)
+history-next-on-every-change          src/tool/report/report.cc              if (history.changes[i].settled_how == nullptr) next = i; ==> if (history.changes[i].settled_how == nullptr) next = 0;
 history-settling-line-dropped         src/tool/journal/history.cc            listed.settled_by = settled.line; ==>
 history-judges-the-line-alone       src/tool/journal/history.cc            listed.now = &UndoRuleFor(listed.found, change); ==> listed.now = &UndoRuleFor(change.after, change);
 history-count-ignored                 src/tool/journal/history.cc            const int most = history.asked > 0 ? history.asked : kMostHistory; ==> const int most = kMostHistory;
