@@ -238,8 +238,8 @@ undo-steps-stop-after-one             src/tool/journal/undo.cc               whi
 undo-steps-ran-out-exit-0             src/tool/report/outcome.cc             steps.ran_out && steps.asked > 0 ? int{kExitNoSector} ==> false ? int{kExitNoSector}
 undo-steps-changed-since-exit-0       src/tool/report/outcome.cc             status = std::max(status, step.rule->exit_status); ==> static_cast<void>(step);
 undo-steps-dry-run-not-settled        src/tool/journal/undo.cc               rehearsed->settled.push_back(change.line); ==>
-undo-steps-dry-run-records-unseen     src/tool/journal/undo.cc               rehearsed->put_back.emplace_back(change.sector, change.before); ==>
-undo-steps-done-not-told              src/tool/report/report.cc              (steps ? StepsDoneText(*steps) : "") ==> std::string()
+undo-steps-dry-run-records-unseen     src/tool/journal/undo.cc               rehearsed->put_back.emplace_back(change.sector, change.before); ==> rehearsed->put_back.clear();
+undo-steps-done-not-told              src/tool/report/report.cc              "; it was step " + std::to_string(done + 1) ==> "; it was step " + std::to_string(done)
 undo-steps-done-not-in-json           src/tool/report/report.cc              json.AddNumber("steps_done", static_cast<int64_t>(steps->steps.size())) ==> json.AddNumber("steps_done", 0)
 undo-plain-and-counted-taken          src/tool/cli/options.cc                if (options.undo) return PlainAndCounted(OptionId::kUndo); ==>
 undo-bits-top-misread                 src/tool/journal/waiting_settlements.h top_ = base_ + below; ==> top_ = base_ + below + 1;
