@@ -562,7 +562,7 @@ test_undo_steps_and_history() {
   row "$what: --undo=1 with none left ends with 1" "$dir" 1 \
     'like:0 steps taken; no change is left*' none same --undo=1 --journal=changes.log
   row "$what: --history finds all settled" "$dir" 0 \
-    $'like:*settled by line 4, undone.\r\n3 changes of *; none is left to undo.\r\n' \
+    $'like:*settled by line 6, undone.\r\n3 changes of *; none is left to undo.\r\n' \
     none same --history --journal=changes.log
   [ "$(wc -l <"$dir/changes.log")" = 6 ] ||
     fail "$what: the journal" "$(wc -l <"$dir/changes.log") lines, not 6"
