@@ -11,7 +11,8 @@
 // settles is line LINES - 2, and a change of A and its undo follow it.
 // Every line is the tool's own writing, read back by the tool's reader.
 //
-//   make_journal --runs-then-undos JOURNAL LINES  DATA_A PATH_A IDENTITY_A  DATA_B PATH_B IDENTITY_B
+//   make_journal --runs-then-undos JOURNAL LINES  DATA_A PATH_A IDENTITY_A
+//                DATA_B PATH_B IDENTITY_B
 //
 // The journal whose runs all come before their undos, all of them B's:
 // line 1 is a change that stays, then half the rest are changes, sector

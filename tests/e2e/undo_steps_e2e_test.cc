@@ -112,10 +112,9 @@ TEST_F(UndoStepsE2eTest, UndoAllOverASharedJournalTakesBackThisFilesOnly) {
   // Nothing is left of a's: all ends as it should, a count falls short.
   const ProcessResult again = Run({"--undo=all"});
   EXPECT_EQ(again.status, ExitStatus::Exited(0));
-  EXPECT_EQ(again.stdout_bytes, "0 steps taken; no change is left to undo for " +
-                                    FilePath() + " in " +
-                                    fs::canonical(JournalPath()).string() +
-                                    ".\r\n");
+  EXPECT_EQ(again.stdout_bytes,
+            "0 steps taken; no change is left to undo for " + FilePath() +
+                " in " + fs::canonical(JournalPath()).string() + ".\r\n");
   EXPECT_EQ(Run({"--undo=1"}).status, ExitStatus::Exited(1));
 
   // b's two, and b's bytes back; a third asked for is not there.
@@ -252,8 +251,9 @@ struct Mistake {
 
 void PrintTo(const Mistake& c, std::ostream* out) { *out << c.name; }
 
-class UndoStepsMistakeE2eTest : public UndoStepsE2eTest,
-                                public ::testing::WithParamInterface<Mistake> {};
+class UndoStepsMistakeE2eTest
+    : public UndoStepsE2eTest,
+      public ::testing::WithParamInterface<Mistake> {};
 
 TEST_P(UndoStepsMistakeE2eTest, IsRefusedAndTouchesNothing) {
   const Mistake& c = GetParam();

@@ -41,8 +41,8 @@ struct Listing {
 
 /// A line's own number: the one it carries, or its place.
 int NumberOf(Journal& journal, const JournalEntry& entry, int64_t offset) {
-  return entry.format == JournalFormat::kNumbered ? entry.line
-                                                  : journal.LineNumberAt(offset);
+  if (entry.format == JournalFormat::kNumbered) return entry.line;
+  return journal.LineNumberAt(offset);
 }
 
 /// The undo lines known by their bit alone, read again downwards from the

@@ -26,7 +26,8 @@ IoStatus LinesForward::Next(FileLine* line, bool* more) {
         std::min<int64_t>(static_cast<int64_t>(kForwardPiece), size_ - next_));
     const int64_t piece_end =
         piece_start_ + static_cast<int64_t>(piece_.size());
-    if (next_ < piece_start_ || next_ + static_cast<int64_t>(wanted) > piece_end) {
+    if (next_ < piece_start_ ||
+        next_ + static_cast<int64_t>(wanted) > piece_end) {
       piece_.resize(wanted);
       std::size_t total = 0;
       while (total < wanted) {

@@ -511,8 +511,8 @@ std::string StepsDoneText(const UndoSteps& steps) {
 
 /// The end line of --undo=N: how many steps, and why they stopped.
 std::string StepsEndText(const UndoSteps& steps, const Outcome& outcome) {
-  const std::string taken =
-      StepCount(steps.steps.size()) + (steps.dry_run ? " would be taken" : " taken");
+  const std::string taken = StepCount(steps.steps.size()) +
+                            (steps.dry_run ? " would be taken" : " taken");
   if (!steps.ran_out) return taken + ".";
   return taken + "; no change is left to undo for " +
          PrintableName(steps.file) + " in " +
@@ -607,8 +607,9 @@ void DrawHistory(const History& history, const Outcome& outcome,
     next_found = next_found || next;
     console.PrintText(HistoryLine(change, next), true);
   }
-  const std::string count = std::to_string(history.changes.size()) +
-                            (history.changes.size() == 1 ? " change" : " changes");
+  const std::size_t listed = history.changes.size();
+  const std::string count =
+      std::to_string(listed) + (listed == 1 ? " change" : " changes");
   console.PrintText(
       count + " of " + PrintableName(history.file) + " in " +
           PrintableName(outcome.journal_path) +
