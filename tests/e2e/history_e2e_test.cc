@@ -158,6 +158,37 @@ TEST_F(HistoryE2eTest, ItOnlyReadsAndTakesTheJournalsLockAsAnUndoDoes) {
   ExpectUntouched();
 }
 
+TEST_F(HistoryE2eTest, LinesCutShortAndDamageAreToldAsTheUndoTellsThem) {
+  // A crash's line at the end is passed over, and told.
+  const std::string cut = "{\"time\":\"2026-12-21T00:00:00.00Z\",\"fi";
+  journal_ += cut;
+  ASSERT_TRUE(universe::WriteFile(
+      JournalPath().string(),
+      universe::Bytes(journal_.begin(), journal_.end())));
+  const ProcessResult passed = Run({"--history"});
+  EXPECT_EQ(passed.status, ExitStatus::Exited(0));
+  EXPECT_EQ(passed.stderr_bytes,
+            "ramparo: passed over line 7 of the journal " + JournalFullPath() +
+                ": a crash cut it short, before any change it could name was "
+                "made\n");
+  ExpectUntouched();
+  // A line that is no entry and names no file stops it, as an undo.
+  journal_ = journal_.substr(0, journal_.size() - cut.size()) + "hello\n";
+  ASSERT_TRUE(universe::WriteFile(
+      JournalPath().string(),
+      universe::Bytes(journal_.begin(), journal_.end())));
+  const ProcessResult history = Run({"--history"});
+  const ProcessResult undo = Run({"--undo"});
+  EXPECT_EQ(history.status, ExitStatus::Exited(75));
+  EXPECT_EQ(history.stderr_bytes, undo.stderr_bytes);
+  EXPECT_THAT(history.stderr_bytes,
+              ::testing::HasSubstr("line 7 of the journal " +
+                                   JournalFullPath() +
+                                   " is not a journal entry: it is not a JSON "
+                                   "object"));
+  ExpectUntouched();
+}
+
 TEST_F(HistoryE2eTest, AMissingJournalEndsWithOne) {
   fs::remove(JournalPath());
   const ProcessResult result = Run({"--history"});
