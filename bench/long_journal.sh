@@ -4,7 +4,12 @@
 # and undos): the undo of a change near the journal's end, the undo of the
 # change on its line 1 (every later line is the other file's, or a change
 # of this one that a later undo's line settles), and a run (/F250) that
-# appends to it. Each is timed RUNS times from the same state (twdata.dat
+# appends to it. Then a journal of as many lines whose runs all come before
+# their undos (bench/make_journal --runs-then-undos: line 1 a change of d
+# that stays, then half a million changes of d, then their undos), on which
+# the undo, --undo=all and --history each read past half a million undo
+# lines waiting for their change: the undo's memory bound, under 8 MiB
+# whatever the journal holds. Each is timed RUNS times from the same state (twdata.dat
 # copied back, the journal cut back to its length) and reported as the
 # fewest and the median seconds and peak resident memory (max RSS), against
 # the goals; exits 1 when a median misses one.
@@ -43,7 +48,7 @@ peak_run=$build/bench/peak_run
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 journal=$work/changes.log
-mkdir "$work/a" "$work/b"
+mkdir "$work/a" "$work/b" "$work/c" "$work/d"
 "$build/tools/make_universe" "$work/a/twdata.dat" 2002
 "$build/tools/make_universe" "$work/b/twdata.dat" 2003
 # The names an undo knows each file by: its canonical path, and the device
@@ -54,23 +59,33 @@ for side in a b; do
     "$(stat -c %d:%i "$work/$side/twdata.dat")")
 done
 "$build/bench/make_journal" "$journal" "$lines" "${names[@]}"
-# The files as the journal leaves them, for every run to start from.
-cp "$work/a/twdata.dat" "$work/a.dat"
-cp "$work/b/twdata.dat" "$work/b.dat"
+deep=$work/deep.log
+"$build/tools/make_universe" "$work/c/twdata.dat" 2002
+"$build/tools/make_universe" "$work/d/twdata.dat" 2003
+deep_names=()
+for side in c d; do
+  deep_names+=("$work/$side/twdata.dat" "$(realpath "$work/$side/twdata.dat")"
+    "$(stat -c %d:%i "$work/$side/twdata.dat")")
+done
+"$build/bench/make_journal" --runs-then-undos "$deep" "$lines" "${deep_names[@]}"
+# The files as the journals leave them, for every run to start from.
+for side in a b c d; do cp "$work/$side/twdata.dat" "$work/$side.dat"; done
 journal_size=$(stat -c %s "$journal")
+deep_size=$(stat -c %s "$deep")
+deep_lines=$(wc -l <"$deep")
 # The journal on the disk and in the page cache: no run flushes what the
 # generator left, and every run reads it from memory.
-sync "$journal"
-cat "$journal" >/dev/null
+sync "$journal" "$deep"
+cat "$journal" "$deep" >/dev/null
 
 # Puts both files and the journal back as they were made (each run only
 # appends to the journal), on the disk: a run's flush carries its own
 # bytes alone.
 reset() {
-  cp "$work/a.dat" "$work/a/twdata.dat"
-  cp "$work/b.dat" "$work/b/twdata.dat"
+  for side in a b c d; do cp "$work/$side.dat" "$work/$side/twdata.dat"; done
   truncate -s "$journal_size" "$journal"
-  sync "$work/a/twdata.dat" "$work/b/twdata.dat" "$journal"
+  truncate -s "$deep_size" "$deep"
+  sync "$work"/[abcd]/twdata.dat "$journal" "$deep"
 }
 
 # The journal's last line, which the run appended.
@@ -102,16 +117,36 @@ undone_line() {
 }
 expect_near_end() { undone_line $((lines - 2)); }
 expect_line_one() { undone_line 1; }
+# The deep journal's cases: line 1 undone, alone or as the one step of
+# --undo=all, and the history's newest changes, all settled.
+deep_undone() {
+  [[ $(tail -c 1024 "$deep" | tail -n 1) == *"\"line\":$((deep_lines + 1)),\"result\":\"undone\",\"undoes\":1,"* ]]
+}
+expect_deep_undo() { grep -q '"result":"undone"' "$work/out" && deep_undone; }
+expect_deep_undo_all() {
+  grep -q '"result":"undo-steps"' "$work/out" &&
+    grep -q '"steps_done":1,"ran_out":true' "$work/out" && deep_undone
+}
+expect_deep_history() {
+  grep -q '"result":"history"' "$work/out" &&
+    grep -q '"settled":true,"settled_by":' "$work/out" &&
+    [[ $(stat -c %s "$deep") == "$deep_size" ]]
+}
 expect_run() {
   [[ $(last_line) == *"\"file\":\"$(realpath "$work/a/twdata.dat")\""*"\"line\":$((lines + 1)),\"result\":\"done\""* ]]
 }
 
 undo=("$ramparo" --undo --json "--journal=$journal")
-for name in near_end line_one run; do
+for name in near_end line_one run deep_undo deep_undo_all deep_history; do
   case $name in
     near_end) folder=b command=("${undo[@]}") ;;
     line_one) folder=a command=("${undo[@]}") ;;
     run) folder=a command=("$ramparo" "--journal=$journal" /F250) ;;
+    deep_undo) folder=d command=("$ramparo" --undo --json "--journal=$deep") ;;
+    deep_undo_all)
+      folder=d command=("$ramparo" --undo=all --json "--journal=$deep") ;;
+    deep_history)
+      folder=d command=("$ramparo" --history --json "--journal=$deep") ;;
   esac
   # One run that is not counted: the program and its libraries in memory.
   run_once "$name" "$folder" "${command[@]}"
@@ -172,6 +207,12 @@ row "Undo of line 1: wall time" "$work/line_one.times" 1 1 s
 row "Undo of line 1: max RSS" "$work/line_one.times" 2 8192 KiB
 row "Journalled run (/F250), appending line $((lines + 1)): wall time" "$work/run.times" 1 0.05 s
 row "Journalled run (/F250): max RSS" "$work/run.times" 2 "" KiB
+row "Runs before their undos: undo of line 1: wall time" "$work/deep_undo.times" 1 1 s
+row "Runs before their undos: undo of line 1: max RSS" "$work/deep_undo.times" 2 8192 KiB
+row "Runs before their undos: --undo=all (1 step): wall time" "$work/deep_undo_all.times" 1 2 s
+row "Runs before their undos: --undo=all: max RSS" "$work/deep_undo_all.times" 2 8192 KiB
+row "Runs before their undos: --history (5000 changes): wall time" "$work/deep_history.times" 1 1 s
+row "Runs before their undos: --history: max RSS" "$work/deep_history.times" 2 8192 KiB
 if ((missed)); then
   echo
   echo "A goal is missed." >&2

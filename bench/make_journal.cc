@@ -10,6 +10,14 @@
 // A is settled by an undo's line below it. B's newest change that no line
 // settles is line LINES - 2, and a change of A and its undo follow it.
 // Every line is the tool's own writing, read back by the tool's reader.
+//
+//   make_journal --runs-then-undos JOURNAL LINES  DATA_A PATH_A IDENTITY_A
+//                DATA_B PATH_B IDENTITY_B
+//
+// The journal whose runs all come before their undos, all of them B's:
+// line 1 is a change that stays, then half the rest are changes, sector
+// after sector with a port, and the other half their undos, the newest
+// first. A is left as it is.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,11 +26,11 @@
 #include <vector>
 
 #include "tool/journal/journal_format.h"
+#include "tool/journal/undo_table.h"
 #include "universe.h"
 
 namespace {
 
-using ramparo::EntryKind;
 using ramparo::FighterFields;
 using ramparo::JournalEntry;
 namespace universe = ramparo::universe;
@@ -98,7 +106,6 @@ JournalEntry Change(Side& side, int line, Draws& draws, Times& times) {
     sector = static_cast<int>(1 + draws.Below(ramparo::kSectorCount));
   } while (side.Port(sector) == 0 || side.Fields(sector).fighters != 0);
   JournalEntry entry;
-  entry.kind = EntryKind::kChange;
   entry.line = line;
   entry.time = times.Next(draws);
   entry.file = side.path;
@@ -119,7 +126,7 @@ JournalEntry Undo(Side& side, int line, Draws& draws, Times& times) {
   const JournalEntry change = side.open.back();
   side.open.pop_back();
   JournalEntry entry;
-  entry.kind = EntryKind::kUndone;
+  entry.settled = ramparo::UndoRuleNamed("undone");
   entry.line = line;
   entry.time = times.Next(draws);
   entry.file = side.path;
@@ -130,6 +137,28 @@ JournalEntry Undo(Side& side, int line, Draws& draws, Times& times) {
   entry.before = side.Fields(change.sector);
   entry.after = change.before;
   side.Store(change.sector, entry.after);
+  return entry;
+}
+
+/// A change of the next sector with a port after `*sector`, whatever its
+/// fighters: a run's line as one that found them so would write it.
+JournalEntry ChangeOfTheNext(Side& side, int line, int* sector, Draws& draws,
+                             Times& times) {
+  do {
+    *sector = *sector % ramparo::kSectorCount + 1;
+  } while (side.Port(*sector) == 0);
+  JournalEntry entry;
+  entry.line = line;
+  entry.time = times.Next(draws);
+  entry.file = side.path;
+  entry.identity = side.identity;
+  entry.sector = *sector;
+  entry.port = side.Port(*sector);
+  entry.before = side.Fields(*sector);
+  entry.after = {static_cast<int16_t>(1 + draws.Below(250)),
+                 ramparo::OwnerForPort(entry.port), 1};
+  side.Store(*sector, entry.after);
+  side.open.push_back(entry);
   return entry;
 }
 
@@ -144,7 +173,7 @@ JournalEntry Step(Side& side, int line, Draws& draws, Times& times,
 }
 
 bool SameEntry(const JournalEntry& a, const JournalEntry& b) {
-  return a.kind == b.kind && a.line == b.line && a.time == b.time &&
+  return a.settled == b.settled && a.line == b.line && a.time == b.time &&
          a.file == b.file && a.identity == b.identity && a.sector == b.sector &&
          a.port == b.port && a.before == b.before && a.after == b.after &&
          a.undoes == b.undoes;
@@ -153,6 +182,12 @@ bool SameEntry(const JournalEntry& a, const JournalEntry& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool runs_then_undos =
+      argc > 1 && std::string(argv[1]) == "--runs-then-undos";
+  if (runs_then_undos) {
+    --argc;
+    ++argv;
+  }
   if (argc != 9) {
     std::fprintf(stderr,
                  "usage: make_journal JOURNAL LINES DATA_A PATH_A IDENTITY_A "
@@ -188,7 +223,19 @@ int main(int argc, char** argv) {
     // before B's last change.
     const auto unsettled = static_cast<long>(a.open.size()) - 1;
     const long room = static_cast<long>(last - 2 - line);
-    if (line == 1 || line == last - 1) {
+    if (runs_then_undos) {
+      // Line 1, then the runs of B, then their undos.
+      static int sector = 0;
+      const int runs = (last - 1) / 2;
+      if (line == 1)
+        entry = Change(b, line, draws, times);
+      else if (line <= 1 + runs)
+        entry = ChangeOfTheNext(b, line, &sector, draws, times);
+      else if (b.open.size() > 1)
+        entry = Undo(b, line, draws, times);
+      else
+        break;
+    } else if (line == 1 || line == last - 1) {
       entry = Change(a, line, draws, times);
     } else if (line == last - 2) {
       entry = Change(b, line, draws, times);
@@ -209,7 +256,8 @@ int main(int argc, char** argv) {
     }
     text += written;
     text += '\n';
-    if (text.size() >= (1u << 20) || line == last) {
+    if (text.size() >= (1u << 20) || line == last ||
+        (runs_then_undos && b.open.size() == 1 && line > 1)) {
       if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
         std::perror(argv[1]);
         return 1;
@@ -221,8 +269,12 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  if (a.open.size() != 1 || a.open.front().line != 1 || b.open.empty() ||
-      b.open.back().line != last - 2) {
+  const bool as_planned =
+      runs_then_undos ? a.open.empty() && b.open.size() == 1 &&
+                            b.open.front().line == 1
+                      : a.open.size() == 1 && a.open.front().line == 1 &&
+                            !b.open.empty() && b.open.back().line == last - 2;
+  if (!as_planned) {
     std::fprintf(stderr, "make_journal: the last lines are not as planned\n");
     return 1;
   }

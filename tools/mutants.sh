@@ -136,7 +136,7 @@ undo-takes-another-files-change       src/tool/journal/change_search.cc         
 undo-ignores-identity                 src/tool/journal/change_search.h               return file == path || (!identity.empty() && id == identity); ==> return file == path || (id == identity && false);
 undo-stopped-by-another-files-damage  src/tool/journal/change_search.cc              if (read.file && !file.IsNamedBy(*read.file, read.identity)) continue; ==>
 undo-stopped-by-a-line-cut-short      src/tool/journal/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> damaged_at = line.offset;⏎      break;
-undo-settlement-unchecked             src/tool/journal/change_search.cc              if (settled.sector != entry.sector ||⏎        (entry.format == JournalFormat::kNumbered &&⏎         settled.undoes != entry.line)) { ==> if (false) {
+undo-settlement-unchecked             src/tool/journal/change_search.cc              if ((!known_by_bit && settled.sector != entry.sector) ||⏎        (entry.format == JournalFormat::kNumbered &&⏎         settled.undoes != entry.line)) { ==> if (false) {
 undo-long-line-read                   src/tool/journal/change_search.cc              if (line.too_long) { ==> if (false) {
 undo-damage-guessed-at                src/tool/journal/undo.cc                       if (search.damage) FailDamaged( ==> if (false) FailDamaged(
 # README, "Options" and "Usage": no typo makes a silent change.
@@ -269,6 +269,22 @@ draw-exclusion-not-told               src/tool/record/placement.cc              
 portless-not-on-stderr                src/tool/report/report.cc                     device.WriteStderr("ramparo: " + PortlessText(**portless) + "\n"); ==> static_cast<void>(portless);
 portless-not-in-json                  src/tool/report/report.cc                     if (none.portless)⏎ ==> if (false)⏎
 thousands-not-set-apart               src/tool/report/report.cc                     digits.insert(at - 3, ","); ==> static_cast<void>(at);
+# Issue 33: --undo=N, --undo=all, --history, and the undo's memory bound.
+undo-steps-stop-after-one             src/tool/journal/undo.cc               while (asked == 0 || static_cast<int>(steps.steps.size()) < asked) { ==> while (steps.steps.empty()) {
+undo-steps-ran-out-exit-0             src/tool/report/outcome.cc             steps.ran_out && steps.asked > 0 ? int{kExitNoSector} ==> false ? int{kExitNoSector}
+undo-steps-changed-since-exit-0       src/tool/report/outcome.cc             status = std::max(status, step.rule->exit_status); ==> static_cast<void>(step);
+undo-steps-dry-run-not-settled        src/tool/journal/undo.cc               rehearsed->settled.push_back(change.line); ==>
+undo-steps-dry-run-records-unseen     src/tool/journal/undo.cc               rehearsed->put_back.emplace_back(change.sector, change.before); ==> rehearsed->put_back.clear();
+undo-steps-done-not-told              src/tool/report/report.cc              "; it was step " + std::to_string(done + 1) ==> "; it was step " + std::to_string(done)
+undo-steps-done-not-in-json           src/tool/report/report.cc              json.AddNumber("steps_done", static_cast<int64_t>(steps->steps.size())) ==> json.AddNumber("steps_done", 0)
+undo-plain-and-counted-taken          src/tool/cli/options.cc                if (options.undo) return PlainAndCounted(OptionId::kUndo); ==>
+undo-bits-top-misread                 src/tool/journal/waiting_settlements.h top_ = base_ + below; ==> top_ = base_ + below + 1;
+undo-bit-damage-line-unfound          src/tool/journal/change_search.cc      ? SettlingLineOffset(journal, file, settled.undoes) ==> ? SettlingLineOffset(journal, file, settled.undoes + 1)
+history-next-on-every-change          src/tool/report/report.cc              if (history.changes[i].settled_how == nullptr) next = i; ==> if (history.changes[i].settled_how == nullptr) next = 0;
+history-settling-line-dropped         src/tool/journal/history.cc            listed.settled_by = settled.line; ==>
+history-judges-the-line-alone       src/tool/journal/history.cc            listed.now = &UndoRuleFor(listed.found, change); ==> listed.now = &UndoRuleFor(change.after, change);
+history-count-ignored                 src/tool/journal/history.cc            const int most = history.asked > 0 ? history.asked : kMostHistory; ==> const int most = kMostHistory;
+history-without-journal-taken         src/tool/cli/options.cc                if (options.history) {⏎    if (options.journal.empty()) ==> if (options.history) {⏎    if (false)
 TABLE
 }
 

@@ -16,6 +16,7 @@
 #include "tool/record/sector_file.h"
 #include "tool/cli/startup_screen.h"
 #include "tool/record/survey.h"
+#include "tool/journal/history.h"
 #include "tool/journal/undo.h"
 
 namespace ramparo {
@@ -149,9 +150,25 @@ Outcome UndoRun(const RunOptions& options, Platform& platform,
                   Waiting(options, console, platform.console), options.dry_run);
   if (std::optional<Outcome> refused = RefuseJournal(journal, file))
     return *refused;
+  if (options.undo_steps)
+    return UndoChangesInSteps(file, journal, platform.clock,
+                              *options.undo_steps);
   Outcome outcome = UndoNewestChange(file, journal, platform.clock);
   outcome.journal_line = journal.appended_line();
   return outcome;
+}
+
+/// --history: the journal locked as an undo locks it, twdata.dat read.
+Outcome HistoryRun(const RunOptions& options, Platform& platform,
+                   Console& console) {
+  SectorFile file(platform.files, platform.timer,
+                  FileOptions(options, console, platform.console,
+                              FileUse::kReadsOnly));
+  Journal journal(platform.files, platform.timer, options.journal,
+                  Waiting(options, console, platform.console), false);
+  if (std::optional<Outcome> refused = RefuseJournal(journal, file))
+    return *refused;
+  return ListHistory(file, journal, *options.history);
 }
 
 }  // namespace
@@ -166,7 +183,7 @@ int RunRamparo(const std::vector<std::string>& arguments, Platform& platform) {
   // The survey's and the undo's lines are plain text: no colours, not even
   // on a terminal.
   const ScreenStyle style =
-      (options.survey || options.undo) && shown.HasScreen()
+      (options.survey || options.undo || options.history) && shown.HasScreen()
           ? ScreenStyle::kPlain
           : ChooseScreenStyle(shown.HasScreen(),
                               shown.ScreenTakesControlSequences(),
@@ -183,6 +200,8 @@ int RunRamparo(const std::vector<std::string>& arguments, Platform& platform) {
     outcome.kind = VersionShown{};
   } else if (options.undo) {
     outcome = UndoRun(options, platform, console);
+  } else if (options.history) {
+    outcome = HistoryRun(options, platform, console);
   } else if (options.survey) {
     SectorFile file(platform.files, platform.timer,
                     FileOptions(options, console, device, FileUse::kReadsOnly));

@@ -332,6 +332,62 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+/// A journal of `changes` runs of sectors 1, 2, ..., from line `first`
+/// on, and then an undo's line for each, newest first, as undos write
+/// them. The undo of the run numbered `wrong` (if any) names the run below
+/// it instead; the run numbered `elsewhere` (if any) is another file's.
+struct RunsThenUndos {
+  int changes;
+  int first = 1;
+  int wrong = 0;
+  int elsewhere = 0;
+  std::string Text() const {
+    std::string text;
+    for (int run = 1; run <= changes; ++run)
+      text += ramparo::Text(Change(first + run - 1, 1 + run % 1000,
+                                   run == elsewhere ? "/tw/e" : "/tw/d"));
+    for (int run = changes; run >= 1; --run)
+      text += ramparo::Text(Settles(first + 2 * changes - run,
+                                    first + run - (run == wrong ? 2 : 1),
+                                    1 + run % 1000));
+    return text;
+  }
+};
+
+constexpr int kPastTheHeld = static_cast<int>(kHeldSettlements) + 500;
+
+TEST_F(JournalFileTest, UndoLinesPastTheHeldOnesArePairedByTheirBits) {
+  // More undo lines wait for their change than are held whole.
+  Write(RunsThenUndos{kPastTheHeld}.Text());
+  ChangeSearch search = Search();
+  EXPECT_FALSE(search.change);
+  EXPECT_FALSE(search.damage);
+  // A change left unsettled above them is found, however deep.
+  Write(Text(Change(1, 9)) + RunsThenUndos{kPastTheHeld, 2}.Text());
+  search = Search();
+  ASSERT_TRUE(search.change);
+  EXPECT_EQ(search.change->line, 1);
+  EXPECT_FALSE(search.damage);
+}
+
+TEST_F(JournalFileTest, AnUndoLineKnownByItsBitThatNamesAnotherLineIsDamage) {
+  // The undo of a run among the bits names the line below it: it settles
+  // a line no higher than the one waiting before it.
+  const int wrong = kPastTheHeld - 10;
+  Write(RunsThenUndos{kPastTheHeld, 1, wrong}.Text());
+  ChangeSearch search = Search();
+  ASSERT_TRUE(search.damage);
+  EXPECT_EQ(search.damage->problem,
+            "its \"undoes\" names no change of the same record");
+  EXPECT_EQ(search.damage->line, 2 * kPastTheHeld - wrong + 1);
+  // The newest run is another file's: the undo line that names it is
+  // found when this file's next change comes, read again from the end.
+  Write(RunsThenUndos{kPastTheHeld, 1, 0, kPastTheHeld}.Text());
+  search = Search();
+  ASSERT_TRUE(search.damage);
+  EXPECT_EQ(search.damage->line, kPastTheHeld + 1);
+}
+
 TEST_F(JournalFileTest, AChangeIsFoundByItsFilesPathOrItsIdentity) {
   // The same file reached through a link: another path, the same identity.
   Write(Text(Change(1, 1)) + Text(Change(2, 2, "/tw/e")));

@@ -36,10 +36,15 @@ constexpr char kOptionLines[] =
     "                           FILE (made when missing), ahead of\n"
     "                           the change; not twdata.dat, nor the\n"
     "                           file the output goes to\n"
-    "  --undo                   with --journal: take back the newest\n"
+    "  --undo[=N]               with --journal: take back the newest\n"
     "                           change in FILE for this twdata.dat,\n"
     "                           unless the record changed since; the\n"
-    "                           next --undo goes on to the one before\n"
+    "                           next --undo goes on to the one before;\n"
+    "                           =N or =all: the N newest, or all\n"
+    "  --history[=N]            with --journal: list this twdata.dat's\n"
+    "                           changes in FILE, newest first, how each\n"
+    "                           was settled or what an undo would meet;\n"
+    "                           =N: the N newest only\n"
     "  --help, /?               show this text and exit\n"
     "  --version                show the version and exit\n";
 

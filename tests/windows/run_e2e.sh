@@ -535,6 +535,50 @@ test_journal_runs_undone_in_turn() {
   fi
 }
 
+# Three journalled runs, then --history, --undo=N and --undo=all: the
+# history lists the three newest first and names the next undo's; the dry
+# run of all decides three steps and writes nothing; two steps, then all,
+# give the first bytes back; a count beyond what is left ends with 1, and
+# the history then finds none left to undo. The counts that are no count,
+# and --history without a journal, are mistakes.
+test_undo_steps_and_history() {
+  local dir=$work/undo_steps what="undo steps and history"
+  make_universe "$dir" 100 31001 200 31002 300 31003 ||
+    { fail "$what" "the fixture could not write the universe"; return; }
+  local run
+  for run in 1 2 3; do
+    check_run "$dir" 0 any none any /F250 --journal=changes.log ||
+      { fail "$what" "run $run:" "${why[@]}"; return; }
+  done
+  cp "$dir/twdata.dat" "$dir/placed.dat"
+  local listed=$'Line 3 (*not settled: its record is as after it: an undo puts it back; the next --undo takes it.\r\nLine 2 (*\r\nLine 1 (*\r\n3 changes of *twdata.dat in *changes.log.\r\n'
+  row "$what: --history lists the three, the next undo's first" "$dir" 0 \
+    "like:$listed" none "as:$dir/placed.dat" --history --journal=changes.log
+  row "$what: --undo=all --dry-run decides three steps, writes nothing" "$dir" 0 \
+    'like:{"result":"undo-steps","dry_run":true,*"steps_done":3,"ran_out":true,*' \
+    none "as:$dir/placed.dat" --undo=all --dry-run --json --journal=changes.log
+  row "$what: --undo=2 takes two" "$dir" 0 \
+    $'like:*\r\n2 steps taken.\r\n' none any --undo=2 --journal=changes.log
+  row "$what: --undo=all takes the last, and the first bytes are back" "$dir" 0 \
+    $'like:*\r\n1 step taken; no change is left to undo for *' none same \
+    --undo=all --journal=changes.log
+  row "$what: --undo=1 with none left ends with 1" "$dir" 1 \
+    'like:0 steps taken; no change is left*' none same --undo=1 --journal=changes.log
+  row "$what: --history finds all settled" "$dir" 0 \
+    $'like:*settled by line 6, undone.\r\n3 changes of *; none is left to undo.\r\n' \
+    none same --history --journal=changes.log
+  [ "$(wc -l <"$dir/changes.log")" = 6 ] ||
+    fail "$what: the journal" "$(wc -l <"$dir/changes.log") lines, not 6"
+  local mistake
+  for mistake in "--undo=0" "--undo=x"; do
+    row "$what: $mistake is a mistake" "$dir" 2 none \
+      "like:ramparo: bad value '${mistake#--undo=}' for option '--undo' (a count of changes from 1 to 1000000, or all)*" \
+      same "$mistake" --journal=changes.log
+  done
+  row "$what: --history without --journal is a mistake" "$dir" 2 none \
+    "like:ramparo: option '--history' needs --journal=FILE*" same --history
+}
+
 # The undo judges the record by what it holds when it comes, on two runs'
 # changes: each row is the newest change's record as found (as the run left
 # it, as before the run, torn between the two, changed since by the game),
@@ -942,6 +986,7 @@ test_slips
 test_json_and_directory
 test_limit_typed_for_cmd
 test_journal_runs_undone_in_turn
+test_undo_steps_and_history
 test_undo_table
 test_replies
 test_journal_not_there

@@ -13,6 +13,10 @@ namespace {
 constexpr OptionId kNotWithSurvey[] = {OptionId::kSector, OptionId::kFighters};
 constexpr OptionId kNotWithUndo[] = {OptionId::kExclude, OptionId::kSector,
                                      OptionId::kFighters, OptionId::kSurvey};
+// The history only reads: it lists, and undoes nothing.
+constexpr OptionId kNotWithHistory[] = {
+    OptionId::kExclude, OptionId::kSector, OptionId::kFighters,
+    OptionId::kSurvey,  OptionId::kUndo,   OptionId::kDryRun};
 
 constexpr OptionRow kOptionRows[] = {
     {OptionId::kDirectory, "directory", Takes::kPlace, "DIR",
@@ -59,12 +63,19 @@ constexpr OptionRow kOptionRows[] = {
      "the change; not twdata.dat, nor the\n"
      "file the output goes to",
      0, "", {}},
-    {OptionId::kUndo, "undo", Takes::kNothing, "",
+    {OptionId::kUndo, "undo", Takes::kMaybe, "N",
      "with --journal: take back the newest\n"
      "change in FILE for this twdata.dat,\n"
      "unless the record changed since; the\n"
-     "next --undo goes on to the one before",
+     "next --undo goes on to the one before;\n"
+     "=N or =all: the N newest, or all",
      0, "", kNotWithUndo},
+    {OptionId::kHistory, "history", Takes::kMaybe, "N",
+     "with --journal: list this twdata.dat's\n"
+     "changes in FILE, newest first, how each\n"
+     "was settled or what an undo would meet;\n"
+     "=N: the N newest only",
+     0, "", kNotWithHistory},
     {OptionId::kHelp, "help", Takes::kNothing, "", "show this text and exit",
      0, ", /?", {}},
     {OptionId::kVersion, "version", Takes::kNothing, "",
@@ -174,7 +185,10 @@ std::string OptionsHelp() {
       forms.push_back(letter + " " + std::string(row.value) + ", " + letter +
                       std::string(row.value));
     }
-    forms.push_back((row.value.empty() ? Shown(row.id) : WrittenWithValue(row.id)) +
+    forms.push_back((row.value.empty() ? Shown(row.id)
+                     : row.takes == Takes::kMaybe
+                         ? Shown(row.id) + "[=" + std::string(row.value) + "]"
+                         : WrittenWithValue(row.id)) +
                     std::string(row.forms_after));
     const std::vector<std::string_view> help = Lines(row.help);
     for (std::size_t i = 0; i < std::max(forms.size(), help.size()); ++i) {

@@ -23,6 +23,7 @@ enum class OptionId : uint8_t {
   kWait,
   kJournal,
   kUndo,
+  kHistory,
   kHelp,
   kVersion,
 };
@@ -39,6 +40,8 @@ enum class Takes : uint8_t {
   kChoice,
   /// A folder, a file or a wait: it may be the limit the user meant apart.
   kPlace,
+  /// A flag that may be given a value joined by "=": "--undo", "--undo=3".
+  kMaybe,
 };
 
 struct OptionRow {

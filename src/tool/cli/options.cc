@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "runtime/whole_number.h"
 #include "tool/cli/option_table.h"
+#include "tool/journal/history.h"
 #include "tool/report/printable_name.h"
 
 namespace ramparo {
@@ -18,6 +19,9 @@ bool IsLetter(char c) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// The most steps --undo=N takes.
+constexpr int kMostUndoSteps = 1000000;
 
 /// Whether a number may start here, as the limit reader sees one: so that
 /// "-C250", "-C-9", "-C.5" and "-C&HFF" are classic limits.
@@ -136,6 +140,11 @@ std::optional<std::string> GivenAgain(const OptionRead& read, bool same,
          " and " + PrintableName(read.value);
 }
 
+/// "--undo" and "--undo=N" on one command line.
+std::string PlainAndCounted(OptionId id) {
+  return Shown(id) + " is given both alone and as " + Shown(id) + "=N";
+}
+
 /// Takes the value of one option; the mistake, if any.
 std::optional<std::string> TakeValue(const OptionRead& read, Scan& scan) {
   RunOptions& options = *scan.options;
@@ -192,6 +201,33 @@ std::optional<std::string> TakeValue(const OptionRead& read, Scan& scan) {
       options.fighters = static_cast<int16_t>(*fighters);
       return std::nullopt;
     }
+    case OptionId::kHistory: {
+      const std::optional<int> count =
+          ParseWholeNumber(read.value, 1, kMostHistory);
+      if (!count)
+        return BadValue(read, " (a count of changes from 1 to " +
+                                  std::to_string(kMostHistory) + ")");
+      if (again) return GivenAgain(read, options.history == count, scan);
+      if (options.history) return PlainAndCounted(OptionId::kHistory);
+      options.history = count;
+      return std::nullopt;
+    }
+    case OptionId::kUndo: {
+      std::optional<int> steps;
+      if (read.value == "all")
+        steps = 0;
+      else
+        steps = ParseWholeNumber(read.value, 1, kMostUndoSteps);
+      if (!steps)
+        return BadValue(read, " (a count of changes from 1 to " +
+                                  std::to_string(kMostUndoSteps) +
+                                  ", or all)");
+      if (again) return GivenAgain(read, options.undo_steps == steps, scan);
+      if (options.undo) return PlainAndCounted(OptionId::kUndo);
+      options.undo = true;
+      options.undo_steps = steps;
+      return std::nullopt;
+    }
     default:
       return std::nullopt;
   }
@@ -204,6 +240,9 @@ void SetFlag(OptionId id, RunOptions& options) {
     case OptionId::kSurvey: options.survey = true; break;
     case OptionId::kJson: options.json = true; break;
     case OptionId::kUndo: options.undo = true; break;
+    case OptionId::kHistory:
+      if (!options.history) options.history = 0;
+      break;
     case OptionId::kHelp: options.help = true; break;
     case OptionId::kVersion: options.version = true; break;
     default: break;
@@ -232,6 +271,13 @@ std::optional<std::string> ReadOption(Scan& scan) {
   }
   const OptionRow* row = FindOption(name);
   if (row == nullptr) return Unknown(argument, NearestOption(name));
+  if (row->takes == Takes::kMaybe && !value) {
+    // A plain --undo after --undo=N asks for another count.
+    if (scan.given[static_cast<std::size_t>(row->id)])
+      return PlainAndCounted(row->id);
+    SetFlag(row->id, *scan.options);
+    return std::nullopt;
+  }
   if (row->takes == Takes::kNothing) {
     if (value) return "option " + QuotedArgument(shown) + " takes no value";
     SetFlag(row->id, *scan.options);
@@ -277,6 +323,7 @@ bool IsGiven(OptionId id, const RunOptions& options) {
     case OptionId::kFighters: return options.fighters.has_value();
     case OptionId::kJson: return options.json;
     case OptionId::kUndo: return options.undo;
+    case OptionId::kHistory: return options.history.has_value();
     default: return false;
   }
 }
@@ -290,6 +337,16 @@ std::optional<std::string> CheckChoices(const RunOptions& options) {
       if (IsGiven(other, options)) return NotTogether(row.id, other);
   }
   if (options.survey) return std::nullopt;
+  if (options.history) {
+    if (options.journal.empty())
+      return "option '" + Shown(OptionId::kHistory) + "' needs " +
+             WrittenWithValue(OptionId::kJournal);
+    if (!options.tail.empty())
+      return "option '" + Shown(OptionId::kHistory) +
+             "' takes no limit, but was given " +
+             QuotedArgument(options.tail.front());
+    return std::nullopt;
+  }
   if (options.fighters && !options.tail.empty())
     return "give a limit or " + Shown(OptionId::kFighters) + ", not both";
   if (options.exclude && options.sector &&

@@ -39,6 +39,11 @@ struct RunOptions {
   std::string journal;
   /// Puts back the newest change in the journal instead of making one.
   bool undo = false;
+  /// --undo=N or --undo=all: the changes to take back in steps, 0 for
+  /// all; none for a plain --undo.
+  std::optional<int> undo_steps;
+  /// --history: the changes to list, 0 for all.
+  std::optional<int> history;
   /// The sectors the draws pass over and the survey leaves out, once
   /// --exclude named them: every list given, together.
   std::optional<SectorSet> exclude;

@@ -1,18 +1,18 @@
 #include "tool/journal/change_search.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "tool/report/fail_places.h"
 #include "tool/report/file_error_codes.h"
+#include "tool/journal/waiting_settlements.h"
 
 namespace ramparo {
 
 namespace {
 
-/// An undo's line read on the way up, whose change is still above.
-struct Settlement {
-  int undoes;
-  int sector;
-  int64_t offset;
-};
+constexpr char kNamesNoChange[] =
+    "its \"undoes\" names no change of the same record";
 
 [[noreturn]] void FailRead(const Journal& journal, IoStatus status) {
   RaiseRunTimeError(
@@ -20,14 +20,35 @@ struct Settlement {
       FileFailureCause(FileStep::kRead, journal.full_path(), status.os_error));
 }
 
+/// Where the line of `file` that says it settles line `undoes` starts,
+/// read again from the end: for a settlement known by its bit alone.
+int64_t SettlingLineOffset(Journal& journal, const JournalledFile& file,
+                           int undoes) {
+  LinesFromTheEnd lines = journal.ReadFromTheEnd();
+  for (;;) {
+    FileLine line;
+    bool more = false;
+    if (const IoStatus status = lines.Next(&line, &more); !status.ok())
+      FailRead(journal, status);
+    if (!more) return 0;
+    if (line.too_long) continue;
+    const JournalLineRead read = ReadJournalLine(line.text, line.has_end);
+    if (read.kind == JournalLineRead::Kind::kEntry && read.entry.settles() &&
+        read.entry.undoes == undoes &&
+        file.IsNamedBy(read.entry.file, read.entry.identity))
+      return line.offset;
+  }
+}
+
 }  // namespace
 
-ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file) {
+ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file,
+                              const std::vector<int>& also_settled) {
   ChangeSearch search;
   LinesFromTheEnd lines = journal.ReadFromTheEnd();
   // Settled in the order undos take them: the newest change first, so
   // the undo's line read last pairs with the next change up.
-  std::vector<Settlement> settlements;
+  WaitingSettlements settlements;
   std::vector<int64_t> passed_over;
   std::optional<int64_t> damaged_at;
   std::string problem;
@@ -60,22 +81,39 @@ ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file) {
     const JournalEntry& entry = read.entry;
     if (!file.IsNamedBy(entry.file, entry.identity)) continue;
     if (entry.settles()) {
-      settlements.push_back(Settlement{entry.undoes, entry.sector, line.offset});
+      if (!settlements.Push(
+              Settlement{entry.undoes, entry.sector, line.offset},
+              entry.format == JournalFormat::kNumbered)) {
+        damaged_at = line.offset;
+        problem = kNamesNoChange;
+        break;
+      }
       continue;
     }
     if (settlements.empty()) {
+      int number = entry.line;
+      if (entry.format == JournalFormat::kUnnumbered &&
+          (!also_settled.empty()))
+        number = journal.LineNumberAt(line.offset);
+      // A step a dry run took already: as good as settled.
+      if (std::find(also_settled.begin(), also_settled.end(), number) !=
+          also_settled.end())
+        continue;
       search.change = entry;
       if (search.change->format == JournalFormat::kUnnumbered)
-        search.change->line = journal.LineNumberAt(line.offset);
+        search.change->line =
+            number != 0 ? number : journal.LineNumberAt(line.offset);
       break;
     }
-    const Settlement settled = settlements.back();
-    settlements.pop_back();
-    if (settled.sector != entry.sector ||
+    const Settlement settled = settlements.Pop();
+    const bool known_by_bit = settled.offset < 0;
+    if ((!known_by_bit && settled.sector != entry.sector) ||
         (entry.format == JournalFormat::kNumbered &&
          settled.undoes != entry.line)) {
-      damaged_at = settled.offset;
-      problem = "its \"undoes\" names no change of the same record";
+      damaged_at = known_by_bit
+                       ? SettlingLineOffset(journal, file, settled.undoes)
+                       : settled.offset;
+      problem = kNamesNoChange;
       break;
     }
   }

@@ -11,6 +11,7 @@
 
 #include "tool/journal/journal.h"
 #include "tool/journal/journal_format.h"
+#include "tool/journal/waiting_settlements.h"
 
 namespace ramparo {
 
@@ -42,8 +43,12 @@ struct ChangeSearch {
 /// passed over, and so is every line of another file, damaged or not. An
 /// undo's line settles the newest change of its file above it that no
 /// line below it settles; one whose sector or line number does not match
-/// that change is damage. Read failures are raised.
-ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file);
+/// that change is damage (past kHeldSettlements waiting lines, only the
+/// line number is checked). The changes whose line numbers `also_settled`
+/// holds count as settled: the steps a dry run of --undo=N took before.
+/// Read failures are raised.
+ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file,
+                              const std::vector<int>& also_settled = {});
 
 }  // namespace ramparo
 

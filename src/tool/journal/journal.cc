@@ -179,6 +179,10 @@ LinesFromTheEnd Journal::ReadFromTheEnd() {
   return LinesFromTheEnd(file_system_, handle_, open_ ? Status().size : 0);
 }
 
+LinesForward Journal::ReadForwardFrom(int64_t offset) {
+  return LinesForward(file_system_, handle_, offset, open_ ? Status().size : 0);
+}
+
 int Journal::LineNumberAt(int64_t offset) {
   int64_t count = 0;
   const IoStatus status =

@@ -16,6 +16,7 @@
 #include "platform/timer.h"
 #include "runtime/run_time_error.h"
 #include "tool/journal/journal_format.h"
+#include "tool/journal/lines_forward.h"
 #include "tool/journal/lines_from_the_end.h"
 #include "tool/record/lock_wait.h"
 #include "tool/report/step_failure.h"
@@ -70,6 +71,8 @@ class Journal {
   /// The journal's lines from its end, for the undo; none when the journal
   /// is not open.
   LinesFromTheEnd ReadFromTheEnd();
+  /// The journal's lines from `offset` down to its end, for the history.
+  LinesForward ReadForwardFrom(int64_t offset);
   /// The number of the line that starts at `offset` (from 1), counted from
   /// the journal's start: for the lines that carry no number of their own.
   int LineNumberAt(int64_t offset);

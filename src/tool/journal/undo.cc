@@ -1,5 +1,8 @@
 #include "tool/journal/undo.h"
 
+#include <utility>
+#include <vector>
+
 #include "tool/journal/change_search.h"
 #include "tool/report/fail_places.h"
 #include "tool/journal/undo_table.h"
@@ -24,25 +27,31 @@ struct UndoTools {
   Clock& clock;
 };
 
-void Undo(const UndoTools& tools, Outcome& outcome, Progress& progress) {
+/// What the earlier steps of a dry run would have done, seen by the next
+/// one as done: the lines they settled, and the records they put back.
+struct Rehearsed {
+  std::vector<int> settled;
+  std::vector<std::pair<int, FighterFields>> put_back;
+};
+
+/// One undo, twdata.dat and the journal open: the newest change not
+/// settled judged and settled, into `undone`; false when none is left.
+bool UndoOne(const UndoTools& tools, const JournalledFile& journalled,
+             Outcome& outcome, Progress& progress, Rehearsed* rehearsed,
+             Undone& undone) {
   auto& [file, journal, clock] = tools;
-  file.OpenSectorFile();
-  const JournalledFile journalled{file.FullPath(), IdentityText(file.identity())};
-  // A missing journal holds nothing to undo, and is not made. Held to the
-  // end, so that two undos never take the same change.
-  if (!journal.Open(false)) {
-    outcome.kind = NothingToUndo{false, journalled.path};
-    return;
-  }
-  const ChangeSearch search = FindChangeToUndo(journal, journalled);
+  static const std::vector<int> kNoneSettled;
+  const ChangeSearch search = FindChangeToUndo(
+      journal, journalled, rehearsed ? rehearsed->settled : kNoneSettled);
   outcome.passed_over = search.passed_over;
   if (search.damage) FailDamaged(journal, *search.damage, progress);
   if (!search.change) {
-    outcome.kind = NothingToUndo{true, journalled.path};
-    return;
+    file.CloseSectorFile();
+    return false;
   }
   const JournalEntry& change = *search.change;
 
+  progress.change = {};
   SectorFound& at = progress.change.at.emplace();
   at.sector = change.sector;
   const int32_t position = RecordPosition(change.sector);
@@ -60,12 +69,26 @@ void Undo(const UndoTools& tools, Outcome& outcome, Progress& progress) {
                                   std::to_string(record.PortNumber())},
                 progress);
   }
+  if (rehearsed) {
+    // The record as the dry run's earlier steps would have left it.
+    for (const auto& [sector, fields] : rehearsed->put_back) {
+      if (sector != change.sector) continue;
+      record.SetField(kFighterCountOffset, fields.fighters);
+      record.SetField(kFighterOwnerOffset, fields.owner);
+      record.SetField(kFighterModeOffset, fields.mode);
+    }
+  }
   at.port = record.PortNumber();
   at.found = FighterFields::Of(record);
   const UndoRule& rule = UndoRuleFor(at.found, change);
-  Undone undone{&rule, file.use() == FileUse::kRehearses, at, journalled.path,
-                change.line, change.after, std::nullopt, std::nullopt};
+  undone = Undone{&rule, file.use() == FileUse::kRehearses, at, journalled.path,
+                  change.line, change.after, std::nullopt, std::nullopt};
   if (rule.puts_back) undone.restored = change.before;
+  if (rehearsed) {
+    rehearsed->settled.push_back(change.line);
+    if (rule.puts_back)
+      rehearsed->put_back.emplace_back(change.sector, change.before);
+  }
 
   // The line that settles the change, so that the next undo goes on to
   // the one before it.
@@ -95,7 +118,58 @@ void Undo(const UndoTools& tools, Outcome& outcome, Progress& progress) {
     file.CloseSectorFile();
     journal.Append(std::move(settles));
   }
+  return true;
+}
+
+/// Opens twdata.dat and the journal, which stays locked to the end, so
+/// that two undos never take the same change: the file as the journal
+/// names it, or none where the journal is missing (it is not made).
+std::optional<JournalledFile> OpenBoth(const UndoTools& tools,
+                                       Outcome& outcome) {
+  tools.file.OpenSectorFile();
+  JournalledFile journalled{tools.file.FullPath(),
+                            IdentityText(tools.file.identity())};
+  if (tools.journal.Open(false)) return journalled;
+  outcome.kind = NothingToUndo{false, journalled.path};
+  return std::nullopt;
+}
+
+void Undo(const UndoTools& tools, Outcome& outcome, Progress& progress) {
+  const std::optional<JournalledFile> journalled = OpenBoth(tools, outcome);
+  if (!journalled) return;
+  Undone undone;
+  if (!UndoOne(tools, *journalled, outcome, progress, nullptr, undone)) {
+    outcome.kind = NothingToUndo{true, journalled->path};
+    return;
+  }
   outcome.kind = std::move(undone);
+}
+
+/// The steps of --undo=N (`asked`, 0 for all), each one undo.
+void UndoInSteps(const UndoTools& tools, int asked, Outcome& outcome,
+                 Progress& progress) {
+  const std::optional<JournalledFile> journalled = OpenBoth(tools, outcome);
+  if (!journalled) return;
+  UndoSteps& steps = progress.undo_steps.emplace();
+  steps.dry_run = tools.file.use() == FileUse::kRehearses;
+  steps.asked = asked;
+  steps.file = journalled->path;
+  std::optional<Rehearsed> rehearsed;
+  if (steps.dry_run) rehearsed.emplace();
+  while (asked == 0 || static_cast<int>(steps.steps.size()) < asked) {
+    // Each step after the first opens twdata.dat again, as an undo does.
+    if (!steps.steps.empty()) tools.file.OpenSectorFile();
+    Undone undone;
+    if (!UndoOne(tools, *journalled, outcome, progress,
+                 rehearsed ? &*rehearsed : nullptr, undone)) {
+      steps.ran_out = true;
+      break;
+    }
+    steps.steps.push_back(std::move(undone));
+  }
+  progress.change = {};
+  outcome.kind = std::move(steps);
+  progress.undo_steps.reset();
 }
 
 }  // namespace
@@ -107,6 +181,18 @@ Outcome UndoNewestChange(SectorFile& file, Journal& journal, Clock& clock) {
   progress.undo = true;
   RecordFailure(outcome, progress,
                 [&] { Undo({file, journal, clock}, outcome, progress); });
+  return outcome;
+}
+
+Outcome UndoChangesInSteps(SectorFile& file, Journal& journal, Clock& clock,
+                           int asked) {
+  Outcome outcome;
+  outcome.journal_path = journal.full_path();
+  Progress progress;
+  progress.undo = true;
+  RecordFailure(outcome, progress, [&] {
+    UndoInSteps({file, journal, clock}, asked, outcome, progress);
+  });
   return outcome;
 }
 

@@ -20,6 +20,16 @@ namespace ramparo {
 /// failure ends up in the outcome; `file`'s owner closes the file.
 Outcome UndoNewestChange(SectorFile& file, Journal& journal, Clock& clock);
 
+/// --undo=N: the `asked` newest changes not settled (0 for all), one undo
+/// each by the same table, the journal locked from the first to the last;
+/// it stops early when none is left. A failure at a step leaves the steps
+/// before it done and settled, and the failing one as a single undo's
+/// failure leaves it; the outcome's Failed names the steps done. A dry run
+/// sees its earlier steps as done: their lines settled, their records put
+/// back, in memory alone.
+Outcome UndoChangesInSteps(SectorFile& file, Journal& journal, Clock& clock,
+                           int asked);
+
 }  // namespace ramparo
 
 #endif  // RAMPARO_TOOL_JOURNAL_UNDO_H_

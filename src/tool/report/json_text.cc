@@ -131,6 +131,31 @@ JsonObject& JsonObject::AddObject(std::string_view key,
   return *this;
 }
 
+JsonObject& JsonObject::AddObjects(std::string_view key,
+                                   const std::vector<JsonObject>& values) {
+  Key(key);
+  members_ += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) members_ += ',';
+    members_ += values[i].Text();
+  }
+  members_ += ']';
+  return *this;
+}
+
+JsonObject& JsonObject::AddObjects(
+    std::string_view key, std::size_t count,
+    const std::function<JsonObject(std::size_t)>& item) {
+  Key(key);
+  members_ += '[';
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) members_ += ',';
+    members_ += item(i).Text();
+  }
+  members_ += ']';
+  return *this;
+}
+
 JsonObject& JsonObject::AddTexts(std::string_view key,
                                  const std::vector<std::string>& values) {
   Key(key);

@@ -3,6 +3,7 @@
 #define RAMPARO_TOOL_REPORT_JSON_TEXT_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,13 @@ class JsonObject {
   /// An array of texts.
   JsonObject& AddTexts(std::string_view key,
                        const std::vector<std::string>& values);
+  /// An array of objects.
+  JsonObject& AddObjects(std::string_view key,
+                         const std::vector<JsonObject>& values);
+  /// An array of `count` objects, each made by `item` as it is added, so
+  /// that a long array is held once.
+  JsonObject& AddObjects(std::string_view key, std::size_t count,
+                         const std::function<JsonObject(std::size_t)>& item);
 
   /// The object on one line, with no line end.
   std::string Text() const { return "{" + members_ + "}"; }

@@ -1,5 +1,6 @@
 #include "tool/report/outcome.h"
 
+#include <algorithm>
 #include <new>
 
 #include "runtime/program_end.h"
@@ -49,6 +50,18 @@ int ExitStatusOf(const Outcome& outcome) {
           },
           [](const CommandLineRefused&) { return int{kExitBadCommandLine}; },
           [](const Undone& undone) { return undone.rule->exit_status; },
+          [](const History& history) {
+            return history.journal_found ? int{kExitDone} : int{kExitNoSector};
+          },
+          [](const UndoSteps& steps) {
+            // A step refused as changed since, or fewer changes left than
+            // the count asked for.
+            int status = steps.ran_out && steps.asked > 0 ? int{kExitNoSector}
+                                                          : int{kExitDone};
+            for (const Undone& step : steps.steps)
+              status = std::max(status, step.rule->exit_status);
+            return status;
+          },
           [](const auto&) { return int{kExitDone}; },
       },
       outcome.kind);

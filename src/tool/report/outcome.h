@@ -125,6 +125,50 @@ struct NothingToUndo {
   std::string file;
 };
 
+/// --undo=N or --undo=all: one undo a step, the newest change first, under
+/// one hold of the journal's lock; or (a dry run) what each would do.
+struct UndoSteps {
+  bool dry_run = false;
+  /// The steps asked for, 0 for all.
+  int asked = 0;
+  /// twdata.dat's full path.
+  std::string file;
+  /// Each step's undo, in the order they were taken.
+  std::vector<Undone> steps;
+  /// No change was left before the steps asked for were taken.
+  bool ran_out = false;
+};
+
+/// One change of --history: its line, and how it stands.
+struct HistoryChange {
+  int line = 0;
+  std::string time;
+  int sector = 0;
+  int16_t port = 0;
+  FighterFields before;
+  FighterFields after;
+  /// Settled: how, by the rule its undo line names, and that line's
+  /// number.
+  const UndoRule* settled_how = nullptr;
+  int settled_by = 0;
+  /// Not settled: the state of the record as it is now, which an undo
+  /// would meet, and its fields.
+  const UndoRule* now = nullptr;
+  FighterFields found;
+};
+
+/// --history: this twdata.dat's changes in the journal, newest first.
+struct History {
+  std::string file;
+  bool journal_found = true;
+  /// The changes asked for, 0 for all (up to the most held).
+  int asked = 0;
+  std::vector<HistoryChange> changes;
+  /// The listing stopped before the journal's start: at the count asked
+  /// for, or at the most held.
+  bool stopped = false;
+};
+
 /// What a run, an undo or a survey had learnt when a failure ended it,
 /// for the report of that failure.
 struct Progress {
@@ -134,6 +178,11 @@ struct Progress {
   /// --undo: the line that is no entry, which stops it.
   std::optional<JournalDamage> journal_damage;
   bool undo = false;
+  /// --undo=N or --undo=all: the steps done and settled before the one
+  /// that failed.
+  std::optional<UndoSteps> undo_steps;
+  /// --history: the lines cut short that it passed over so far.
+  std::vector<int> passed_over_lines;
 };
 
 /// A failure ended the run: it, what it did beyond its file operation,
@@ -147,7 +196,7 @@ struct Failed {
 struct Outcome {
   std::variant<Failed, Placed, NoSector, SectorUnqualified, Surveyed,
                CommandLineRefused, VersionShown, HelpShown, Undone,
-               NothingToUndo>
+               NothingToUndo, UndoSteps, History>
       kind = Failed{RunTimeError(0, {}), {}, {}};
   /// Told beside any kind: the limit as the command line gave it, and
   /// what it was read as, once it was.

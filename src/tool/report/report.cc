@@ -459,6 +459,9 @@ void AddCloseJson(const std::optional<RunTimeError>& close_failure,
   if (close_failure) json.AddObject("close_error", ErrorJson(*close_failure));
 }
 
+std::vector<JsonObject> StepsJson(const UndoSteps& steps,
+                                  const Outcome& outcome);
+
 void AddFailedJson(const Failed& failed, const Outcome& outcome,
                    JsonObject& json) {
   if (failed.known.survey) AddSurveyJson(*failed.known.survey, json);
@@ -468,6 +471,9 @@ void AddFailedJson(const Failed& failed, const Outcome& outcome,
     error.AddNumber(keys::kLine, damage->line)
         .AddText("problem", damage->problem);
   json.AddObject("error", error);
+  if (const std::optional<UndoSteps>& steps = failed.known.undo_steps)
+    json.AddNumber("steps_done", static_cast<int64_t>(steps->steps.size()))
+        .AddObjects("steps", StepsJson(*steps, outcome));
   const Aftermath& aftermath = failed.aftermath;
   if (aftermath.change == ChangeFate::kNotPutBack)
     json.AddBool("put_back_failed", true);
@@ -508,6 +514,156 @@ void AddUndoneJson(const Undone& undone, const Outcome& outcome,
   else
     json.AddObject("found", FieldsJson(undone.at.found));
   AddCloseJson(undone.close_failure, json);
+}
+
+/// Each step of --undo=N as a single undo's JSON, its "result" first.
+std::vector<JsonObject> StepsJson(const UndoSteps& steps,
+                                  const Outcome& outcome) {
+  std::vector<JsonObject> objects;
+  for (const Undone& step : steps.steps) {
+    JsonObject& json = objects.emplace_back();
+    json.AddText(keys::kResult,
+                 step.dry_run ? step.rule->dry_result : step.rule->result);
+    AddUndoneJson(step, outcome, json);
+  }
+  return objects;
+}
+
+void AddUndoStepsJson(const UndoSteps& steps, const Outcome& outcome,
+                      JsonObject& json) {
+  json.AddText("journal", outcome.journal_path)
+      .AddText(keys::kFile, steps.file);
+  if (steps.asked > 0)
+    json.AddNumber("asked", steps.asked);
+  else
+    json.AddText("asked", "all");
+  json.AddNumber("steps_done", static_cast<int64_t>(steps.steps.size()))
+      .AddBool("ran_out", steps.ran_out)
+      .AddObjects("steps", StepsJson(steps, outcome));
+}
+
+/// "3 steps", "1 step".
+std::string StepCount(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " step" : " steps");
+}
+
+/// Said after the cause of a failure at a step of --undo=N: the steps
+/// before it stay done and settled.
+std::string StepsDoneText(const UndoSteps& steps) {
+  const std::size_t done = steps.steps.size();
+  return "; it was step " + std::to_string(done + 1) + ", and the " +
+         StepCount(done) + " before it " + (done == 1 ? "stays" : "stay") +
+         " done and settled" +
+         (steps.dry_run ? " (in the dry run alone; nothing was written)" : "");
+}
+
+/// The end line of --undo=N: how many steps, and why they stopped.
+std::string StepsEndText(const UndoSteps& steps, const Outcome& outcome) {
+  const std::string taken = StepCount(steps.steps.size()) +
+                            (steps.dry_run ? " would be taken" : " taken");
+  if (!steps.ran_out) return taken + ".";
+  return taken + "; no change is left to undo for " +
+         PrintableName(steps.file) + " in " +
+         PrintableName(outcome.journal_path) + ".";
+}
+
+/// The history's names for the undo table's rules: how a change was
+/// settled, and how its record stands now.
+struct HistoryWords {
+  const char* result;
+  const char* settled;
+  const char* now;
+  const char* now_words;
+};
+constexpr HistoryWords kHistoryWords[] = {
+    {"undone", "undone", "as-after",
+     "its record is as after it: an undo puts it back"},
+    {"already-as-before", "already as before", "as-before",
+     "its record is as before it: an undo settles it and writes nothing"},
+    {"undone-torn", "undone torn", "torn",
+     "its record is torn between before and after it: an undo puts it back"},
+    {"not-undone", "changed since", "changed-since",
+     "its record has changed since: an undo leaves it"},
+};
+
+const HistoryWords& WordsOf(const UndoRule& rule) {
+  for (const HistoryWords& words : kHistoryWords)
+    if (std::string_view(words.result) == rule.result) return words;
+  return kHistoryWords[std::size(kHistoryWords) - 1];
+}
+
+/// One change of the history on the screen; `next` for the one that the
+/// next --undo takes.
+std::string HistoryLine(const HistoryChange& change, bool next) {
+  std::string text = "Line " + std::to_string(change.line) + " (" +
+                     change.time + "): sector " +
+                     std::to_string(change.sector) + ", " +
+                     FieldsText(change.before) + " to " +
+                     FieldsText(change.after) + "; ";
+  if (change.settled_how != nullptr)
+    return text + "settled by line " + std::to_string(change.settled_by) +
+           ", " + WordsOf(*change.settled_how).settled + ".";
+  text += std::string("not settled: ") + WordsOf(*change.now).now_words;
+  if (!(change.found == change.after) && !(change.found == change.before))
+    text += " (" + FieldsText(change.found) + ")";
+  return text + (next ? "; the next --undo takes it." : ".");
+}
+
+void AddHistoryJson(const History& history, const Outcome& outcome,
+                    JsonObject& json) {
+  json.AddText("journal", outcome.journal_path)
+      .AddBool("journal_found", history.journal_found)
+      .AddText(keys::kFile, history.file);
+  // The newest change not settled is the next undo's.
+  const std::size_t count = history.changes.size();
+  std::size_t next = count;
+  for (std::size_t i = count; i-- > 0;)
+    if (history.changes[i].settled_how == nullptr) next = i;
+  json.AddObjects("changes", count, [&](std::size_t i) {
+    const HistoryChange& change = history.changes[i];
+    JsonObject item;
+    item.AddNumber(keys::kLine, change.line)
+        .AddText(keys::kTime, change.time)
+        .AddNumber(keys::kSector, change.sector)
+        .AddNumber(keys::kPort, change.port)
+        .AddObject(keys::kBefore, FieldsJson(change.before))
+        .AddObject(keys::kAfter, FieldsJson(change.after))
+        .AddBool("settled", change.settled_how != nullptr);
+    if (change.settled_how != nullptr)
+      item.AddNumber("settled_by", change.settled_by)
+          .AddText("how", change.settled_how->result);
+    else
+      item.AddText("now", WordsOf(*change.now).now)
+          .AddObject("found", FieldsJson(change.found))
+          .AddBool("next", i == next);
+    return item;
+  });
+  json.AddBool("stopped", history.stopped);
+}
+
+void DrawHistory(const History& history, const Outcome& outcome,
+                 Console& console) {
+  if (!history.journal_found) {
+    console.PrintText("The journal " + PrintableName(outcome.journal_path) +
+                          " does not exist; it holds no changes.",
+                      true);
+    return;
+  }
+  bool next_found = false;
+  for (const HistoryChange& change : history.changes) {
+    const bool next = change.settled_how == nullptr && !next_found;
+    next_found = next_found || next;
+    console.PrintText(HistoryLine(change, next), true);
+  }
+  const std::size_t listed = history.changes.size();
+  const std::string count =
+      std::to_string(listed) + (listed == 1 ? " change" : " changes");
+  console.PrintText(
+      count + " of " + PrintableName(history.file) + " in " +
+          PrintableName(outcome.journal_path) +
+          (history.stopped ? ", the newest; older ones are not listed."
+                           : (next_found ? "." : "; none is left to undo.")),
+      true);
 }
 
 void AddUnqualifiedJson(const SectorUnqualified& unqualified,
@@ -601,6 +757,15 @@ std::string OutcomeJson(const Outcome& outcome) {
             result("nothing-to-undo");
             AddNothingToUndoJson(nothing, outcome, json);
           },
+          [&](const History& history) {
+            result("history");
+            AddHistoryJson(history, outcome, json);
+          },
+          [&](const UndoSteps& steps) {
+            result("undo-steps");
+            json.AddBool("dry_run", steps.dry_run);
+            AddUndoStepsJson(steps, outcome, json);
+          },
       },
       outcome.kind);
   return json.Text() + "\n";
@@ -667,6 +832,14 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
           [&](const NothingToUndo& nothing) {
             DrawNothingToUndo(nothing, outcome, console);
           },
+          [&](const History& history) {
+            DrawHistory(history, outcome, console);
+          },
+          [&](const UndoSteps& steps) {
+            for (const Undone& step : steps.steps)
+              console.PrintText(UndoWords(step), true);
+            console.PrintText(StepsEndText(steps, outcome), true);
+          },
           [](const auto&) {},
       },
       outcome.kind);
@@ -683,8 +856,10 @@ void ReportFailed(const Failed& failed, const Outcome& outcome,
     target.console.PrintText(text + "; " + MendAdvice(*damage) + ".", true);
   }
   EndRunAfterFailure(target.console, target.shown, failed.failure, [&] {
-    target.device.WriteStderr(
-        "ramparo: " + CauseLine(failed, outcome, target.wait) + "\n");
+    const std::optional<UndoSteps>& steps = failed.known.undo_steps;
+    target.device.WriteStderr("ramparo: " +
+                              CauseLine(failed, outcome, target.wait) +
+                              (steps ? StepsDoneText(*steps) : "") + "\n");
   });
 }
 
@@ -759,6 +934,20 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
   if (const auto* undone = std::get_if<Undone>(&outcome.kind);
       undone != nullptr && undone->rule->exit_status != 0)
     device.WriteStderr(AsStderrLine(UndoWords(*undone)));
+  if (const auto* steps = std::get_if<UndoSteps>(&outcome.kind)) {
+    for (const Undone& step : steps->steps)
+      if (step.rule->exit_status != 0)
+        device.WriteStderr(AsStderrLine(UndoWords(step)));
+  }
+  if (const auto* steps = std::get_if<UndoSteps>(&outcome.kind);
+      steps != nullptr && !target.json) {
+    for (const Undone& step : steps->steps)
+      if (step.close_failure)
+        device.WriteStderr("ramparo: the record was saved, but closing " +
+                           PrintableName(step.close_failure->cause()->path) +
+                           " then failed: " + Reason(*step.close_failure) +
+                           "\n");
+  }
   if (target.json) {
     // The exit status still tells what became of the file.
     if (const int32_t error = device.WriteStdout(OutcomeJson(outcome)))
