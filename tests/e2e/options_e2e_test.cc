@@ -52,6 +52,10 @@ std::string PlacedEnd(int16_t fighters = kMidnightCount) {
 }
 const std::string kDryRunEnd =
     ReportLines(kMidnightCount) + "Nothing was written (dry run).\r\n";
+/// What a dry run at midnight tells on standard error: how to apply it.
+const std::string kMidnightPlan =
+    "ramparo: drawn at 00:00:00.00: apply this plan with "
+    "--clock=00:00:00.00\n";
 
 enum class FileAfter { kUnchanged, kPlaced, kAbsent };
 /// How standard output is held against the row's text.
@@ -125,9 +129,9 @@ const OptionRun kOptionRuns[] = {
      Out::kEndsWith, PlacedEnd(), ""},
     // Each option, before the limit and after it.
     {"DryRun", {"--dry-run", "/F250"}, 0, FileAfter::kUnchanged,
-     Out::kEndsWith, kDryRunEnd, ""},
+     Out::kEndsWith, kDryRunEnd, kMidnightPlan},
     {"DryRunAfterTheLimit", {"/F250", "--dry-run"}, 0, FileAfter::kUnchanged,
-     Out::kEndsWith, kDryRunEnd, ""},
+     Out::kEndsWith, kDryRunEnd, kMidnightPlan},
     {"DryRunWithoutTheFile", {"--dry-run", "/F250"}, 53, FileAfter::kAbsent,
      Out::kEndsWith, kNoFileEnd, kNoFileCause, true},
     {"Directory", {"-C", "{game}", "/F250"}, 0, FileAfter::kPlaced,
@@ -141,7 +145,7 @@ const OptionRun kOptionRuns[] = {
     {"DirectoryWithEquals", {"--directory={game}", "/F250"}, 0,
      FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(), ""},
     {"DirectoryAndDryRun", {"-C", "{game}", "/F250", "--dry-run"}, 0,
-     FileAfter::kUnchanged, Out::kEndsWith, kDryRunEnd, ""},
+     FileAfter::kUnchanged, Out::kEndsWith, kDryRunEnd, kMidnightPlan},
     {"DirectoryThatIsNotThere", {"-C", "{game}/none", "/F250"}, 76,
      FileAfter::kUnchanged, Out::kEndsWith,
      "\r\nPath not found in module RAMPARO  at address 0011:0011\r\n",
@@ -417,14 +421,16 @@ TEST_F(JsonE2eTest, RunDryRunAndSurvey) {
   const universe::Bytes before = KnownUniverse();
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
 
-  const JsonValue dry = RunJson({"--json", "--dry-run", "/F250"}, 0);
+  const JsonValue dry =
+      RunJson({"--json", "--dry-run", "/F250"}, 0, kMidnightPlan);
   EXPECT_EQ(dry["result"].text, "dry-run");
   EXPECT_TRUE(universe::ReadFile(DataPath()) == before);
 
   const JsonValue done = RunJson({"--json", "/F250"}, 0);
   EXPECT_THAT(done.keys,
               ::testing::ElementsAre("result", "sector", "port", "fighters",
-                                     "owner", "limit", "before"));
+                                     "owner", "limit", "before", "clock"));
+  EXPECT_EQ(done["clock"].text, "00:00:00.00");
   EXPECT_EQ(done["limit"].decimal, 250);
   EXPECT_EQ(done["result"].text, "done");
   EXPECT_EQ(done["sector"].number, 106);
@@ -533,6 +539,8 @@ struct Slip {
   bool mistake = false;
   /// A line that the screen text holds, or "".
   std::string shown{};
+  /// What standard error tells after the notes and the message.
+  std::string told_after{};
 };
 
 void PrintTo(const Slip& slip, std::ostream* out) { *out << slip.name; }
@@ -569,7 +577,7 @@ const Slip kSlips[] = {
     {"WaitTwice", {"--wait=1", "/F250", "--wait=2"}, 2, FileAfter::kUnchanged,
      0, {}, "--wait is given twice, as 1 and 2", true},
     {"FlagTwice", {"--dry-run", "/F250", "--dry-run"}, 0, FileAfter::kUnchanged,
-     0, {}, ""},
+     0, {}, "", false, "", kMidnightPlan},
     // Limits typed in haste: the classic run, and notes beside it.
     {"PrefixInLowerCase", {"/f250"}, 0, FileAfter::kPlaced, kMidnightCount,
      {}, ""},
@@ -685,6 +693,7 @@ TEST_P(SlipE2eTest, RunsAsTheClassicRunAndSaysWhatItHeard) {
   if (!slip.message.empty())
     stderr_text += "ramparo: " + slip.message + "\n" +
                    (slip.mistake ? kTryHelp : "");
+  stderr_text += slip.told_after;
   const universe::Bytes before = KnownUniverse();
 
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));

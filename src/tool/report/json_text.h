@@ -22,6 +22,8 @@ class JsonObject {
   /// An array of texts.
   JsonObject& AddTexts(std::string_view key,
                        const std::vector<std::string>& values);
+  /// An array of whole numbers.
+  JsonObject& AddNumbers(std::string_view key, const std::vector<int>& values);
 
   /// The object on one line, with no line end.
   std::string Text() const { return "{" + members_ + "}"; }
