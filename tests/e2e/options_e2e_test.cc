@@ -155,6 +155,54 @@ const OptionRun kOptionRuns[] = {
      ""},
     {"SurveyWithoutTheFile", {"--survey"}, 53, FileAfter::kAbsent,
      Out::kExact, kNoFileEnd, kNoFileCause, true},
+    {"SurveyListed", {"--survey", "--list"}, 0, FileAfter::kUnchanged,
+     Out::kExact,
+     kSurvey + "Sectors a run can pick:\r\n  106, 300\r\n"
+               "Sectors with fighters tied to their own port:\r\n  200\r\n",
+     ""},
+    {"SurveySector", {"--sector=106", "--survey"}, 0, FileAfter::kUnchanged,
+     Out::kStartsWith, "Sector 106\r\nPortNumber: 31617\r\nFighterCount: 0\r\n",
+     ""},
+    {"SurveySectorWithoutTheFile", {"--survey", "--sector=106"}, 53,
+     FileAfter::kAbsent, Out::kExact, kNoFileEnd, kNoFileCause, true},
+    // A dry run tells the times its draws came from, both where they
+    // differ; a clocked run draws from the times named.
+    {"DryRunWithTwoTimes", {"--dry-run", "--clock=00:00:00.00,00:00:00.01", "/F250"},
+     0, FileAfter::kUnchanged, Out::kEndsWith,
+     "Nothing was written (dry run).\r\n",
+     "ramparo: drawn at 00:00:00.00 and 00:00:00.01: apply this plan with "
+     "--clock=00:00:00.00,00:00:00.01\n"},
+    {"ClockOfTheFrozenInstant", {"--clock=00:00:00.00", "/F250"}, 0,
+     FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(), ""},
+    {"ClockAtTheEndOfTheDay", {"--clock=24:00:00.00", "/F250"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: bad value '24:00:00.00' for option '--clock' (a time of day as "
+     "HH:MM:SS.cc, from 00:00:00.00 to 23:59:59.99, or two joined by a "
+     "comma)\n" + kTryHelp},
+    {"ClockWithoutSeconds", {"/F250", "--clock=12:00"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: bad value '12:00' for option '--clock' (a time of day as "
+     "HH:MM:SS.cc, from 00:00:00.00 to 23:59:59.99, or two joined by a "
+     "comma)\n" + kTryHelp},
+    {"ClockAndFighters", {"--clock=12:00:00.00", "--fighters=5"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: options '--clock' and '--fighters' do not go together\n" +
+         kTryHelp},
+    {"ClockAndUndo", {"--undo", "--journal=j.log", "--clock=12:00:00.00"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: options '--clock' and '--undo' do not go together\n" +
+         kTryHelp},
+    {"ClockWithoutALimit", {"--clock=12:00:00.00"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
+     "ramparo: option '--clock' seeds the draws of a limit: give one, such as "
+     "/F250\n" + kTryHelp},
+    {"ListWithoutSurvey", {"--list", "/F250"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
+     "ramparo: option '--list' goes only with '--survey'\n" + kTryHelp},
+    {"SurveyWithFighters", {"--survey", "--sector=106", "--fighters=5"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: options '--survey' and '--fighters' do not go together\n" +
+         kTryHelp},
     {"UndoWithoutTheFile", {"--undo", "--journal=j.log"}, 53,
      FileAfter::kAbsent, Out::kExact, kNoFileEnd, kNoFileCause, true},
     {"WaitAndDashDash", {"--wait=1", "--", "/F250"}, 0, FileAfter::kPlaced,
