@@ -35,10 +35,16 @@ run_ramparo() {
   status=$?
 }
 
+# The times of day a run tells last in its JSON object: "clock", and
+# "count_clock" where the second reading differs, as an extended regular
+# expression.
+clock_tail=',"clock":"[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}"(,"count_clock":"[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}")?'
+
 # Whether the file $2 holds what $1 says: "none" (nothing), "any",
-# "is:TEXT" (exactly TEXT), "like:PATTERN" (the whole of it matches the
-# bash pattern) or "last:ERE" (its last line matches the extended regular
-# expression). Sets $why where it does not.
+# "is:TEXT" (exactly TEXT), "clocked:TEXT" (a JSON object that is TEXT once
+# its clock_tail, which it must have, is taken out), "like:PATTERN" (the
+# whole of it matches the bash pattern) or "last:ERE" (its last line
+# matches the extended regular expression). Sets $why where it does not.
 holds() {
   local want=$1 file=$2 text
   text=$(cat "$file" 2>/dev/null; printf x)
@@ -47,6 +53,12 @@ holds() {
     any) return 0 ;;
     none) [ -z "$text" ] && return 0 ;;
     is:*) [ "$text" = "${want#is:}" ] && return 0 ;;
+    clocked:*)
+      if printf '%s' "$text" | grep -Eq "$clock_tail}\$"; then
+        text=$(printf '%s' "$text" | sed -E "s/$clock_tail}\$/}/"; printf x)
+        text=${text%x}
+        [ "$text" = "${want#clocked:}" ] && return 0
+      fi ;;
     like:*) [[ $text == ${want#like:} ]] && return 0 ;;
     last:*) [ -f "$file" ] && tail -n 1 "$file" |
               LC_ALL=C grep -Eq "${want#last:}" && return 0 ;;
@@ -362,7 +374,7 @@ test_choices() {
   placed='{"result":"done","sector":700,"port":31617,"fighters":104,'
   placed+='"owner":-32768,"before":{"fighters":0,"owner":0,"mode":0}}'
   row "--sector and --fighters place exactly that" "$dir" 0 \
-    "is:$placed"$'\n' none "as:$dir/placed.dat" --sector=700 --fighters=104 --json
+    "clocked:$placed"$'\n' none "as:$dir/placed.dat" --sector=700 --fighters=104 --json
   crlf unqualified 'Sector 700 already has fighters (104); nothing was written.'
   row "--sector and --fighters again: exit status 1, nothing written" "$dir" \
     1 "like:*$unqualified" none "as:$dir/placed.dat" --sector=700 --fighters=104
@@ -400,6 +412,71 @@ test_choices() {
     --undo --journal=changes.log
 }
 
+# A planning session: the survey's lists, one sector's record in each of
+# its cases, the mistakes, and a dry run's plan applied with its clock, to
+# the byte. Each row as for the options above.
+test_planning() {
+  local dir=$work/planning try=$'\nTry \'ramparo --help\'.\n'
+  make_universe "$dir" 100 31001 101 31002 102 31003 700 31617 ||
+    { fail "planning" "the fixture could not write the universe"; return; }
+  put_fields "$dir/twdata.dat" 102 104 5 2
+  put_fields "$dir/twdata.dat" 700 0 0 0
+  cp "$dir/twdata.dat" "$dir/before.dat"
+  local listed shown form
+  crlf listed 'Sectors with a port: 4' \
+    'Of those, with no fighters (a run can pick them): 3' \
+    'Sectors with fighters tied to their own port: 0' \
+    'Sectors a run can pick:' '  100-101, 700' \
+    'Sectors with fighters tied to their own port:' '  none'
+  row "--survey --list: the sectors as ranges" "$dir" 0 "is:$listed" none \
+    same --survey --list
+  row "--survey --list --json: arrays of numbers" "$dir" 0 \
+    'like:*"qualifying":2,*"excluded":1,"qualifying_sectors":[[]100,700],"tied_sectors":[[]]}'$'\n' \
+    none same --survey --list --json --exclude=101
+  crlf shown 'Sector 700' 'PortNumber: 31617' 'FighterCount: 0' \
+    'FighterOwner: 0' 'FighterMode: 0' 'Qualifies: yes, a run can pick it'
+  row "--survey --sector: a sector that qualifies" "$dir" 0 "is:$shown" \
+    none same --survey --sector=700
+  row "--survey --sector: kept out by --exclude, exit status 0" "$dir" 0 \
+    "last:^Qualifies: no, kept out by --exclude"$'\r$' none same \
+    --survey --sector=700 --exclude=700
+  row "--survey --sector: no port" "$dir" 0 \
+    'is:{"result":"sector","sector":5,"port":0,"fighters":0,"owner":0,"mode":0,"qualifies":false,"reason":"no port"}'$'\n' \
+    none same --survey --sector=5 --json
+  row "--survey --sector: already has fighters" "$dir" 0 \
+    'is:{"result":"sector","sector":102,"port":31003,"fighters":104,"owner":5,"mode":2,"qualifies":false,"reason":"already has fighters (104)"}'$'\n' \
+    none same --survey --sector=102 --json
+  row "--list without --survey: exit status 2" "$dir" 2 none \
+    "is:ramparo: option '--list' goes only with '--survey'$try" same \
+    --list /F250
+  form=" (a time of day as HH:MM:SS.cc, from 00:00:00.00 to 23:59:59.99, or two joined by a comma)"
+  row "--clock=24:00:00.00: exit status 2" "$dir" 2 none \
+    "is:ramparo: bad value '24:00:00.00' for option '--clock'$form$try" \
+    same --clock=24:00:00.00 /F250
+  row "--clock=12:00: exit status 2" "$dir" 2 none \
+    "is:ramparo: bad value '12:00' for option '--clock'$form$try" same \
+    /F250 --clock=12:00
+  row "--clock with --fighters: exit status 2" "$dir" 2 none \
+    "is:ramparo: options '--clock' and '--fighters' do not go together$try" \
+    same --clock=12:00:00.00 --fighters=5
+
+  # Plan, then apply with the dry run's clock: the same sector and count.
+  local what="plan, then apply with --clock" plan clock sector fighters
+  check_run "$dir" 0 'like:{"result":"dry-run"*' \
+    'like:ramparo: drawn at *: apply this plan with --clock=*' same \
+    --dry-run --json /F250 || { fail "$what" "the dry run:" "${why[@]}"; return; }
+  plan=$(cat "$dir/out")
+  clock=$(sed -n 's/.*apply this plan with --clock=//p' "$dir/err")
+  sector=$(line_number "$plan" sector)
+  fighters=$(line_number "$plan" fighters)
+  cp "$dir/before.dat" "$dir/placed.dat"
+  put_fields "$dir/placed.dat" "$sector" "$fighters" \
+    "$(line_number "$plan" owner)" 1
+  row "$what $clock: sector $sector with $fighters fighters, to the byte" \
+    "$dir" 0 "like:*\"sector\":$sector,*\"fighters\":$fighters,*\"clock\":\"${clock%%,*}\"*" \
+    none "as:$dir/placed.dat" --clock="$clock" --json /F250
+}
+
 # --json on the one-sector universe, run from the folder above with -C: one
 # object whose numbers are the record's.
 test_json_and_directory() {
@@ -414,7 +491,7 @@ test_json_and_directory() {
   fields=$(fields_of "$dir/twdata.dat" 700)
   want='{"result":"done","sector":700,"port":31617,"fighters":'${fields%% *}
   want+=',"owner":-32768,"limit":250,"before":{"fighters":0,"owner":0,"mode":0}}'
-  if ! holds "is:$want"$'\n' "$work/out"; then
+  if ! holds "clocked:$want"$'\n' "$work/out"; then
     fail "$what" "${why[@]}"
   elif [ "${fields#* }" != "-32768 1" ]; then
     fail "$what" "the record in the named folder was not written"
@@ -821,12 +898,13 @@ test_journal_format() {
   local placed='{"fighters":'$fighters',"owner":-32768,"mode":1}'
   local stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}Z'
   local made=$head'1,"result":"done",'$record',"fighters":'$fighters
-  made+=',"owner":-32768,"limit":250,"before":'$zero',"after":'$placed'}'
+  made+=',"owner":-32768,"limit":250,"clock":"C","before":'$zero',"after":'$placed'}'
   local undone=$head'2,"result":"undone","undoes":1,'$record',"before":'$placed
   undone+=',"after":'$zero'}'
   if ! printf '%s\n' "$made" "$undone" |
        cmp -s - <(sed -E 's/^\{"time":"'"$stamp"'",/{"time":"T",/
-                          s/,"identity":"[0-9]+:[0-9]+",/,"identity":"I",/' \
+                          s/,"identity":"[0-9]+:[0-9]+",/,"identity":"I",/
+                          s/'"$clock_tail"',/,"clock":"C",/' \
                     "$dir/changes.log")
   then
     fail "$what" "the journal:" "$(od -c "$dir/changes.log" | head -30)"
@@ -881,10 +959,11 @@ test_slips() {
   placed+='"fighters":0,"owner":-32768,"limit":0,'
   placed+='"before":{"fighters":0,"owner":0,"mode":0}}'
   row "a limit without /F: the classic run, and a note" "$game" 0 \
-    "is:$placed"$'\n' "is:ramparo: $note"$'\n' "as:$dir/placed.dat" --json 250
+    "clocked:$placed"$'\n' "is:ramparo: $note"$'\n' "as:$dir/placed.dat" --json 250
 }
 
 test_invalid_command_line
+test_planning
 test_whole_run
 test_what_stops_a_run
 test_missing_folder
