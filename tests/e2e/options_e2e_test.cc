@@ -172,6 +172,10 @@ const OptionRun kOptionRuns[] = {
      "Nothing was written (dry run).\r\n",
      "ramparo: drawn at 00:00:00.00 and 00:00:00.01: apply this plan with "
      "--clock=00:00:00.00,00:00:00.01\n"},
+    // A count given is no draw: there is no plan for --clock to apply.
+    {"DryRunWithAGivenCount", {"--dry-run", "--fighters=5"}, 0,
+     FileAfter::kUnchanged, Out::kEndsWith,
+     "Nothing was written (dry run).\r\n", ""},
     {"ClockOfTheFrozenInstant", {"--clock=00:00:00.00", "/F250"}, 0,
      FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(), ""},
     {"ClockAtTheEndOfTheDay", {"--clock=24:00:00.00", "/F250"}, 2,
