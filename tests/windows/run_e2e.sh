@@ -191,6 +191,9 @@ crlf startup \
   '' \
   'Opening Twdata.Dat for input/output...'
 crlf put_back_700 'Sector 700: fighters, owner and mode put back to 0, 0, 0.'
+# What a dry run that drew from a limit tells on standard error: the times
+# its draws came from, and how to draw them again.
+plan_told='like:ramparo: drawn at *: apply this plan with --clock=*'$'\n'
 
 test_invalid_command_line() {
   mkdir -p "$work/invalid"
@@ -293,7 +296,7 @@ test_missing_folder() {
       any "-C$win\\$name" /F250
   done
   row "-C a missing folder, --json: the cause's words are the heading's" \
-    "$dir" 76 'like:{"result":"error","error":{"number":76,"message":"Path not found",*"cause":{"operation":"enter",*"os_error":"ERROR_PATH_NOT_FOUND","os_message":"Path not found"}}}'$'\n' \
+    "$dir" 76 'like:{"result":"error","error":{"number":76,"message":"Path not found",*"cause":{"operation":"enter",*"os_error":"ERROR_PATH_NOT_FOUND","os_message":"Path not found"}},"clock":"*"}'$'\n' \
     any any "-C$win\\nosuch" --json /F250
   local letter drive=""
   for letter in q r s t u v w x y; do
@@ -323,9 +326,10 @@ test_options_that_write_nothing() {
   crlf survey 'Sectors with a port: 1' \
     'Of those, with no fighters (a run can pick them): 1' \
     'Sectors with fighters tied to their own port: 0'
-  row "option --dry-run" "$dir" 0 "like:*$dry" none same --dry-run /F250
-  row "option --dry-run after the limit" "$dir" 0 "like:*$dry" none same \
-    /F250 --dry-run
+  row "option --dry-run" "$dir" 0 "like:*$dry" "$plan_told" same \
+    --dry-run /F250
+  row "option --dry-run after the limit" "$dir" 0 "like:*$dry" "$plan_told" \
+    same /F250 --dry-run
   row "option --survey" "$dir" 0 "is:$survey" none same --survey
   row "option --HELP" "$dir" 2 none \
     "is:ramparo: unknown option '--HELP' (did you mean '--help'?)$try" \
@@ -394,8 +398,8 @@ test_choices() {
   local what="plan, then apply" plan sector fighters
   make_universe "$dir" 100 31001 200 31002 300 31003 ||
     { fail "$what" "the fixture could not write the universe"; return; }
-  check_run "$dir" 0 'like:{"result":"dry-run"*' none same --dry-run --json \
-    /F250 || { fail "$what" "the dry run:" "${why[@]}"; return; }
+  check_run "$dir" 0 'like:{"result":"dry-run"*' "$plan_told" same \
+    --dry-run --json /F250 || { fail "$what" "the dry run:" "${why[@]}"; return; }
   plan=$(cat "$dir/out")
   sector=$(line_number "$plan" sector)
   fighters=$(line_number "$plan" fighters)
@@ -462,8 +466,7 @@ test_planning() {
 
   # Plan, then apply with the dry run's clock: the same sector and count.
   local what="plan, then apply with --clock" plan clock sector fighters
-  check_run "$dir" 0 'like:{"result":"dry-run"*' \
-    'like:ramparo: drawn at *: apply this plan with --clock=*' same \
+  check_run "$dir" 0 'like:{"result":"dry-run"*' "$plan_told" same \
     --dry-run --json /F250 || { fail "$what" "the dry run:" "${why[@]}"; return; }
   plan=$(cat "$dir/out")
   clock=$(sed -n 's/.*apply this plan with --clock=//p' "$dir/err")
@@ -550,11 +553,11 @@ test_limit_typed_for_cmd() {
     fi
   }
   # ^& and "..." keep &H-9 whole; % is %% in a .bat only.
-  typed /c    '/F^&H-9'  0 "$negative" none
-  typed typed '/F^&H-9'  0 "$negative" none
-  typed typed '"/F&H-9"' 0 "$negative" none
-  typed bat   '/F^&H-9'  0 "$negative" none
-  typed bat   '"/F&H-9"' 0 "$negative" none
+  typed /c    '/F^&H-9'  0 "$negative" "$plan_told"
+  typed typed '/F^&H-9'  0 "$negative" "$plan_told"
+  typed typed '"/F&H-9"' 0 "$negative" "$plan_told"
+  typed bat   '/F^&H-9'  0 "$negative" "$plan_told"
+  typed bat   '"/F&H-9"' 0 "$negative" "$plan_told"
   typed /c    '/F1.5%'   13 "$mismatch" "$cause"
   typed typed '/F1.5%'   13 "$mismatch" "$cause"
   typed bat   '/F1.5%%'  13 "$mismatch" "$cause"
@@ -925,10 +928,10 @@ test_slips() {
   data=$game
   crlf dry 'Nothing was written (dry run).'
   # -C again goes on from the folder before, unless it names a drive.
-  row "-C twice: the second from the first" "$dir" 0 "like:*$dry" none same \
-    -C "$(windows_path "$dir")" -C game --dry-run /F250
-  row "-C twice: a drive's path stands alone" "$dir" 0 "like:*$dry" none \
-    same -C nowhere -C "$(windows_path "$game")" --dry-run /F250
+  row "-C twice: the second from the first" "$dir" 0 "like:*$dry" \
+    "$plan_told" same -C "$(windows_path "$dir")" -C game --dry-run /F250
+  row "-C twice: a drive's path stands alone" "$dir" 0 "like:*$dry" \
+    "$plan_told" same -C nowhere -C "$(windows_path "$game")" --dry-run /F250
   unset data
   crlf survey 'Sectors with a port: 0' \
     'Of those, with no fighters (a run can pick them): 0' \
