@@ -240,7 +240,7 @@ list-ignores-exclude                  src/tool/record/survey.cc                 
 list-ranges-not-joined                src/tool/report/sector_ranges.cc              while (last + 1 < sectors.size() && sectors[last + 1] == sectors[last] + 1) ==> while (false)
 list-line-past-its-width              src/tool/report/sector_ranges.cc              line.size() + 1 + piece.size() > width ==> line.size() + piece.size() > width
 list-wrapped-narrower                 src/tool/report/report.cc                     constexpr std::size_t kWidth = 80; ==> constexpr std::size_t kWidth = 79;
-sector-look-excluded-ignored          src/tool/record/survey.cc                     else if (excluded != nullptr && excluded->Contains(sector)) ==> else if (false)
+sector-look-excluded-ignored          src/tool/record/survey.cc                     else if (excluded != nullptr && excluded->Contains(sector)) ==> else if (excluded != nullptr && excluded->Contains(sector + 1))
 sector-look-fighters-ignored          src/tool/record/survey.cc                     else if (record.FighterCount() != 0) ==> else if (false)
 sector-look-list-before-record        src/tool/record/survey.cc                     if (record.PortNumber() == 0)⏎      shown.bar ==> if (excluded != nullptr && excluded->Contains(sector))⏎      shown.bar = SectorBar::kExcluded;⏎    else if (record.PortNumber() == 0)⏎      shown.bar
 sector-look-unqualified-exit-1        src/tool/report/outcome.cc                    [](const SectorUnqualified&) { return int{kExitNoSector}; }, ==> [](const SectorUnqualified&) { return int{kExitNoSector}; },⏎          [](const SectorShown& shown) { return shown.bar == SectorBar::kNone ? 0 : 1; },

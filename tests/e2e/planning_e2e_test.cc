@@ -132,9 +132,12 @@ TEST_F(PlanningE2eTest, TheSurveyListsItsSectorsAsRangesAndLeavesOutTheList) {
 }
 
 TEST_F(PlanningE2eTest, ALongListIsWrappedTo80Columns) {
+  // Every other sector from 98 on: the first line holds 98 and fifteen
+  // more, and is 80 characters long.
   universe::Bytes data = universe::MakeBareUniverse(34);
   for (int sector = 1; sector <= 1000; ++sector)
-    SetRecord(data, sector, sector % 2 == 0 ? int16_t{9} : int16_t{0},
+    SetRecord(data, sector,
+              sector % 2 == 0 && sector >= 98 ? int16_t{9} : int16_t{0},
               {0, 0, 0});
   Write(data);
   const ProcessResult listed = Run({"--survey", "--list"});
@@ -143,6 +146,10 @@ TEST_F(PlanningE2eTest, ALongListIsWrappedTo80Columns) {
   const std::size_t from = listed.stdout_bytes.find(heading);
   ASSERT_NE(from, std::string::npos) << listed.stdout_bytes;
   std::string text = listed.stdout_bytes.substr(from + heading.size());
+  EXPECT_TRUE(text.starts_with(
+      "  98, 100, 102, 104, 106, 108, 110, 112, 114, 116, 118, 120, 122, 124, "
+      "126, 128,\r\n"))
+      << text;
   std::string joined;
   int lines = 0;
   for (std::size_t end; (end = text.find("\r\n")) != std::string::npos &&
@@ -153,11 +160,11 @@ TEST_F(PlanningE2eTest, ALongListIsWrappedTo80Columns) {
     joined += (joined.empty() ? "" : " ") + line.substr(2);
   }
   std::string expected;
-  for (int sector = 2; sector <= 1000; sector += 2)
+  for (int sector = 98; sector <= 1000; sector += 2)
     expected += (expected.empty() ? "" : ", ") + std::to_string(sector);
   EXPECT_EQ(joined, expected);
-  // 500 items of up to five characters fill each line nearly full.
-  EXPECT_EQ(lines, 33);
+  // 452 items: the first line's 16, then 15 a line.
+  EXPECT_EQ(lines, 31);
 }
 
 /// One sector shown by --survey --sector: what the screen and the JSON say.
@@ -186,7 +193,7 @@ TEST_F(PlanningE2eTest, OneSectorsRecordIsShownAndWhyItQualifiesOrNot) {
        "Sector 600\r\nPortNumber: 88\r\nFighterCount: 104\r\nFighterOwner: "
        "77\r\nFighterMode: 2\r\nQualifies: no, already has fighters (104)\r\n",
        88, 104, 77, 2, "already has fighters (104)"},
-      {"excluded", {"--sector=7", "--exclude=1-10"},
+      {"excluded", {"--sector=7", "--exclude=7"},
        "Sector 7\r\nPortNumber: 7\r\nFighterCount: 0\r\nFighterOwner: "
        "0\r\nFighterMode: 0\r\nQualifies: no, kept out by --exclude\r\n",
        7, 0, 0, 0, "kept out by --exclude"},
