@@ -285,6 +285,33 @@ history-settling-line-dropped         src/tool/journal/history.cc            lis
 history-judges-the-line-alone       src/tool/journal/history.cc            listed.now = &UndoRuleFor(listed.found, change); ==> listed.now = &UndoRuleFor(change.after, change);
 history-count-ignored                 src/tool/journal/history.cc            const int most = history.asked > 0 ? history.asked : kMostHistory; ==> const int most = kMostHistory;
 history-without-journal-taken         src/tool/cli/options.cc                if (options.history) {⏎    if (options.journal.empty()) ==> if (options.history) {⏎    if (false)
+# Issue 33: the survey's lists, one sector's record, and --clock.
+list-qualifying-dropped               src/tool/record/survey.cc                     if (lists) lists->qualifying.push_back(sector); ==>
+list-tied-dropped                     src/tool/record/survey.cc                     if (lists) lists->tied.push_back(sector); ==>
+list-ignores-exclude                  src/tool/record/survey.cc                     if (excluded != nullptr && excluded->Contains(sector)) { ==> if (excluded != nullptr && excluded->Contains(sector) && !list) {
+list-ranges-not-joined                src/tool/report/sector_ranges.cc              while (last + 1 < sectors.size() && sectors[last + 1] == sectors[last] + 1) ==> while (false)
+list-line-past-its-width              src/tool/report/sector_ranges.cc              line.size() + 1 + piece.size() > width ==> line.size() + piece.size() > width
+list-wrapped-narrower                 src/tool/report/report.cc                     constexpr std::size_t kWidth = 80; ==> constexpr std::size_t kWidth = 79;
+sector-look-excluded-ignored          src/tool/record/survey.cc                     else if (excluded != nullptr && excluded->Contains(sector)) ==> else if (excluded != nullptr && excluded->Contains(sector + 1))
+sector-look-fighters-ignored          src/tool/record/survey.cc                     else if (record.FighterCount() != 0) ==> else if (false)
+sector-look-list-before-record        src/tool/record/survey.cc                     if (record.PortNumber() == 0)⏎      shown.bar ==> if (excluded != nullptr && excluded->Contains(sector))⏎      shown.bar = SectorBar::kExcluded;⏎    else if (record.PortNumber() == 0)⏎      shown.bar
+sector-look-unqualified-exit-1        src/tool/report/outcome.cc                    [](const SectorUnqualified&) { return int{kExitNoSector}; }, ==> [](const SectorUnqualified&) { return int{kExitNoSector}; },⏎          [](const SectorShown& shown) { return shown.bar == SectorBar::kNone ? 0 : 1; },
+survey-sector-refused                 src/tool/cli/option_table.cc               constexpr OptionId kNotWithSurvey[] = {OptionId::kFighters}; ==> constexpr OptionId kNotWithSurvey[] = {OptionId::kFighters, OptionId::kSector};
+list-without-survey-allowed           src/tool/cli/options.cc                    if (options.list && !options.survey) ==> if (false)
+clock-not-named                       src/tool/run.cc                        Clock& clock = named ? *named : platform.clock; ==> Clock& clock = platform.clock;
+clock-second-time-ignored             src/tool/record/draw_times.cc                 if (read_) return named_.count.value_or(named_.sectors); ==> if (read_) return named_.sectors;
+clock-hour-24-taken                   src/tool/record/draw_times.cc                 TwoDigits(text, 0, 23); ==> TwoDigits(text, 0, 24);
+clock-minute-60-taken                 src/tool/record/draw_times.cc                 TwoDigits(text, 3, 59); ==> TwoDigits(text, 3, 60);
+clock-with-fighters-allowed           src/tool/cli/option_table.cc               constexpr OptionId kNotWithClock[] = {OptionId::kFighters, OptionId::kUndo, ==> constexpr OptionId kNotWithClock[] = {OptionId::kUndo,
+clock-not-in-json                     src/tool/report/report.cc                     if (outcome.draw_times) AddDrawTimes(*outcome.draw_times, json); ==>
+clock-not-in-the-journal              src/tool/journal/journal_format.cc             if (entry.draw_times) AddDrawTimes(*entry.draw_times, json); ==>
+clock-not-given-to-the-journal        src/tool/record/placement.cc                  entry.draw_times = outcome.draw_times; ==>
+count-clock-never-told                src/tool/record/draw_times.cc                 if (!times.count || SameTime(*times.count, times.sectors)) ==> if (true)
+count-clock-told-when-the-same        src/tool/record/draw_times.cc                 if (!times.count || SameTime(*times.count, times.sectors)) ==> if (!times.count)
+count-reading-not-kept                src/tool/record/placement.cc                  outcome.draw_times->count = count_time; ==>
+plan-line-dropped                     src/tool/report/report.cc                     !outcome.limit)⏎    return; ==> true)⏎    return;
+plan-line-for-a-given-count           src/tool/report/report.cc                     !outcome.limit)⏎    return; ==> false)⏎    return;
+near-miss-swap-two-edits              src/tool/cli/option_table.cc               row[j] = std::min(row[j], before[j - 2] + 1); ==> row[j] = std::min(row[j], before[j - 2] + 2);
 TABLE
 }
 

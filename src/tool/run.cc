@@ -9,6 +9,7 @@
 #include "tool/cli/option_table.h"
 #include "tool/cli/options.h"
 #include "tool/report/outcome.h"
+#include "tool/record/draw_times.h"
 #include "tool/record/placement.h"
 #include "tool/report/printable_name.h"
 #include "tool/record/random_choices.h"
@@ -132,9 +133,13 @@ Outcome PlaceRun(const RunOptions& options, Platform& platform,
   if (options.exclude) choices.excluded = &*options.exclude;
   choices.sector = options.sector;
   choices.fighters = options.fighters;
-  Outcome outcome = PlacePortFighters({console, file, platform.clock, random,
-                                        journal ? &*journal : nullptr},
-                                       limit_text, choices);
+  // --clock stands in for the time of day; the journal's time stays real.
+  std::optional<NamedClock> named;
+  if (options.clock) named.emplace(*options.clock, platform.clock);
+  Clock& clock = named ? *named : platform.clock;
+  Outcome outcome = PlacePortFighters(
+      {console, file, clock, random, journal ? &*journal : nullptr},
+      limit_text, choices);
   outcome.notes = LimitNotes(options.tail);
   if (journal) outcome.journal_line = journal->appended_line();
   return outcome;
@@ -205,8 +210,10 @@ int RunRamparo(const std::vector<std::string>& arguments, Platform& platform) {
   } else if (options.survey) {
     SectorFile file(platform.files, platform.timer,
                     FileOptions(options, console, device, FileUse::kReadsOnly));
-    outcome =
-        SurveySectors(file, options.exclude ? &*options.exclude : nullptr);
+    const SectorSet* excluded = options.exclude ? &*options.exclude : nullptr;
+    outcome = options.sector
+                  ? ShowSector(file, *options.sector, excluded)
+                  : SurveySectors(file, excluded, options.list);
   } else {
     outcome = PlaceRun(options, platform, console);
   }

@@ -52,6 +52,10 @@ std::string PlacedEnd(int16_t fighters = kMidnightCount) {
 }
 const std::string kDryRunEnd =
     ReportLines(kMidnightCount) + "Nothing was written (dry run).\r\n";
+/// What a dry run at midnight tells on standard error: how to apply it.
+const std::string kMidnightPlan =
+    "ramparo: drawn at 00:00:00.00: apply this plan with "
+    "--clock=00:00:00.00\n";
 
 enum class FileAfter { kUnchanged, kPlaced, kAbsent };
 /// How standard output is held against the row's text.
@@ -125,9 +129,9 @@ const OptionRun kOptionRuns[] = {
      Out::kEndsWith, PlacedEnd(), ""},
     // Each option, before the limit and after it.
     {"DryRun", {"--dry-run", "/F250"}, 0, FileAfter::kUnchanged,
-     Out::kEndsWith, kDryRunEnd, ""},
+     Out::kEndsWith, kDryRunEnd, kMidnightPlan},
     {"DryRunAfterTheLimit", {"/F250", "--dry-run"}, 0, FileAfter::kUnchanged,
-     Out::kEndsWith, kDryRunEnd, ""},
+     Out::kEndsWith, kDryRunEnd, kMidnightPlan},
     {"DryRunWithoutTheFile", {"--dry-run", "/F250"}, 53, FileAfter::kAbsent,
      Out::kEndsWith, kNoFileEnd, kNoFileCause, true},
     {"Directory", {"-C", "{game}", "/F250"}, 0, FileAfter::kPlaced,
@@ -141,7 +145,7 @@ const OptionRun kOptionRuns[] = {
     {"DirectoryWithEquals", {"--directory={game}", "/F250"}, 0,
      FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(), ""},
     {"DirectoryAndDryRun", {"-C", "{game}", "/F250", "--dry-run"}, 0,
-     FileAfter::kUnchanged, Out::kEndsWith, kDryRunEnd, ""},
+     FileAfter::kUnchanged, Out::kEndsWith, kDryRunEnd, kMidnightPlan},
     {"DirectoryThatIsNotThere", {"-C", "{game}/none", "/F250"}, 76,
      FileAfter::kUnchanged, Out::kEndsWith,
      "\r\nPath not found in module RAMPARO  at address 0011:0011\r\n",
@@ -151,6 +155,58 @@ const OptionRun kOptionRuns[] = {
      ""},
     {"SurveyWithoutTheFile", {"--survey"}, 53, FileAfter::kAbsent,
      Out::kExact, kNoFileEnd, kNoFileCause, true},
+    {"SurveyListed", {"--survey", "--list"}, 0, FileAfter::kUnchanged,
+     Out::kExact,
+     kSurvey + "Sectors a run can pick:\r\n  106, 300\r\n"
+               "Sectors with fighters tied to their own port:\r\n  200\r\n",
+     ""},
+    {"SurveySector", {"--sector=106", "--survey"}, 0, FileAfter::kUnchanged,
+     Out::kStartsWith, "Sector 106\r\nPortNumber: 31617\r\nFighterCount: 0\r\n",
+     ""},
+    {"SurveySectorWithoutTheFile", {"--survey", "--sector=106"}, 53,
+     FileAfter::kAbsent, Out::kExact, kNoFileEnd, kNoFileCause, true},
+    // A dry run tells the times its draws came from, both where they
+    // differ; a clocked run draws from the times named.
+    {"DryRunWithTwoTimes", {"--dry-run", "--clock=00:00:00.00,00:00:00.01", "/F250"},
+     0, FileAfter::kUnchanged, Out::kEndsWith,
+     "Nothing was written (dry run).\r\n",
+     "ramparo: drawn at 00:00:00.00 and 00:00:00.01: apply this plan with "
+     "--clock=00:00:00.00,00:00:00.01\n"},
+    // A count given is no draw: there is no plan for --clock to apply.
+    {"DryRunWithAGivenCount", {"--dry-run", "--fighters=5"}, 0,
+     FileAfter::kUnchanged, Out::kEndsWith,
+     "Nothing was written (dry run).\r\n", ""},
+    {"ClockOfTheFrozenInstant", {"--clock=00:00:00.00", "/F250"}, 0,
+     FileAfter::kPlaced, Out::kEndsWith, PlacedEnd(), ""},
+    {"ClockAtTheEndOfTheDay", {"--clock=24:00:00.00", "/F250"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: bad value '24:00:00.00' for option '--clock' (a time of day as "
+     "HH:MM:SS.cc, from 00:00:00.00 to 23:59:59.99, or two joined by a "
+     "comma)\n" + kTryHelp},
+    {"ClockWithoutSeconds", {"/F250", "--clock=12:00"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: bad value '12:00' for option '--clock' (a time of day as "
+     "HH:MM:SS.cc, from 00:00:00.00 to 23:59:59.99, or two joined by a "
+     "comma)\n" + kTryHelp},
+    {"ClockAndFighters", {"--clock=12:00:00.00", "--fighters=5"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: options '--clock' and '--fighters' do not go together\n" +
+         kTryHelp},
+    {"ClockAndUndo", {"--undo", "--journal=j.log", "--clock=12:00:00.00"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: options '--clock' and '--undo' do not go together\n" +
+         kTryHelp},
+    {"ClockWithoutALimit", {"--clock=12:00:00.00"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
+     "ramparo: option '--clock' seeds the draws of a limit: give one, such as "
+     "/F250\n" + kTryHelp},
+    {"ListWithoutSurvey", {"--list", "/F250"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "",
+     "ramparo: option '--list' goes only with '--survey'\n" + kTryHelp},
+    {"SurveyWithFighters", {"--survey", "--sector=106", "--fighters=5"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "",
+     "ramparo: options '--survey' and '--fighters' do not go together\n" +
+         kTryHelp},
     {"UndoWithoutTheFile", {"--undo", "--journal=j.log"}, 53,
      FileAfter::kAbsent, Out::kExact, kNoFileEnd, kNoFileCause, true},
     {"WaitAndDashDash", {"--wait=1", "--", "/F250"}, 0, FileAfter::kPlaced,
@@ -417,14 +473,16 @@ TEST_F(JsonE2eTest, RunDryRunAndSurvey) {
   const universe::Bytes before = KnownUniverse();
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));
 
-  const JsonValue dry = RunJson({"--json", "--dry-run", "/F250"}, 0);
+  const JsonValue dry =
+      RunJson({"--json", "--dry-run", "/F250"}, 0, kMidnightPlan);
   EXPECT_EQ(dry["result"].text, "dry-run");
   EXPECT_TRUE(universe::ReadFile(DataPath()) == before);
 
   const JsonValue done = RunJson({"--json", "/F250"}, 0);
   EXPECT_THAT(done.keys,
               ::testing::ElementsAre("result", "sector", "port", "fighters",
-                                     "owner", "limit", "before"));
+                                     "owner", "limit", "before", "clock"));
+  EXPECT_EQ(done["clock"].text, "00:00:00.00");
   EXPECT_EQ(done["limit"].decimal, 250);
   EXPECT_EQ(done["result"].text, "done");
   EXPECT_EQ(done["sector"].number, 106);
@@ -535,6 +593,8 @@ struct Slip {
   bool mistake = false;
   /// A line that the screen text holds, or "".
   std::string shown{};
+  /// What standard error tells after the notes and the message.
+  std::string told_after{};
 };
 
 void PrintTo(const Slip& slip, std::ostream* out) { *out << slip.name; }
@@ -571,7 +631,7 @@ const Slip kSlips[] = {
     {"WaitTwice", {"--wait=1", "/F250", "--wait=2"}, 2, FileAfter::kUnchanged,
      0, {}, "--wait is given twice, as 1 and 2", true},
     {"FlagTwice", {"--dry-run", "/F250", "--dry-run"}, 0, FileAfter::kUnchanged,
-     0, {}, ""},
+     0, {}, "", false, "", kMidnightPlan},
     // Limits typed in haste: the classic run, and notes beside it.
     {"PrefixInLowerCase", {"/f250"}, 0, FileAfter::kPlaced, kMidnightCount,
      {}, ""},
@@ -687,6 +747,7 @@ TEST_P(SlipE2eTest, RunsAsTheClassicRunAndSaysWhatItHeard) {
   if (!slip.message.empty())
     stderr_text += "ramparo: " + slip.message + "\n" +
                    (slip.mistake ? kTryHelp : "");
+  stderr_text += slip.told_after;
   const universe::Bytes before = KnownUniverse();
 
   ASSERT_TRUE(universe::WriteFile(DataPath(), before));

@@ -3,6 +3,7 @@
 // the numbers the appended lines get.
 #include "tool/journal/journal.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -76,6 +77,32 @@ TEST(JournalFormatTest, ALineSaysWhatTheRunChangedAndReadsBackTheSame) {
     EXPECT_EQ(read.entry.before, entry.before);
     EXPECT_EQ(read.entry.after, entry.after);
     EXPECT_EQ(read.entry.undoes, entry.undoes);
+  }
+}
+
+TEST(JournalFormatTest, ARunsLineTellsItsClockAndReadsBackWithOrWithoutIt) {
+  JournalEntry change = Change(3, 500);
+  change.port = 31617;
+  change.after = {214, -32768, 1};
+  const std::string without = WriteJournalLine(change);
+  change.draw_times = DrawTimes{{13, 45, 27, 68}, LocalTime{13, 45, 27, 68}};
+  const std::string same = WriteJournalLine(change);
+  change.draw_times->count = LocalTime{13, 45, 27, 69};
+  const std::string both = WriteJournalLine(change);
+  // After the limit's place, before "before"; the count's only where it
+  // differs.
+  EXPECT_THAT(same, ::testing::HasSubstr(
+                        "\"owner\":-32768,\"clock\":\"13:45:27.68\","
+                        "\"before\""));
+  EXPECT_THAT(both, ::testing::HasSubstr(
+                        "\"clock\":\"13:45:27.68\",\"count_clock\":"
+                        "\"13:45:27.69\",\"before\""));
+  EXPECT_EQ(without.find("clock"), std::string::npos);
+  for (const std::string& line : {without, same, both}) {
+    SCOPED_TRACE(line);
+    const JournalLineRead read = ReadJournalLine(line, true);
+    ASSERT_EQ(read.kind, JournalLineRead::Kind::kEntry) << read.problem;
+    EXPECT_EQ(read.entry.after, change.after);
   }
 }
 

@@ -61,6 +61,31 @@ RunOptions Choosing(std::optional<SectorSet> exclude, std::optional<int> sector,
 constexpr char kListForm[] =
     " (sector numbers and ranges from 1 to 1000, such as 1-10,42,990-1000)";
 
+/// A survey, and the sector it shows, if any.
+RunOptions Survey(bool list, std::optional<int> sector) {
+  RunOptions options;
+  options.survey = true;
+  options.list = list;
+  options.sector = sector;
+  return options;
+}
+
+/// A run whose draws are seeded at `clock` instead of the clock's times.
+RunOptions Clocked(std::string_view clock, std::vector<std::string> tail) {
+  RunOptions options = Tail(std::move(tail));
+  options.clock = ParseClockValue(clock);
+  return options;
+}
+
+constexpr char kClockForm[] =
+    " (a time of day as HH:MM:SS.cc, from 00:00:00.00 to 23:59:59.99, or two "
+    "joined by a comma)";
+
+/// The mistake of --clock=`value`.
+std::string BadClock(const std::string& value) {
+  return "bad value '" + value + "' for option '--clock'" + kClockForm;
+}
+
 RunOptions DryRun(std::vector<std::string> tail) {
   return With([](RunOptions& o) { o.dry_run = true; }, std::move(tail));
 }
@@ -377,8 +402,66 @@ const OptionsCase kCases[] = {
      "32767)", {}},
     {"FightersAndALimit", {"--fighters=104", "/F250"},
      "give a limit or --fighters, not both", {}},
-    {"SurveyAndSector", {"--survey", "--sector=5"},
-     "options '--survey' and '--sector' do not go together", {}},
+    // The survey shows one sector's record, or lists its sectors.
+    {"SurveyAndSector", {"--survey", "--sector=5"}, "", Survey(false, 5)},
+    {"SurveyAndSectorInTheList", {"--survey", "--sector=5", "--exclude=5"},
+     "",
+     [] {
+       RunOptions options = Survey(false, 5);
+       options.exclude = Sectors(5, 5);
+       return options;
+     }()},
+    {"SurveyListed", {"--list", "--survey"}, "", Survey(true, {})},
+    {"ListWithoutSurvey", {"--list", "/F250"},
+     "option '--list' goes only with '--survey'", {}},
+    {"ListAndSector", {"--survey", "--list", "--sector=5"},
+     "options '--list' and '--sector' do not go together", {}},
+    {"ListWithAValue", {"--survey", "--list=1-5"},
+     "option '--list' takes no value", {}},
+    // The times of day the draws are seeded from.
+    {"Clock", {"--clock=13:45:27.68", "/F250"}, "",
+     Clocked("13:45:27.68", {"/F250"})},
+    {"ClockWithTwoTimes", {"/F250", "--clock", "13:45:27.68,13:45:27.69"}, "",
+     Clocked("13:45:27.68,13:45:27.69", {"/F250"})},
+    {"ClockAtTheEdgesOfTheDay", {"--clock=00:00:00.00,23:59:59.99", "/F2"},
+     "", Clocked("00:00:00.00,23:59:59.99", {"/F2"})},
+    {"ClockAtMidnightAtTheEnd", {"--clock=24:00:00.00", "/F250"},
+     BadClock("24:00:00.00"), {}},
+    {"ClockWithoutSeconds", {"--clock=12:00", "/F250"}, BadClock("12:00"),
+     {}},
+    {"ClockMinuteBeyond", {"--clock=12:60:00.00", "/F250"},
+     BadClock("12:60:00.00"), {}},
+    {"ClockSecondBeyond", {"--clock=12:00:60.00", "/F250"},
+     BadClock("12:00:60.00"), {}},
+    {"ClockWithLetters", {"--clock=1x:00:00.00", "/F250"},
+     BadClock("1x:00:00.00"), {}},
+    {"ClockWithOneDigitHour", {"--clock=9:00:00.00", "/F250"},
+     BadClock("9:00:00.00"), {}},
+    {"ClockWithTenths", {"--clock=12:00:00.5", "/F250"},
+     BadClock("12:00:00.5"), {}},
+    {"ClockWithAComma", {"--clock=12:00:00.00,", "/F250"},
+     BadClock("12:00:00.00,"), {}},
+    {"ClockWithThreeTimes",
+     {"--clock=12:00:00.00,12:00:00.01,12:00:00.02", "/F250"},
+     BadClock("12:00:00.00,12:00:00.01,12:00:00.02"), {}},
+    {"ClockAndFighters", {"--clock=12:00:00.00", "--fighters=5"},
+     "options '--clock' and '--fighters' do not go together", {}},
+    {"ClockAndUndo", {"--undo", "--journal=j", "--clock=12:00:00.00"},
+     "options '--clock' and '--undo' do not go together", {}},
+    {"ClockAndSurvey", {"--survey", "--clock=12:00:00.00"},
+     "options '--clock' and '--survey' do not go together", {}},
+    {"ClockWithoutALimit", {"--clock=12:00:00.00", "--sector=5"},
+     "option '--clock' seeds the draws of a limit: give one, such as /F250",
+     {}},
+    {"ClockTwiceTheSameTimes",
+     {"--clock=12:00:00.00", "--clock=12:00:00.00,12:00:00.00", "/F1"}, "",
+     Clocked("12:00:00.00", {"/F1"})},
+    {"ClockTwice", {"--clock=12:00:00.00", "--clock=12:00:00.01", "/F1"},
+     "--clock is given twice, as 12:00:00.00 and 12:00:00.01", {}},
+    {"ClockMisspelt", {"--clok=12:00:00.00", "/F1"},
+     "unknown option '--clok=12:00:00.00' (did you mean "
+     "'--clock=12:00:00.00'?)",
+     {}},
     {"SurveyAndFighters", {"--survey", "--fighters=5"},
      "options '--survey' and '--fighters' do not go together", {}},
     {"UndoAndExclude", {"--undo", "--journal=j", "--exclude=1"},
@@ -449,6 +532,11 @@ TEST_P(OptionsTest, ReadsTheCommandLine) {
   EXPECT_EQ(options.version, c.expected.version);
   EXPECT_EQ(options.dry_run, c.expected.dry_run);
   EXPECT_EQ(options.survey, c.expected.survey);
+  EXPECT_EQ(options.list, c.expected.list);
+  const auto clock_text = [](const std::optional<DrawTimes>& times) {
+    return times ? ClockValue(*times) : "none";
+  };
+  EXPECT_EQ(clock_text(options.clock), clock_text(c.expected.clock));
   EXPECT_EQ(options.directory, c.expected.directory);
   EXPECT_EQ(options.wait, c.expected.wait);
   EXPECT_EQ(options.tail, c.expected.tail);

@@ -437,7 +437,8 @@ TEST_F(PlacementTest, JsonReplacesTheScreenTextsAndTheKeyWait) {
   EXPECT_EQ(console_.stdout_bytes,
             "{\"result\":\"done\",\"sector\":106,\"port\":31617,"
             "\"fighters\":214,\"owner\":-32768,\"limit\":250,"
-            "\"before\":{\"fighters\":0,\"owner\":0,\"mode\":0}}\n");
+            "\"before\":{\"fighters\":0,\"owner\":0,\"mode\":0},"
+            "\"clock\":\"00:00:00.00\"}\n");
   EXPECT_TRUE(console_.screen_bytes.empty());
   console_.stdout_bytes.clear();
   files_.fault_hook = [](const std::string& call, const std::string&) {
@@ -448,7 +449,7 @@ TEST_F(PlacementTest, JsonReplacesTheScreenTextsAndTheKeyWait) {
             "{\"result\":\"error\",\"error\":{\"number\":71,"
             "\"message\":\"Disk not ready\",\"address\":\"0011:0007\","
             "\"cause\":{\"operation\":\"read\",\"path\":\"/game/twdata.dat\","
-            "\"sector\":764}}}\n");
+            "\"sector\":764}},\"clock\":\"00:00:00.00\"}\n");
   EXPECT_EQ(console_.key_waits, 0);
   EXPECT_TRUE(console_.screen_bytes.empty());
 }
@@ -508,7 +509,7 @@ TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldBesideTheResult) {
             "\"before\":{\"fighters\":0,\"owner\":0,\"mode\":0},"
             "\"close_error\":{\"number\":57,\"message\":\"Device I/O error\","
             "\"address\":\"0011:000D\",\"cause\":{\"operation\":\"close\","
-            "\"path\":\"/game/twdata.dat\"}}}\n");
+            "\"path\":\"/game/twdata.dat\"}},\"clock\":\"00:00:00.00\"}\n");
   EXPECT_EQ(console_.stderr_bytes, "");
 }
 
@@ -546,7 +547,8 @@ TEST_F(PlacementTest, APutBackWhoseFlushFailsKeepsTheRunsLine) {
   EXPECT_THAT(console_.stdout_bytes,
               ::testing::HasSubstr(
                   "\"put_back_failed\":true,\"now\":{\"fighters\":0,"
-                  "\"owner\":0,\"mode\":0},\"journal_line_kept\":1}"));
+                  "\"owner\":0,\"mode\":0},\"journal_line_kept\":1,"
+                  "\"clock\":\"00:00:00.00\"}"));
   const universe::Bytes& journal = files_.files["/logs/j.log"].data;
   EXPECT_THAT(std::string(journal.begin(), journal.end()),
               ::testing::HasSubstr("\"result\":\"done\",\"sector\":106"));
@@ -581,7 +583,11 @@ TEST_F(PlacementTest, TheLimitReadIsShownAndAnyTextPastItsNumberTold) {
     EXPECT_THAT(console_.stdout_bytes,
                 ::testing::HasSubstr(",\"limit\":" + std::string(c.limit) +
                                      ",\"before\""));
-    EXPECT_EQ(console_.stderr_bytes, c.note);
+    // Then how to apply the dry run's plan.
+    EXPECT_EQ(console_.stderr_bytes,
+              c.note +
+                  "ramparo: drawn at 00:00:00.00: apply this plan with "
+                  "--clock=00:00:00.00\n");
     // The same notes, in the JSON.
     EXPECT_EQ(console_.stdout_bytes.find("\"notes\":[") != std::string::npos,
               !c.note.empty());

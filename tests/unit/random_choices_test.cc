@@ -95,14 +95,14 @@ TEST(RandomChoicesTest, TimeOfDayCountsHundredthsSinceMidnight) {
   EXPECT_EQ(TimeOfDay(LocalTime{1, 2, 3, 4}), HundredthsToSeconds(372304));
   FakeClock clock;
   clock.now = LocalTime{23, 59, 59, 99};
-  EXPECT_EQ(TimeOfDay(clock), 86399.9921875f);
+  EXPECT_EQ(TimeOfDay(clock.Now()), 86399.9921875f);
 }
 
 TEST(RandomChoicesTest, MidnightSeedGivesKnownSectors) {
   FakeClock midnight;
   RandomState state;
   EXPECT_EQ(state.value, 327680u);
-  SeedRandom(state, TimeOfDay(midnight));
+  SeedRandom(state, TimeOfDay(midnight.Now()));
   EXPECT_EQ(state.value, 0u);
   const std::array<uint32_t, 3> states = {12820163, 6000250, 1792853};
   const std::array<int, 3> sectors = {764, 358, 106};

@@ -35,10 +35,16 @@ run_ramparo() {
   status=$?
 }
 
+# The times of day a run tells last in its JSON object: "clock", and
+# "count_clock" where the second reading differs, as an extended regular
+# expression.
+clock_tail=',"clock":"[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}"(,"count_clock":"[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}")?'
+
 # Whether the file $2 holds what $1 says: "none" (nothing), "any",
-# "is:TEXT" (exactly TEXT), "like:PATTERN" (the whole of it matches the
-# bash pattern) or "last:ERE" (its last line matches the extended regular
-# expression). Sets $why where it does not.
+# "is:TEXT" (exactly TEXT), "clocked:TEXT" (a JSON object that is TEXT once
+# its clock_tail, which it must have, is taken out), "like:PATTERN" (the
+# whole of it matches the bash pattern) or "last:ERE" (its last line
+# matches the extended regular expression). Sets $why where it does not.
 holds() {
   local want=$1 file=$2 text
   text=$(cat "$file" 2>/dev/null; printf x)
@@ -47,6 +53,12 @@ holds() {
     any) return 0 ;;
     none) [ -z "$text" ] && return 0 ;;
     is:*) [ "$text" = "${want#is:}" ] && return 0 ;;
+    clocked:*)
+      if printf '%s' "$text" | grep -Eq "$clock_tail}\$"; then
+        text=$(printf '%s' "$text" | sed -E "s/$clock_tail}\$/}/"; printf x)
+        text=${text%x}
+        [ "$text" = "${want#clocked:}" ] && return 0
+      fi ;;
     like:*) [[ $text == ${want#like:} ]] && return 0 ;;
     last:*) [ -f "$file" ] && tail -n 1 "$file" |
               LC_ALL=C grep -Eq "${want#last:}" && return 0 ;;
@@ -179,6 +191,9 @@ crlf startup \
   '' \
   'Opening Twdata.Dat for input/output...'
 crlf put_back_700 'Sector 700: fighters, owner and mode put back to 0, 0, 0.'
+# What a dry run that drew from a limit tells on standard error: the times
+# its draws came from, and how to draw them again.
+plan_told='like:ramparo: drawn at *: apply this plan with --clock=*'$'\n'
 
 test_invalid_command_line() {
   mkdir -p "$work/invalid"
@@ -281,7 +296,7 @@ test_missing_folder() {
       any "-C$win\\$name" /F250
   done
   row "-C a missing folder, --json: the cause's words are the heading's" \
-    "$dir" 76 'like:{"result":"error","error":{"number":76,"message":"Path not found",*"cause":{"operation":"enter",*"os_error":"ERROR_PATH_NOT_FOUND","os_message":"Path not found"}}}'$'\n' \
+    "$dir" 76 'like:{"result":"error","error":{"number":76,"message":"Path not found",*"cause":{"operation":"enter",*"os_error":"ERROR_PATH_NOT_FOUND","os_message":"Path not found"}},"clock":"*"}'$'\n' \
     any any "-C$win\\nosuch" --json /F250
   local letter drive=""
   for letter in q r s t u v w x y; do
@@ -311,9 +326,10 @@ test_options_that_write_nothing() {
   crlf survey 'Sectors with a port: 1' \
     'Of those, with no fighters (a run can pick them): 1' \
     'Sectors with fighters tied to their own port: 0'
-  row "option --dry-run" "$dir" 0 "like:*$dry" none same --dry-run /F250
-  row "option --dry-run after the limit" "$dir" 0 "like:*$dry" none same \
-    /F250 --dry-run
+  row "option --dry-run" "$dir" 0 "like:*$dry" "$plan_told" same \
+    --dry-run /F250
+  row "option --dry-run after the limit" "$dir" 0 "like:*$dry" "$plan_told" \
+    same /F250 --dry-run
   row "option --survey" "$dir" 0 "is:$survey" none same --survey
   row "option --HELP" "$dir" 2 none \
     "is:ramparo: unknown option '--HELP' (did you mean '--help'?)$try" \
@@ -365,7 +381,7 @@ test_choices() {
   placed='{"result":"done","sector":700,"port":31617,"fighters":104,'
   placed+='"owner":-32768,"before":{"fighters":0,"owner":0,"mode":0}}'
   row "--sector and --fighters place exactly that" "$dir" 0 \
-    "is:$placed"$'\n' none "as:$dir/placed.dat" --sector=700 --fighters=104 --json
+    "clocked:$placed"$'\n' none "as:$dir/placed.dat" --sector=700 --fighters=104 --json
   crlf unqualified 'Sector 700 already has fighters (104); nothing was written.'
   row "--sector and --fighters again: exit status 1, nothing written" "$dir" \
     1 "like:*$unqualified" none "as:$dir/placed.dat" --sector=700 --fighters=104
@@ -385,8 +401,8 @@ test_choices() {
   local what="plan, then apply" plan sector fighters
   make_universe "$dir" 100 31001 200 31002 300 31003 ||
     { fail "$what" "the fixture could not write the universe"; return; }
-  check_run "$dir" 0 'like:{"result":"dry-run"*' none same --dry-run --json \
-    /F250 || { fail "$what" "the dry run:" "${why[@]}"; return; }
+  check_run "$dir" 0 'like:{"result":"dry-run"*' "$plan_told" same \
+    --dry-run --json /F250 || { fail "$what" "the dry run:" "${why[@]}"; return; }
   plan=$(cat "$dir/out")
   sector=$(line_number "$plan" sector)
   fighters=$(line_number "$plan" fighters)
@@ -403,6 +419,70 @@ test_choices() {
     --undo --journal=changes.log
 }
 
+# A planning session: the survey's lists, one sector's record in each of
+# its cases, the mistakes, and a dry run's plan applied with its clock, to
+# the byte. Each row as for the options above.
+test_planning() {
+  local dir=$work/planning try=$'\nTry \'ramparo --help\'.\n'
+  make_universe "$dir" 100 31001 101 31002 102 31003 700 31617 ||
+    { fail "planning" "the fixture could not write the universe"; return; }
+  put_fields "$dir/twdata.dat" 102 104 5 2
+  put_fields "$dir/twdata.dat" 700 0 0 0
+  cp "$dir/twdata.dat" "$dir/before.dat"
+  local listed shown form
+  crlf listed 'Sectors with a port: 4' \
+    'Of those, with no fighters (a run can pick them): 3' \
+    'Sectors with fighters tied to their own port: 0' \
+    'Sectors a run can pick:' '  100-101, 700' \
+    'Sectors with fighters tied to their own port:' '  none'
+  row "--survey --list: the sectors as ranges" "$dir" 0 "is:$listed" none \
+    same --survey --list
+  row "--survey --list --json: arrays of numbers" "$dir" 0 \
+    'like:*"qualifying":2,*"excluded":1,"qualifying_sectors":[[]100,700],"tied_sectors":[[]]}'$'\n' \
+    none same --survey --list --json --exclude=101
+  crlf shown 'Sector 700' 'PortNumber: 31617' 'FighterCount: 0' \
+    'FighterOwner: 0' 'FighterMode: 0' 'Qualifies: yes, a run can pick it'
+  row "--survey --sector: a sector that qualifies" "$dir" 0 "is:$shown" \
+    none same --survey --sector=700
+  row "--survey --sector: kept out by --exclude, exit status 0" "$dir" 0 \
+    "last:^Qualifies: no, kept out by --exclude"$'\r$' none same \
+    --survey --sector=700 --exclude=700
+  row "--survey --sector: no port" "$dir" 0 \
+    'is:{"result":"sector","sector":5,"port":0,"fighters":0,"owner":0,"mode":0,"qualifies":false,"reason":"no port"}'$'\n' \
+    none same --survey --sector=5 --json
+  row "--survey --sector: already has fighters" "$dir" 0 \
+    'is:{"result":"sector","sector":102,"port":31003,"fighters":104,"owner":5,"mode":2,"qualifies":false,"reason":"already has fighters (104)"}'$'\n' \
+    none same --survey --sector=102 --json
+  row "--list without --survey: exit status 2" "$dir" 2 none \
+    "is:ramparo: option '--list' goes only with '--survey'$try" same \
+    --list /F250
+  form=" (a time of day as HH:MM:SS.cc, from 00:00:00.00 to 23:59:59.99, or two joined by a comma)"
+  row "--clock=24:00:00.00: exit status 2" "$dir" 2 none \
+    "is:ramparo: bad value '24:00:00.00' for option '--clock'$form$try" \
+    same --clock=24:00:00.00 /F250
+  row "--clock=12:00: exit status 2" "$dir" 2 none \
+    "is:ramparo: bad value '12:00' for option '--clock'$form$try" same \
+    /F250 --clock=12:00
+  row "--clock with --fighters: exit status 2" "$dir" 2 none \
+    "is:ramparo: options '--clock' and '--fighters' do not go together$try" \
+    same --clock=12:00:00.00 --fighters=5
+
+  # Plan, then apply with the dry run's clock: the same sector and count.
+  local what="plan, then apply with --clock" plan clock sector fighters
+  check_run "$dir" 0 'like:{"result":"dry-run"*' "$plan_told" same \
+    --dry-run --json /F250 || { fail "$what" "the dry run:" "${why[@]}"; return; }
+  plan=$(cat "$dir/out")
+  clock=$(sed -n 's/.*apply this plan with --clock=//p' "$dir/err")
+  sector=$(line_number "$plan" sector)
+  fighters=$(line_number "$plan" fighters)
+  cp "$dir/before.dat" "$dir/placed.dat"
+  put_fields "$dir/placed.dat" "$sector" "$fighters" \
+    "$(line_number "$plan" owner)" 1
+  row "$what $clock: sector $sector with $fighters fighters, to the byte" \
+    "$dir" 0 "like:*\"sector\":$sector,*\"fighters\":$fighters,*\"clock\":\"${clock%%,*}\"*" \
+    none "as:$dir/placed.dat" --clock="$clock" --json /F250
+}
+
 # --json on the one-sector universe, run from the folder above with -C: one
 # object whose numbers are the record's.
 test_json_and_directory() {
@@ -417,7 +497,7 @@ test_json_and_directory() {
   fields=$(fields_of "$dir/twdata.dat" 700)
   want='{"result":"done","sector":700,"port":31617,"fighters":'${fields%% *}
   want+=',"owner":-32768,"limit":250,"before":{"fighters":0,"owner":0,"mode":0}}'
-  if ! holds "is:$want"$'\n' "$work/out"; then
+  if ! holds "clocked:$want"$'\n' "$work/out"; then
     fail "$what" "${why[@]}"
   elif [ "${fields#* }" != "-32768 1" ]; then
     fail "$what" "the record in the named folder was not written"
@@ -476,11 +556,11 @@ test_limit_typed_for_cmd() {
     fi
   }
   # ^& and "..." keep &H-9 whole; % is %% in a .bat only.
-  typed /c    '/F^&H-9'  0 "$negative" none
-  typed typed '/F^&H-9'  0 "$negative" none
-  typed typed '"/F&H-9"' 0 "$negative" none
-  typed bat   '/F^&H-9'  0 "$negative" none
-  typed bat   '"/F&H-9"' 0 "$negative" none
+  typed /c    '/F^&H-9'  0 "$negative" "$plan_told"
+  typed typed '/F^&H-9'  0 "$negative" "$plan_told"
+  typed typed '"/F&H-9"' 0 "$negative" "$plan_told"
+  typed bat   '/F^&H-9'  0 "$negative" "$plan_told"
+  typed bat   '"/F&H-9"' 0 "$negative" "$plan_told"
   typed /c    '/F1.5%'   13 "$mismatch" "$cause"
   typed typed '/F1.5%'   13 "$mismatch" "$cause"
   typed bat   '/F1.5%%'  13 "$mismatch" "$cause"
@@ -880,12 +960,13 @@ test_journal_format() {
   local placed='{"fighters":'$fighters',"owner":-32768,"mode":1}'
   local stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}Z'
   local made=$head'1,"result":"done",'$record',"fighters":'$fighters
-  made+=',"owner":-32768,"limit":250,"before":'$zero',"after":'$placed'}'
+  made+=',"owner":-32768,"limit":250,"clock":"C","before":'$zero',"after":'$placed'}'
   local undone=$head'2,"result":"undone","undoes":1,'$record',"before":'$placed
   undone+=',"after":'$zero'}'
   if ! printf '%s\n' "$made" "$undone" |
        cmp -s - <(sed -E 's/^\{"time":"'"$stamp"'",/{"time":"T",/
-                          s/,"identity":"[0-9]+:[0-9]+",/,"identity":"I",/' \
+                          s/,"identity":"[0-9]+:[0-9]+",/,"identity":"I",/
+                          s/'"$clock_tail"',/,"clock":"C",/' \
                     "$dir/changes.log")
   then
     fail "$what" "the journal:" "$(od -c "$dir/changes.log" | head -30)"
@@ -906,10 +987,10 @@ test_slips() {
   data=$game
   crlf dry 'Nothing was written (dry run).'
   # -C again goes on from the folder before, unless it names a drive.
-  row "-C twice: the second from the first" "$dir" 0 "like:*$dry" none same \
-    -C "$(windows_path "$dir")" -C game --dry-run /F250
-  row "-C twice: a drive's path stands alone" "$dir" 0 "like:*$dry" none \
-    same -C nowhere -C "$(windows_path "$game")" --dry-run /F250
+  row "-C twice: the second from the first" "$dir" 0 "like:*$dry" \
+    "$plan_told" same -C "$(windows_path "$dir")" -C game --dry-run /F250
+  row "-C twice: a drive's path stands alone" "$dir" 0 "like:*$dry" \
+    "$plan_told" same -C nowhere -C "$(windows_path "$game")" --dry-run /F250
   unset data
   crlf survey 'Sectors with a port: 0' \
     'Of those, with no fighters (a run can pick them): 0' \
@@ -940,7 +1021,7 @@ test_slips() {
   placed+='"fighters":0,"owner":-32768,"limit":0,'
   placed+='"before":{"fighters":0,"owner":0,"mode":0}}'
   row "a limit without /F: the classic run, and a note" "$game" 0 \
-    "is:$placed"$'\n' "is:ramparo: $note"$'\n' "as:$dir/placed.dat" --json 250
+    "clocked:$placed"$'\n' "is:ramparo: $note"$'\n' "as:$dir/placed.dat" --json 250
 }
 
 # The replies that say what the run knew: the journal line that a run and
@@ -977,6 +1058,7 @@ test_replies() {
 }
 
 test_invalid_command_line
+test_planning
 test_whole_run
 test_what_stops_a_run
 test_missing_folder

@@ -10,7 +10,13 @@ namespace {
 
 // An undo knows its change from the journal alone; a survey counts, and
 // places nothing.
-constexpr OptionId kNotWithSurvey[] = {OptionId::kSector, OptionId::kFighters};
+constexpr OptionId kNotWithSurvey[] = {OptionId::kFighters};
+// A list is of every sector, --sector of one.
+constexpr OptionId kNotWithList[] = {OptionId::kSector};
+// The named times seed the draws of a limit, which a given count and an
+// undo do not make.
+constexpr OptionId kNotWithClock[] = {OptionId::kFighters, OptionId::kUndo,
+                                      OptionId::kSurvey};
 constexpr OptionId kNotWithUndo[] = {OptionId::kExclude, OptionId::kSector,
                                      OptionId::kFighters, OptionId::kSurvey};
 // The history only reads: it lists, and undoes nothing.
@@ -31,8 +37,14 @@ constexpr OptionRow kOptionRows[] = {
     {OptionId::kSurvey, "survey", Takes::kNothing, "",
      "count the sectors with a port, those\n"
      "a run can pick, and those whose\n"
-     "fighters are tied to their port",
+     "fighters are tied to their port; with\n"
+     "--sector=N, show sector N's record",
      0, "", kNotWithSurvey},
+    {OptionId::kList, "list", Takes::kNothing, "",
+     "with --survey: also list the sectors\n"
+     "a run can pick and those whose\n"
+     "fighters are tied to their port",
+     0, "", kNotWithList},
     {OptionId::kExclude, "exclude", Takes::kChoice, "LIST",
      "never place in the sectors of LIST,\n"
      "such as 1-10,42,990-1000; a survey\n"
@@ -48,6 +60,12 @@ constexpr OptionRow kOptionRows[] = {
      "32767) instead of a random count;\n"
      "then no limit is given",
      0, "", {}},
+    {OptionId::kClock, "clock", Takes::kChoice, "HH:MM:SS.cc",
+     "draw as a run at that time of day\n"
+     "would (two times, joined by a comma:\n"
+     "the second for the count), as a dry\n"
+     "run tells it",
+     0, "", kNotWithClock},
     {OptionId::kJson, "json", Takes::kNothing, "",
      "one JSON object on standard output\n"
      "instead of the screen texts",
@@ -101,21 +119,25 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-/// The edits (insert, delete, replace) that make `a` into `b`.
+/// The edits (insert, delete, replace, or two neighbours swapped) that
+/// make `a` into `b`: "wiat" is one from "wait", two from "list".
 std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  // Three rows of the table: the one before last, the last, and this one.
+  std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1),
+      row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                         diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1,
+                         last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        row[j] = std::min(row[j], before[j - 2] + 1);
     }
+    std::swap(before, last);
+    std::swap(last, row);
   }
-  return row[b.size()];
+  return last[b.size()];
 }
 
 /// `text` padded with blanks to `width`.

@@ -228,6 +228,18 @@ std::optional<std::string> TakeValue(const OptionRead& read, Scan& scan) {
       options.undo_steps = steps;
       return std::nullopt;
     }
+    case OptionId::kClock: {
+      const std::optional<DrawTimes> clock = ParseClockValue(read.value);
+      if (!clock)
+        return BadValue(read,
+                        " (a time of day as HH:MM:SS.cc, from 00:00:00.00 to "
+                        "23:59:59.99, or two joined by a comma)");
+      if (again)
+        return GivenAgain(read, ClockValue(*options.clock) == ClockValue(*clock),
+                          scan);
+      options.clock = clock;
+      return std::nullopt;
+    }
     default:
       return std::nullopt;
   }
@@ -238,6 +250,7 @@ void SetFlag(OptionId id, RunOptions& options) {
   switch (id) {
     case OptionId::kDryRun: options.dry_run = true; break;
     case OptionId::kSurvey: options.survey = true; break;
+    case OptionId::kList: options.list = true; break;
     case OptionId::kJson: options.json = true; break;
     case OptionId::kUndo: options.undo = true; break;
     case OptionId::kHistory:
@@ -318,6 +331,8 @@ bool IsGiven(OptionId id, const RunOptions& options) {
   switch (id) {
     case OptionId::kDryRun: return options.dry_run;
     case OptionId::kSurvey: return options.survey;
+    case OptionId::kList: return options.list;
+    case OptionId::kClock: return options.clock.has_value();
     case OptionId::kExclude: return options.exclude.has_value();
     case OptionId::kSector: return options.sector.has_value();
     case OptionId::kFighters: return options.fighters.has_value();
@@ -336,7 +351,13 @@ std::optional<std::string> CheckChoices(const RunOptions& options) {
     for (const OptionId other : row.not_with)
       if (IsGiven(other, options)) return NotTogether(row.id, other);
   }
+  if (options.list && !options.survey)
+    return "option '" + Shown(OptionId::kList) + "' goes only with '" +
+           Shown(OptionId::kSurvey) + "'";
   if (options.survey) return std::nullopt;
+  if (options.clock && options.tail.empty())
+    return "option '" + Shown(OptionId::kClock) +
+           "' seeds the draws of a limit: give one, such as /F250";
   if (options.history) {
     if (options.journal.empty())
       return "option '" + Shown(OptionId::kHistory) + "' needs " +

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tool/record/draw_times.h"
 #include "tool/record/lock_wait.h"
 #include "tool/record/sector_set.h"
 
@@ -27,6 +28,8 @@ struct RunOptions {
   bool dry_run = false;
   /// Counts the sectors instead of placing fighters.
   bool survey = false;
+  /// With the survey: lists the sectors as well as counting them.
+  bool list = false;
   /// One JSON object on standard output instead of the screen texts.
   bool json = false;
   /// The directory to work in; "" is the current directory. Each -C
@@ -52,6 +55,8 @@ struct RunOptions {
   /// The fighter count to place instead of drawing one; no limit is then
   /// needed.
   std::optional<int16_t> fighters;
+  /// The times of day the draws are seeded from instead of the clock's.
+  std::optional<DrawTimes> clock;
   /// The arguments that are no options, in their order: the classic
   /// command tail.
   std::vector<std::string> tail;

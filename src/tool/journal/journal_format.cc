@@ -468,6 +468,12 @@ bool IsBlank(std::string_view text) {
 
 }  // namespace
 
+void AddDrawTimes(const DrawTimes& times, JsonObject& json) {
+  json.AddText(keys::kClock, TimeText(times.sectors));
+  if (const std::optional<LocalTime> count = DifferingCountTime(times))
+    json.AddText(keys::kCountClock, TimeText(*count));
+}
+
 JsonObject FieldsJson(const FighterFields& fields) {
   JsonObject json;
   json.AddNumber(keys::kFighters, fields.fighters)
@@ -507,6 +513,7 @@ std::string WriteJournalLine(const JournalEntry& entry) {
     json.AddNumber(keys::kFighters, entry.after.fighters)
         .AddNumber(keys::kOwner, entry.after.owner);
     if (entry.limit) json.AddDecimal(keys::kLimit, *entry.limit);
+    if (entry.draw_times) AddDrawTimes(*entry.draw_times, json);
   }
   json.AddObject(keys::kBefore, FieldsJson(entry.before))
       .AddObject(keys::kAfter, FieldsJson(entry.after));

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "tool/report/json_text.h"
+#include "tool/record/draw_times.h"
 #include "tool/record/sector_record.h"
 
 namespace ramparo {
@@ -33,6 +34,8 @@ inline constexpr char kBefore[] = "before";
 inline constexpr char kAfter[] = "after";
 inline constexpr char kUndoes[] = "undoes";
 inline constexpr char kLimit[] = "limit";
+inline constexpr char kClock[] = "clock";
+inline constexpr char kCountClock[] = "count_clock";
 }  // namespace journal_keys
 
 /// The three fields a run changes.
@@ -89,12 +92,19 @@ struct JournalEntry {
   int undoes = 0;
   /// A run's line: the value its limit was read as.
   std::optional<double> limit;
+  /// A run's line: the times of day its draws were seeded from. Written,
+  /// not read back: a line with them or without is an entry all the same.
+  std::optional<DrawTimes> draw_times;
 
   bool settles() const { return settled != nullptr; }
 };
 
 /// `{"fighters":…,"owner":…,"mode":…}`, as lines and --json write them.
 JsonObject FieldsJson(const FighterFields& fields);
+
+/// "clock", and "count_clock" where the count's reading differs, as
+/// lines and --json write them.
+void AddDrawTimes(const DrawTimes& times, JsonObject& json);
 
 /// The line for `entry`, without its line end.
 std::string WriteJournalLine(const JournalEntry& entry);

@@ -36,7 +36,7 @@ class RejectedSectors {
 /// tool/record/record_write_back.h).
 void WriteJournalled(const PlacementTools& tools, int32_t position,
                      const SectorRecord& record, const SectorFound& at,
-                     const std::optional<NumberRead>& limit) {
+                     const Outcome& outcome) {
   JournalEntry entry;
   entry.time = JournalTime(tools.clock.NowUtc());
   entry.file = tools.file.FullPath();
@@ -44,7 +44,8 @@ void WriteJournalled(const PlacementTools& tools, int32_t position,
   entry.port = at.port;
   entry.before = at.found;
   entry.after = FighterFields::Of(record);
-  if (limit) entry.limit = limit->value;
+  if (outcome.limit) entry.limit = outcome.limit->value;
+  entry.draw_times = outcome.draw_times;
   JournalStep step{*tools.journal, std::move(entry),
                    JournalStep::Order::kAhead};
   tools.file.WriteSectorRecord(position, record, &step);
@@ -100,7 +101,10 @@ void Place(const PlacementTools& tools, std::string_view limit_text,
            const PlacementChoices& choices, Outcome& outcome,
            ChangeSoFar& change) {
   auto& [console, file, clock, random, journal] = tools;
-  SeedRandom(random, TimeOfDay(clock));
+  // Each reading is told, so that --clock can draw the same again.
+  const LocalTime sectors_time = clock.Now();
+  outcome.draw_times.emplace().sectors = sectors_time;
+  SeedRandom(random, TimeOfDay(sectors_time));
   console.SetColour(11);
   console.PrintText("Opening Twdata.Dat for input/output...", true);
   console.SetColour(3);
@@ -138,7 +142,9 @@ void Place(const PlacementTools& tools, std::string_view limit_text,
                         " Targetted for Port Toll Fighters",
                     true);
 
-  SeedRandom(random, TimeOfDay(clock));
+  const LocalTime count_time = clock.Now();
+  outcome.draw_times->count = count_time;
+  SeedRandom(random, TimeOfDay(count_time));
   if (choices.fighters) {
     record.SetField(kFighterCountOffset, *choices.fighters);
   } else {
@@ -160,7 +166,7 @@ void Place(const PlacementTools& tools, std::string_view limit_text,
   if (journal == nullptr)
     file.WriteSectorRecord(position, record);
   else
-    WriteJournalled(tools, position, record, at, outcome.limit);
+    WriteJournalled(tools, position, record, at, outcome);
   std::optional<RunTimeError> close_failure = file.CloseSectorFile();
   outcome.kind = Placed{file.use() == FileUse::kRehearses, at, *change.fighters,
                         *change.owner, std::move(close_failure)};

@@ -110,8 +110,6 @@ float TimeOfDay(const LocalTime& time) {
   return HundredthsToSeconds(static_cast<uint32_t>(hundredths));
 }
 
-float TimeOfDay(Clock& clock) { return TimeOfDay(clock.Now()); }
-
 void SeedRandom(RandomState& state, double value) {
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   const uint32_t high = static_cast<uint32_t>(bits >> 48) & 0xFFFF;

@@ -19,7 +19,6 @@ float HundredthsToSeconds(uint32_t hundredths);
 
 /// The time value of `time`: seconds since midnight in single precision.
 float TimeOfDay(const LocalTime& time);
-float TimeOfDay(Clock& clock);
 
 /// Replaces bits 8-23 of the state with bits 48-63 XOR 32-47 of `value`.
 void SeedRandom(RandomState& state, double value);

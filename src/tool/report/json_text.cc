@@ -168,4 +168,16 @@ JsonObject& JsonObject::AddTexts(std::string_view key,
   return *this;
 }
 
+JsonObject& JsonObject::AddNumbers(std::string_view key,
+                                   const std::vector<int>& values) {
+  Key(key);
+  members_ += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) members_ += ',';
+    members_ += std::to_string(values[i]);
+  }
+  members_ += ']';
+  return *this;
+}
+
 }  // namespace ramparo

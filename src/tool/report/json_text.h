@@ -30,6 +30,8 @@ class JsonObject {
   /// that a long array is held once.
   JsonObject& AddObjects(std::string_view key, std::size_t count,
                          const std::function<JsonObject(std::size_t)>& item);
+  /// An array of whole numbers.
+  JsonObject& AddNumbers(std::string_view key, const std::vector<int>& values);
 
   /// The object on one line, with no line end.
   std::string Text() const { return "{" + members_ + "}"; }

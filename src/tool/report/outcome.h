@@ -14,6 +14,7 @@
 #include "runtime/number_reader.h"
 #include "runtime/run_time_error.h"
 #include "tool/journal/journal_format.h"
+#include "tool/record/draw_times.h"
 #include "tool/record/sector_record.h"
 #include "tool/report/step_failure.h"
 
@@ -84,9 +85,34 @@ struct SectorUnqualified {
   SectorFound at;
 };
 
+/// What --survey --list lists beside the counts, in ascending order, and
+/// with --exclude's sectors left out as the counts leave them.
+struct SurveyLists {
+  /// The sectors a run can pick: a port and no fighters.
+  std::vector<int> qualifying;
+  /// The sectors whose fighters are tied to their own port.
+  std::vector<int> tied;
+};
+
 struct Surveyed {
   SurveyCounts counts;
   std::optional<PortlessFile> portless;
+  std::optional<SurveyLists> lists;
+};
+
+/// Why a run could not pick a sector that --survey --sector shows.
+enum class SectorBar : uint8_t {
+  kNone,
+  kNoPort,
+  kHasFighters,
+  kExcluded,
+};
+
+/// --survey --sector: the sector's record as read, and whether a run could
+/// pick it.
+struct SectorShown {
+  SectorFound at;
+  SectorBar bar = SectorBar::kNone;
 };
 
 /// A mistake in the options (what was wrong, as standard error tells it),
@@ -196,12 +222,14 @@ struct Failed {
 struct Outcome {
   std::variant<Failed, Placed, NoSector, SectorUnqualified, Surveyed,
                CommandLineRefused, VersionShown, HelpShown, Undone,
-               NothingToUndo, UndoSteps, History>
+               NothingToUndo, UndoSteps, History, SectorShown>
       kind = Failed{RunTimeError(0, {}), {}, {}};
   /// Told beside any kind: the limit as the command line gave it, and
   /// what it was read as, once it was.
   std::string limit_text;
   std::optional<NumberRead> limit;
+  /// The times of day the draws were seeded from, once read.
+  std::optional<DrawTimes> draw_times;
   /// What the command line left unsaid about the limit, told beside the
   /// run on standard error and in the JSON.
   std::vector<std::string> notes;

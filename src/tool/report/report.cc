@@ -11,6 +11,7 @@
 #include "tool/report/fail_places.h"
 #include "tool/report/json_text.h"
 #include "tool/report/printable_name.h"
+#include "tool/report/sector_ranges.h"
 #include "tool/journal/undo_table.h"
 #include "tool/cli/usage.h"
 
@@ -384,6 +385,23 @@ std::string FieldValues(const FighterFields& fields) {
          std::to_string(fields.owner) + ", " + std::to_string(fields.mode);
 }
 
+/// Why a run could not pick the sector shown: "no port", "already has
+/// fighters (104)", "kept out by --exclude"; "" when it could.
+std::string BarText(const SectorShown& shown) {
+  switch (shown.bar) {
+    case SectorBar::kNoPort:
+      return "no port";
+    case SectorBar::kHasFighters:
+      return "already has fighters (" +
+             std::to_string(shown.at.found.fighters) + ")";
+    case SectorBar::kExcluded:
+      return "kept out by --exclude";
+    case SectorBar::kNone:
+      break;
+  }
+  return "";
+}
+
 /// The undo rule's words for `undone`, with its sector and fields in.
 std::string UndoWords(const Undone& undone) {
   return Filled(
@@ -452,6 +470,21 @@ void AddSurveyJson(const SurveyCounts& counts, JsonObject& json) {
       .AddNumber("qualifying", counts.qualifying)
       .AddNumber("tied_to_port", counts.tied_to_port);
   if (counts.excluded) json.AddNumber("excluded", *counts.excluded);
+}
+
+void AddSurveyListsJson(const SurveyLists& lists, JsonObject& json) {
+  json.AddNumbers("qualifying_sectors", lists.qualifying)
+      .AddNumbers("tied_sectors", lists.tied);
+}
+
+void AddSectorShownJson(const SectorShown& shown, JsonObject& json) {
+  json.AddNumber(keys::kSector, shown.at.sector)
+      .AddNumber(keys::kPort, shown.at.port)
+      .AddNumber(keys::kFighters, shown.at.found.fighters)
+      .AddNumber(keys::kOwner, shown.at.found.owner)
+      .AddNumber(keys::kMode, shown.at.found.mode)
+      .AddBool("qualifies", shown.bar == SectorBar::kNone);
+  if (shown.bar != SectorBar::kNone) json.AddText("reason", BarText(shown));
 }
 
 void AddCloseJson(const std::optional<RunTimeError>& close_failure,
@@ -736,6 +769,11 @@ std::string OutcomeJson(const Outcome& outcome) {
             AddSurveyJson(survey.counts, json);
             if (survey.portless)
               json.AddText("reason", PortlessText(*survey.portless));
+            if (survey.lists) AddSurveyListsJson(*survey.lists, json);
+          },
+          [&](const SectorShown& shown) {
+            result("sector");
+            AddSectorShownJson(shown, json);
           },
           [&](const CommandLineRefused& refused) {
             // A mistake in the options, or the word for a missing limit.
@@ -768,6 +806,7 @@ std::string OutcomeJson(const Outcome& outcome) {
           },
       },
       outcome.kind);
+  if (outcome.draw_times) AddDrawTimes(*outcome.draw_times, json);
   return json.Text() + "\n";
 }
 
@@ -793,6 +832,35 @@ void DrawSurveyed(const SurveyCounts& counts, Console& console) {
     console.PrintText("Left out by --exclude, with a port and no fighters: " +
                           std::to_string(*counts.excluded),
                       true);
+}
+
+/// The survey's lists, each under its heading, wrapped to 80 columns.
+void DrawSurveyLists(const SurveyLists& lists, Console& console) {
+  constexpr std::size_t kWidth = 80;
+  const auto draw = [&console](const char* heading,
+                               const std::vector<int>& sectors) {
+    console.PrintText(heading, true);
+    for (const std::string& line : WrappedRanges(sectors, kWidth, "  "))
+      console.PrintText(line, true);
+  };
+  draw("Sectors a run can pick:", lists.qualifying);
+  draw("Sectors with fighters tied to their own port:", lists.tied);
+}
+
+/// A sector's record, field by field, and whether a run could pick it.
+void DrawSectorShown(const SectorShown& shown, Console& console) {
+  console.PrintText("Sector " + std::to_string(shown.at.sector), true);
+  console.PrintText("PortNumber: " + std::to_string(shown.at.port), true);
+  console.PrintText("FighterCount: " + std::to_string(shown.at.found.fighters),
+                    true);
+  console.PrintText("FighterOwner: " + std::to_string(shown.at.found.owner),
+                    true);
+  console.PrintText("FighterMode: " + std::to_string(shown.at.found.mode),
+                    true);
+  console.PrintText(shown.bar == SectorBar::kNone
+                        ? "Qualifies: yes, a run can pick it"
+                        : "Qualifies: no, " + BarText(shown),
+                    true);
 }
 
 void DrawNothingToUndo(const NothingToUndo& nothing, const Outcome& outcome,
@@ -821,7 +889,11 @@ void DrawEndLines(const Outcome& outcome, Console& console) {
                 UnqualifiedText(unqualified.at) + "; nothing was written.",
                 true);
           },
-          [&](const Surveyed& survey) { DrawSurveyed(survey.counts, console); },
+          [&](const Surveyed& survey) {
+            DrawSurveyed(survey.counts, console);
+            if (survey.lists) DrawSurveyLists(*survey.lists, console);
+          },
+          [&](const SectorShown& shown) { DrawSectorShown(shown, console); },
           [&](const CommandLineRefused&) {
             console.SetColour(28);
             console.PrintText(kInvalidCommandLine, true);
@@ -861,6 +933,22 @@ void ReportFailed(const Failed& failed, const Outcome& outcome,
                               CauseLine(failed, outcome, target.wait) +
                               (steps ? StepsDoneText(*steps) : "") + "\n");
   });
+}
+
+/// After a dry run that drew its count from a limit, how to apply its
+/// plan: with the times it read, which the JSON has as "clock" too.
+void TellPlanClock(const Outcome& outcome, ConsoleDevice& device) {
+  const auto* placed = std::get_if<Placed>(&outcome.kind);
+  if (placed == nullptr || !placed->dry_run || !outcome.draw_times ||
+      !outcome.limit)
+    return;
+  const DrawTimes& times = *outcome.draw_times;
+  std::string drawn = TimeText(times.sectors);
+  if (const std::optional<LocalTime> count = DifferingCountTime(times))
+    drawn += " and " + TimeText(*count);
+  device.WriteStderr("ramparo: drawn at " + drawn +
+                     ": apply this plan with --clock=" + ClockValue(times) +
+                     "\n");
 }
 
 /// The close that failed after the record was saved, for a kind that
@@ -915,6 +1003,7 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
     // Beside the classic screen, what was missing.
     if (refused != nullptr && !refused->no_limit.empty())
       device.WriteStderr("ramparo: " + refused->no_limit + "\n");
+    TellPlanClock(outcome, device);
   }
   // The record was saved, so the run succeeded; the close's failure is
   // told beside the run's output, not as its result.
