@@ -209,7 +209,7 @@ group-name-unquoted                   src/tool/trust.cc                      nam
 excluded-draw-read                    src/tool/record/placement.cc                  if (excluded == nullptr || !excluded->Contains(sector)) { ==> if (excluded == nullptr || excluded != nullptr) {
 named-sector-unchecked                src/tool/record/placement.cc                  if (!Qualifies(record) ||⏎        !file.ClaimSectorRecord(RecordPosition(sector), record)) { ==> if (false) {
 given-count-ignored                   src/tool/record/placement.cc                  record.SetField(kFighterCountOffset, *choices.fighters); ==> record.SetField(kFighterCountOffset, 0);
-survey-excludes-the-wrong-sector      src/tool/record/survey.cc                     excluded->Contains(static_cast<int>(i) + 1)) { ==> excluded->Contains(static_cast<int>(i))) {
+survey-excludes-the-wrong-sector      src/tool/record/survey.cc                     if (excluded != nullptr && excluded->Contains(sector)) { ==> if (excluded != nullptr && excluded->Contains(sector - 1)) {
 survey-excluded-not-counted           src/tool/record/survey.cc                     if (Qualifies(record)) ++*counts.excluded; ==> if (false) ++*counts.excluded;
 list-range-end-dropped                src/tool/record/sector_set.cc                for (int sector = first; sector <= last; ++sector) set->Add(sector); ==> for (int sector = first; sector < last; ++sector) set->Add(sector);
 named-sector-in-list-allowed          src/tool/cli/options.cc                    options.exclude->Contains(*options.sector)) ==> false)

@@ -113,7 +113,8 @@ const Reply kReplies[] = {
     {"DoneWithAJournal", Data::kKnown, {"--journal={journal}", "/F250"}, false,
      0, true, {}, "", 1},
     {"DryRunWithAJournalAppendsNone", Data::kKnown,
-     {"--journal={journal}", "--dry-run", "/F250"}, false, 0, false, {}, ""},
+     {"--journal={journal}", "--dry-run", "/F250"}, false, 0, false,
+     {"drawn at 00:00:00.00: apply this plan with --clock=00:00:00.00"}, ""},
     {"DoneWithoutAJournal", Data::kKnown, {"/F250"}, false, 0, true, {}, ""},
     // Standard output that takes nothing: the exit status tells the file.
     {"JsonLostOnADoneRun", Data::kKnown, {"/F250"}, true, 0, true, {kLost},
