@@ -126,7 +126,7 @@ class SectorFile {
   /// (75).
   void RefuseHardLinks(const FileStatus& status, std::optional<int64_t> offset);
   /// A folder holding twdata.dat under `names`, two or more (75).
-  [[noreturn, gnu::cold]] void RefuseNamesInManyCases(
+  [[noreturn]] void RefuseNamesInManyCases(
       const std::vector<std::string>& names);
   /// An open while open (55), or the first of the run.
   void OpenFirstTime();
