@@ -132,7 +132,7 @@ undo-expected-not-told                src/tool/journal/undo_table.cc            
 undo-torn-exit-status                 src/tool/journal/undo_table.cc                 false, 0},⏎    // Changed since ==> false, 1},⏎    // Changed since
 undo-unchanged-not-settled            src/tool/journal/undo.cc                       journal.Append(std::move(settles)); ==> static_cast<void>(settles);
 undo-takes-a-settled-change           src/tool/journal/change_search.cc              if (settlements.empty()) { ==> if (true) {
-undo-takes-another-files-change       src/tool/journal/change_search.cc              if (!file.IsNamedBy(entry.file, entry.identity)) continue; ==>
+undo-takes-another-files-change       src/tool/journal/change_search.cc              if (!file.IsNamedBy(read.entry.file, read.entry.identity)) continue; ==>
 undo-ignores-identity                 src/tool/journal/change_search.h               return file == path || (!identity.empty() && id == identity); ==> return file == path || (id == identity && false);
 undo-stopped-by-another-files-damage  src/tool/journal/change_search.cc              if (read.file && !file.IsNamedBy(*read.file, read.identity)) continue; ==>
 undo-stopped-by-a-line-cut-short      src/tool/journal/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> damaged_at = line.offset;⏎      break;

@@ -11,15 +11,6 @@ namespace ramparo {
 
 namespace {
 
-constexpr char kNamesNoChange[] =
-    "its \"undoes\" names no change of the same record";
-
-[[noreturn]] void FailRead(const Journal& journal, IoStatus status) {
-  RaiseRunTimeError(
-      ErrorCodeFor(status.fault, FileStep::kRead), places::kJournalRead,
-      FileFailureCause(FileStep::kRead, journal.full_path(), status.os_error));
-}
-
 /// Where the line of `file` that says it settles line `undoes` starts,
 /// read again from the end: for a settlement known by its bit alone.
 int64_t SettlingLineOffset(Journal& journal, const JournalledFile& file,
@@ -29,7 +20,7 @@ int64_t SettlingLineOffset(Journal& journal, const JournalledFile& file,
     FileLine line;
     bool more = false;
     if (const IoStatus status = lines.Next(&line, &more); !status.ok())
-      FailRead(journal, status);
+      FailJournalRead(journal, status);
     if (!more) return 0;
     if (line.too_long) continue;
     const JournalLineRead read = ReadJournalLine(line.text, line.has_end);
@@ -42,6 +33,51 @@ int64_t SettlingLineOffset(Journal& journal, const JournalledFile& file,
 
 }  // namespace
 
+void FailJournalRead(const Journal& journal, IoStatus status) {
+  RaiseRunTimeError(
+      ErrorCodeFor(status.fault, FileStep::kRead), places::kJournalRead,
+      FileFailureCause(FileStep::kRead, journal.full_path(), status.os_error));
+}
+
+LineOfFile NextLineOfFile(Journal& journal, LinesFromTheEnd& lines,
+                          const JournalledFile& file,
+                          std::vector<int64_t>& passed_over) {
+  for (;;) {
+    FileLine line;
+    bool more = false;
+    if (const IoStatus status = lines.Next(&line, &more); !status.ok())
+      FailJournalRead(journal, status);
+    LineOfFile read_line;
+    if (!more) return read_line;
+    read_line.offset = line.offset;
+    if (line.too_long) {
+      read_line.kind = LineOfFile::Kind::kDamaged;
+      read_line.problem = "it is longer than " +
+                          std::to_string(kLongestLine / 1024) +
+                          " KB, which no journal line is";
+      return read_line;
+    }
+    JournalLineRead read = ReadJournalLine(line.text, line.has_end);
+    if (read.kind == JournalLineRead::Kind::kBlank) continue;
+    if (read.kind == JournalLineRead::Kind::kCutShort) {
+      // Written whole before any change: a line cut short names none.
+      passed_over.push_back(line.offset);
+      continue;
+    }
+    if (read.kind == JournalLineRead::Kind::kDamaged) {
+      // Another file's line, however damaged, is another file's to mend.
+      if (read.file && !file.IsNamedBy(*read.file, read.identity)) continue;
+      read_line.kind = LineOfFile::Kind::kDamaged;
+      read_line.problem = std::move(read.problem);
+      return read_line;
+    }
+    if (!file.IsNamedBy(read.entry.file, read.entry.identity)) continue;
+    read_line.kind = LineOfFile::Kind::kEntry;
+    read_line.entry = std::move(read.entry);
+    return read_line;
+  }
+}
+
 ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file,
                               const std::vector<int>& also_settled) {
   ChangeSearch search;
@@ -53,38 +89,20 @@ ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file,
   std::optional<int64_t> damaged_at;
   std::string problem;
   for (;;) {
-    FileLine line;
-    bool more = false;
-    if (const IoStatus status = lines.Next(&line, &more); !status.ok())
-      FailRead(journal, status);
-    if (!more) break;
-    if (line.too_long) {
-      damaged_at = line.offset;
-      problem = "it is longer than " + std::to_string(kLongestLine / 1024) +
-                " KB, which no journal line is";
-      break;
-    }
-    const JournalLineRead read = ReadJournalLine(line.text, line.has_end);
-    if (read.kind == JournalLineRead::Kind::kBlank) continue;
-    if (read.kind == JournalLineRead::Kind::kCutShort) {
-      // Written whole before any change: a line cut short names none.
-      passed_over.push_back(line.offset);
-      continue;
-    }
-    if (read.kind == JournalLineRead::Kind::kDamaged) {
-      // Another file's line, however damaged, is another file's to mend.
-      if (read.file && !file.IsNamedBy(*read.file, read.identity)) continue;
-      damaged_at = line.offset;
+    const LineOfFile read = NextLineOfFile(journal, lines, file, passed_over);
+    if (read.kind == LineOfFile::Kind::kEnd) break;
+    if (read.kind == LineOfFile::Kind::kDamaged) {
+      damaged_at = read.offset;
       problem = read.problem;
       break;
     }
     const JournalEntry& entry = read.entry;
-    if (!file.IsNamedBy(entry.file, entry.identity)) continue;
+    const int64_t offset = read.offset;
     if (entry.settles()) {
       if (!settlements.Push(
-              Settlement{entry.undoes, entry.sector, line.offset},
+              Settlement{entry.undoes, entry.sector, offset},
               entry.format == JournalFormat::kNumbered)) {
-        damaged_at = line.offset;
+        damaged_at = offset;
         problem = kNamesNoChange;
         break;
       }
@@ -94,7 +112,7 @@ ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file,
       int number = entry.line;
       if (entry.format == JournalFormat::kUnnumbered &&
           (!also_settled.empty()))
-        number = journal.LineNumberAt(line.offset);
+        number = journal.LineNumberAt(offset);
       // A step a dry run took already: as good as settled.
       if (std::find(also_settled.begin(), also_settled.end(), number) !=
           also_settled.end())
@@ -102,7 +120,7 @@ ChangeSearch FindChangeToUndo(Journal& journal, const JournalledFile& file,
       search.change = entry;
       if (search.change->format == JournalFormat::kUnnumbered)
         search.change->line =
-            number != 0 ? number : journal.LineNumberAt(line.offset);
+            number != 0 ? number : journal.LineNumberAt(offset);
       break;
     }
     const Settlement settled = settlements.Pop();

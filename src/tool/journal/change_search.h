@@ -5,6 +5,7 @@
 #ifndef RAMPARO_TOOL_JOURNAL_CHANGE_SEARCH_H_
 #define RAMPARO_TOOL_JOURNAL_CHANGE_SEARCH_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,33 @@ struct JournalledFile {
     return file == path || (!identity.empty() && id == identity);
   }
 };
+
+/// The words for an undo's line that settles no change of its record.
+inline constexpr char kNamesNoChange[] =
+    "its \"undoes\" names no change of the same record";
+
+/// A failed read of the journal, raised with its cause.
+[[noreturn]] void FailJournalRead(const Journal& journal, IoStatus status);
+
+/// The next line from the end that the undo and the history look at.
+struct LineOfFile {
+  enum class Kind : uint8_t { kEntry, kDamaged, kEnd };
+  Kind kind = Kind::kEnd;
+  /// Where the line starts.
+  int64_t offset = 0;
+  /// kEntry: the line, one of `file`'s.
+  JournalEntry entry;
+  /// kDamaged: what is wrong with it.
+  std::string problem;
+};
+
+/// Reads `lines` on to the next line of `file`, or the next damaged line
+/// that may be its: blank lines and every line of another file, damaged or
+/// not, are passed over, and so are lines cut short by a crash, whose
+/// offsets go to `passed_over`. Read failures are raised.
+LineOfFile NextLineOfFile(Journal& journal, LinesFromTheEnd& lines,
+                          const JournalledFile& file,
+                          std::vector<int64_t>& passed_over);
 
 struct ChangeSearch {
   /// The newest change for the file that is not settled yet, its `line`

@@ -13,9 +13,6 @@ namespace ramparo {
 
 namespace {
 
-constexpr char kNamesNoChange[] =
-    "its \"undoes\" names no change of the same record";
-
 /// What the listing works with, and where it is.
 struct Listing {
   SectorFile& file;
@@ -23,12 +20,6 @@ struct Listing {
   const JournalledFile& journalled;
   Progress& progress;
 };
-
-[[noreturn]] void FailRead(const Journal& journal, IoStatus status) {
-  RaiseRunTimeError(
-      ErrorCodeFor(status.fault, FileStep::kRead), places::kJournalRead,
-      FileFailureCause(FileStep::kRead, journal.full_path(), status.os_error));
-}
 
 /// Damage stops the listing, as it stops an undo.
 [[noreturn]] void FailDamaged(const Listing& listing, int line,
@@ -64,7 +55,7 @@ class BitLines {
       FileLine line;
       bool more = false;
       if (const IoStatus status = lines_->Next(&line, &more); !status.ok())
-        FailRead(listing_.journal, status);
+        FailJournalRead(listing_.journal, status);
       if (!more) return std::nullopt;
       if (line.too_long) continue;
       const JournalLineRead read = ReadJournalLine(line.text, line.has_end);
@@ -105,34 +96,19 @@ void List(const Listing& listing, History& history) {
   BitLines bit_lines(listing);
   std::vector<int64_t> passed_over;
   for (;;) {
-    FileLine line;
-    bool more = false;
-    if (const IoStatus status = lines.Next(&line, &more); !status.ok())
-      FailRead(journal, status);
-    if (!more) break;
-    if (line.too_long)
-      FailDamaged(listing, journal.LineNumberAt(line.offset),
-                  "it is longer than " + std::to_string(kLongestLine / 1024) +
-                      " KB, which no journal line is");
-    const JournalLineRead read = ReadJournalLine(line.text, line.has_end);
-    if (read.kind == JournalLineRead::Kind::kBlank) continue;
-    if (read.kind == JournalLineRead::Kind::kCutShort) {
-      passed_over.push_back(line.offset);
-      continue;
-    }
-    if (read.kind == JournalLineRead::Kind::kDamaged) {
-      if (read.file && !listing.journalled.IsNamedBy(*read.file, read.identity))
-        continue;
-      FailDamaged(listing, journal.LineNumberAt(line.offset), read.problem);
-    }
+    const LineOfFile read =
+        NextLineOfFile(journal, lines, listing.journalled, passed_over);
+    if (read.kind == LineOfFile::Kind::kEnd) break;
+    if (read.kind == LineOfFile::Kind::kDamaged)
+      FailDamaged(listing, journal.LineNumberAt(read.offset), read.problem);
     const JournalEntry& entry = read.entry;
-    if (!listing.journalled.IsNamedBy(entry.file, entry.identity)) continue;
+    const int64_t offset = read.offset;
     if (entry.settles()) {
-      if (!settlements.Push(Settlement{entry.undoes, entry.sector, line.offset,
+      if (!settlements.Push(Settlement{entry.undoes, entry.sector, offset,
                                        entry.settled,
-                                       NumberOf(journal, entry, line.offset)},
+                                       NumberOf(journal, entry, offset)},
                             entry.format == JournalFormat::kNumbered))
-        FailDamaged(listing, journal.LineNumberAt(line.offset), kNamesNoChange);
+        FailDamaged(listing, journal.LineNumberAt(offset), kNamesNoChange);
       if (int64_t from = 0; settlements.TakeNewBitPush(&from))
         bit_lines.Restart(from);
       continue;
@@ -142,7 +118,7 @@ void List(const Listing& listing, History& history) {
       break;
     }
     HistoryChange& listed = history.changes.emplace_back();
-    listed.line = NumberOf(journal, entry, line.offset);
+    listed.line = NumberOf(journal, entry, offset);
     listed.time = entry.time;
     listed.sector = entry.sector;
     listed.port = entry.port;
