@@ -135,7 +135,7 @@ undo-takes-a-settled-change           src/tool/journal/change_search.cc         
 undo-takes-another-files-change       src/tool/journal/change_search.cc              if (!file.IsNamedBy(read.entry.file, read.entry.identity)) continue; ==>
 undo-ignores-identity                 src/tool/journal/change_search.h               return file == path || (!identity.empty() && id == identity); ==> return file == path || (id == identity && false);
 undo-stopped-by-another-files-damage  src/tool/journal/change_search.cc              if (read.file && !file.IsNamedBy(*read.file, read.identity)) continue; ==>
-undo-stopped-by-a-line-cut-short      src/tool/journal/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> read_line.kind = LineOfFile::Kind::kDamaged;⏎      return read_line;
+undo-stopped-by-a-line-cut-short      src/tool/journal/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> static_cast<void>(passed_over);⏎      read_line.kind = LineOfFile::Kind::kDamaged;⏎      return read_line;
 undo-settlement-unchecked             src/tool/journal/change_search.cc              if ((!known_by_bit && settled.sector != entry.sector) ||⏎        (entry.format == JournalFormat::kNumbered &&⏎         settled.undoes != entry.line)) { ==> if (false) {
 undo-long-line-read                   src/tool/journal/change_search.cc              if (line.too_long) { ==> if (false) {
 undo-damage-guessed-at                src/tool/journal/undo.cc                       if (search.damage) FailDamaged( ==> if (false) FailDamaged(
