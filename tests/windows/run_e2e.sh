@@ -1032,13 +1032,14 @@ test_replies() {
   make_universe "$dir" 700 31617 ||
     { fail "$what" "the fixture could not write the universe"; return; }
   row "$what: a journalled run names its journal line" "$dir" 0 \
-    'like:{"result":"done",*,"journal_line":1}'$'\n' none any \
+    'like:{"result":"done",*,"journal_line":1,"clock":*}'$'\n' none any \
     --json --journal=changes.log /F250
   row "$what: its undo names the change's line and its own" "$dir" 0 \
     'like:{"result":"undone",*,"line":1,"journal_line":2,*}'$'\n' none \
     "as:$dir/before.dat" --json --journal=changes.log --undo
   row "$what: a dry run appends no line and names none" "$dir" 0 \
-    'like:{"result":"dry-run",*"mode":0}}'$'\n' none same \
+    'like:{"result":"dry-run",*"mode":0},"clock":*}'$'\n' \
+    'like:ramparo: drawn at *: apply this plan with --clock=*'$'\n' same \
     --json --journal=changes.log --dry-run /F250
 
   dir=$work/replies_text
@@ -1053,7 +1054,7 @@ test_replies() {
     "is:$startup"$'No sector with a port and no fighters was found.\r\n' \
     "is:ramparo: $short"$'\n' same /F250
   row "$what: a text file under twdata.dat's name, with --json" "$dir" 1 \
-    "is:{\"result\":\"no-sector\",\"file_found\":true,\"reason\":\"$short\"}"$'\n' \
+    "clocked:{\"result\":\"no-sector\",\"file_found\":true,\"reason\":\"$short\"}"$'\n' \
     "is:ramparo: $short"$'\n' same --json /F250
 }
 
