@@ -286,7 +286,7 @@ h31-one-byte-write-not-put-back       src/tool/record/record_write_back.cc      
 h31-reservation-refusal-ignored       src/tool/record/record_write_back.cc       if (!reserved.ok() && reserved.fault != IoFault::kNotSupported) ==> if (!reserved.ok() && false)
 h31-short-write-reason-lost           src/tool/record/record_write_back.cc       cause.reason = kShortWriteReason; ==> cause.reason = "";
 h31-bytes-left-at-end-untold          src/tool/record/record_write_back.cc       aftermath.left_at_end = put_back.left_at_end; ==>
-h31-phrase-step-ignored               src/tool/report/fail_phrases.cc            if (phrase.site == site && (!phrase.step || phrase.step == step)) ==> if (phrase.site == site)
+h31-phrase-step-ignored               src/tool/report/fail_phrases.cc            if (phrase.site == site && (!phrase.step || phrase.step == step)) ==> if (phrase.site == site && (!phrase.step || step.has_value()))
 h31-untrusted-journal-not-whole-line  src/tool/report/fail_phrases.cc            {places::kJournalUntrusted, std::nullopt, "{journal} {reason}", true}, ==> {places::kJournalUntrusted, std::nullopt, "{journal} {reason}", false},
 h31-reserve-named-write-in-json       src/tool/report/report.cc                  if (aftermath.reserving) return "reserve"; ==> if (aftermath.reserving && false) return "reserve";
 h31-kept-line-named-left-in-json      src/tool/report/report.cc                  json.AddNumber(aftermath.line_left.kept ? "journal_line_kept" ==> json.AddNumber(aftermath.line_left.kept ? "journal_line_left"
