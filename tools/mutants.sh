@@ -312,6 +312,37 @@ count-reading-not-kept                src/tool/record/placement.cc              
 plan-line-dropped                     src/tool/report/report.cc                     !outcome.limit)⏎    return; ==> true)⏎    return;
 plan-line-for-a-given-count           src/tool/report/report.cc                     !outcome.limit)⏎    return; ==> false)⏎    return;
 near-miss-swap-two-edits              src/tool/cli/option_table.cc               row[j] = std::min(row[j], before[j - 2] + 1); ==> row[j] = std::min(row[j], before[j - 2] + 2);
+# A fresh reviewer's breaks of the lighter house
+h31-survey-with-sector-allowed        src/tool/cli/option_table.cc               constexpr OptionId kNotWithSurvey[] = {OptionId::kSector, OptionId::kFighters}; ==> constexpr OptionId kNotWithSurvey[] = {OptionId::kFighters};
+h31-wait-not-a-place                  src/tool/cli/option_table.cc               {OptionId::kWait, "wait", Takes::kPlace, "SECONDS", ==> {OptionId::kWait, "wait", Takes::kChoice, "SECONDS",
+h31-help-slash-form-dropped           src/tool/cli/option_table.cc               0, ", /?", {}}, ==> 0, "", {}},
+h31-flag-value-ignored                src/tool/cli/options.cc                    if (value) return "option " + QuotedArgument(shown) + " takes no value"; ==> if (false) return "option " + QuotedArgument(shown) + " takes no value";
+h31-option-taken-as-value             src/tool/cli/options.cc                    scan.arguments[scan.next].starts_with("--")) ==> scan.arguments[scan.next].starts_with("---"))
+h31-single-dash-case-kept             src/tool/cli/options.cc                    return FindIgnoringCase(name.substr(0, name.find('='))); ==> return FindOption(name.substr(0, name.find('=')));
+h31-exclude-of-999-refused            src/tool/cli/options.cc                    options.exclude->Count() == kSectorCount) ==> options.exclude->Count() + 1 >= kSectorCount)
+h31-torn-ignores-owner                src/tool/journal/undo_table.cc             either(found.owner, before.owner, after.owner) && ==> true &&
+h31-dry-undo-named-undone             src/tool/journal/undo_table.cc             true, "undone", "would-undo", ==> true, "undone", "undone",
+h31-as-before-exits-1                 src/tool/journal/undo_table.cc             false, 0},⏎    // Torn by a power cut ==> false, 1},⏎    // Torn by a power cut
+h31-settling-before-as-expected       src/tool/journal/undo.cc                   settles.before = at.found; ==> settles.before = change.after;
+h31-missing-journal-told-as-found     src/tool/journal/undo.cc                   outcome.kind = NothingToUndo{false, journalled.path}; ==> outcome.kind = NothingToUndo{true, journalled.path};
+h31-one-byte-write-not-put-back       src/tool/record/record_write_back.cc       if (written > 0) { ==> if (written > 1) {
+h31-reservation-refusal-ignored       src/tool/record/record_write_back.cc       if (!reserved.ok() && reserved.fault != IoFault::kNotSupported) ==> if (!reserved.ok() && false)
+h31-short-write-reason-lost           src/tool/record/record_write_back.cc       cause.reason = kShortWriteReason; ==> cause.reason = "";
+h31-bytes-left-at-end-untold          src/tool/record/record_write_back.cc       aftermath.left_at_end = put_back.left_at_end; ==>
+h31-phrase-step-ignored               src/tool/report/fail_phrases.cc            if (phrase.site == site && (!phrase.step || phrase.step == step)) ==> if (phrase.site == site && (!phrase.step || step.has_value()))
+h31-untrusted-journal-not-whole-line  src/tool/report/fail_phrases.cc            {places::kJournalUntrusted, std::nullopt, "{journal} {reason}", true}, ==> {places::kJournalUntrusted, std::nullopt, "{journal} {reason}", false},
+h31-reserve-named-write-in-json       src/tool/report/report.cc                  if (aftermath.reserving) return "reserve"; ==> if (aftermath.reserving && false) return "reserve";
+h31-kept-line-named-left-in-json      src/tool/report/report.cc                  json.AddNumber(aftermath.line_left.kept ? "journal_line_kept" ==> json.AddNumber(aftermath.line_left.kept ? "journal_line_left"
+h31-wait-seconds-one-zero-trimmed     src/tool/report/report.cc                  while (digits.back() == '0') digits.pop_back(); ==> if (digits.back() == '0') digits.pop_back();
+h31-journal-fault-undo-as-written     src/tool/report/report.cc                  (told.failed.known.undo ? "; nothing was undone" ==> (false ? "; nothing was undone"
+h31-overlong-taken-as-whole           src/platform/file_system.h                 return IoFault::kOverlongTransfer; ==> return IoFault::kNone;
+h31-overlong-counted-as-none          src/platform/file_system.h                 *done = count;⏎    return IoFault::kOverlongTransfer; ==> *done = 0;⏎    return IoFault::kOverlongTransfer;
+h31-undo-line-settles-itself          src/tool/journal/journal_format.cc         const int64_t highest = entry->line > 0 ? entry->line - 1 : INT32_MAX; ==> const int64_t highest = entry->line > 0 ? entry->line : INT32_MAX;
+h31-format-told-by-identity           src/tool/journal/journal_format.cc         return has_line ? JournalFormat::kNumbered : kOldestReadFormat; ==> return has_identity ? JournalFormat::kNumbered : kOldestReadFormat;
+h31-unnumbered-change-not-numbered    src/tool/journal/change_search.cc          if (search.change->format == JournalFormat::kUnnumbered) ==> if (search.change->format == JournalFormat::kNumbered)
+h31-byte-table-takes-unit-separator   src/tool/journal/journal_format.cc         for (std::size_t c = 0x20; c < kinds.size(); ++c) ==> for (std::size_t c = 0x1F; c < kinds.size(); ++c)
+h31-short-first-read-taken-whole      src/tool/record/sector_file.h              if (status.ok() && done == count) return count; ==> if (status.ok()) return count;
+h31-link-path-relative-as-given       src/tool/trust.cc                          if (!folder.empty() && folder.front() == '/') return JoinPath(folder, name); ==> if (!folder.empty()) return JoinPath(folder, name);
 TABLE
 }
 
