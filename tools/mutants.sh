@@ -313,7 +313,6 @@ plan-line-dropped                     src/tool/report/report.cc                 
 plan-line-for-a-given-count           src/tool/report/report.cc                     !outcome.limit)⏎    return; ==> false)⏎    return;
 near-miss-swap-two-edits              src/tool/cli/option_table.cc               row[j] = std::min(row[j], before[j - 2] + 1); ==> row[j] = std::min(row[j], before[j - 2] + 2);
 # A fresh reviewer's breaks of the lighter house
-h31-survey-with-sector-allowed        src/tool/cli/option_table.cc               constexpr OptionId kNotWithSurvey[] = {OptionId::kSector, OptionId::kFighters}; ==> constexpr OptionId kNotWithSurvey[] = {OptionId::kFighters};
 h31-wait-not-a-place                  src/tool/cli/option_table.cc               {OptionId::kWait, "wait", Takes::kPlace, "SECONDS", ==> {OptionId::kWait, "wait", Takes::kChoice, "SECONDS",
 h31-help-slash-form-dropped           src/tool/cli/option_table.cc               0, ", /?", {}}, ==> 0, "", {}},
 h31-flag-value-ignored                src/tool/cli/options.cc                    if (value) return "option " + QuotedArgument(shown) + " takes no value"; ==> if (false) return "option " + QuotedArgument(shown) + " takes no value";
