@@ -38,6 +38,12 @@ IoStatus WaitWhileHeld(Timer& timer, const LockWaiting& waiting,
                        const LockSubject& subject, IoStatus first,
                        const std::function<IoStatus()>& attempt);
 
+/// Why a lock refused with kNotSupported ends the run, for the file in the
+/// folder `folder` (a full path): "the file system of /mnt/tw gives no
+/// record locks". Without the lock, two runs, or a run and the game, could
+/// both claim one record.
+std::string NoRecordLocksReason(const std::string& folder);
+
 }  // namespace ramparo
 
 #endif  // RAMPARO_TOOL_LOCK_WAIT_H_

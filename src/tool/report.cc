@@ -223,6 +223,12 @@ std::string ChangeAftermath(const FailureCause& cause,
   }
 }
 
+/// "the file system of /mnt/tw gives no record locks (ENOLCK)".
+std::string NoRecordLocksLine(const FailureCause& cause) {
+  return cause.reason +
+         (cause.os_error ? " (" + cause.os_error->name + ")" : std::string());
+}
+
 /// "line 7 of the journal /srv/tw/changes.log is not a journal entry: …".
 std::string DamageText(const JournalDamage& damage, const std::string& path) {
   return "line " + std::to_string(damage.line) + " of the journal " + path +
@@ -263,6 +269,8 @@ std::string JournalCauseLine(const RunTimeError& error,
     line = "cannot append to " + journal + ": " + Reason(error);
   else if (cause.step == FileStep::kSync)
     line = "cannot flush " + journal + ": " + Reason(error);
+  else if (cause.step == FileStep::kLock && !cause.reason.empty())
+    line = NoRecordLocksLine(cause);
   else if (cause.step == FileStep::kLock)
     line = "cannot lock " + journal + ": " + Reason(error);
   else if (cause.step == FileStep::kRead || cause.step == FileStep::kStatus)
@@ -314,6 +322,9 @@ std::string FileCauseLine(const RunTimeError& error,
       line = "cannot learn the size of " + cause.path + ": " + Reason(error);
       break;
     case FileStep::kLock:
+      if (!cause.reason.empty())
+        return NoRecordLocksLine(cause) +
+               (outcome.undo ? "; nothing was undone" : "; nothing was written");
       line = error.site() == places::kLockHeldElsewhere
                  ? RecordIn(cause, aftermath) +
                        " is locked by another program; gave up after " +

@@ -653,10 +653,37 @@ TEST_F(FakeSectorFileTest, NoPatienceMeansNoWait) {
   EXPECT_TRUE(timer_.sleeps.empty());
 }
 
-TEST_F(FakeSectorFileTest, NoRecordLocksIsNoError) {
-  FailOn("lock exclusive", IoFault::kNotSupported);
-  EXPECT_EQ(WriteBack(), 0);
-  EXPECT_EQ(universe::GetField(files_.Data(), 1, kFighterCountOffset), 99);
+TEST_F(FakeSectorFileTest, ALockRefusedForAnyOtherCauseEndsTheRunUnwritten) {
+  struct Case {
+    FileUse use;
+    IoFault fault;
+    int error;
+  };
+  // No record locks, for the run and its dry run; and any other refusal.
+  const Case cases[] = {
+      {FileUse::kWrites, IoFault::kNotSupported, 75},
+      {FileUse::kRehearses, IoFault::kNotSupported, 75},
+      {FileUse::kWrites, IoFault::kOther, 75},
+      {FileUse::kWrites, IoFault::kDeviceError, 57},
+      {FileUse::kWrites, IoFault::kNoMemory, 7},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem files;
+    files.Data() = universe::MakeBareUniverse(1);
+    universe::SetSector(files.Data(), 1, 12, 0);
+    const universe::Bytes before = files.Data();
+    files.fault_hook = [&c](const std::string& call, const std::string&) {
+      return call == "lock exclusive" || call == "test exclusive"
+                 ? IoStatus(c.fault, 37)
+                 : IoStatus();
+    };
+    SectorFileOptions options;
+    options.use = c.use;
+    SectorFile file(files, timer_, options);
+    EXPECT_EQ(WriteBack(file), c.error) << static_cast<int>(c.fault);
+    EXPECT_EQ(files.Data(), before);
+    EXPECT_TRUE(files.Calls("write").empty());
+  }
 }
 
 TEST_F(FakeSectorFileTest, ReadingOnlyCreatesLocksAndWritesNothing) {
