@@ -177,6 +177,51 @@ const LineCase kLineCases[] = {
     {"UndoOfALaterLine", WriteJournalLine(Settles(4, 4, 5)), true,
      JournalLineRead::Kind::kDamaged,
      "it has no \"undoes\" of an earlier line"},
+    // A run only changes a record with no fighters; a settling line's
+    // "before" is the record as the undo found it, any fighters at all.
+    {"ChangeOfARecordWithFighters",
+     With(kWhole, "\"before\":{\"fighters\":0", "\"before\":{\"fighters\":12345"),
+     true, JournalLineRead::Kind::kDamaged,
+     "its \"before\" has fighters 12345, where a run only changes a record "
+     "with none"},
+    {"ChangeOfARecordWithNegativeFighters",
+     With(kWhole, "\"before\":{\"fighters\":0", "\"before\":{\"fighters\":-1"),
+     true, JournalLineRead::Kind::kDamaged,
+     "its \"before\" has fighters -1, where a run only changes a record "
+     "with none"},
+    {"ChangeOfARecordOfAnyOwnerAndMode",
+     With(kWhole, "\"before\":{\"fighters\":0,\"owner\":0,\"mode\":0}",
+          "\"before\":{\"fighters\":0,\"owner\":-32768,\"mode\":7}"),
+     true, JournalLineRead::Kind::kEntry, ""},
+    {"SettlingARecordWithFighters", WriteJournalLine(Settles(4, 3, 5)), true,
+     JournalLineRead::Kind::kEntry, ""},
+    // A key twice: which value was meant is not known.
+    {"KeyTwice", With(kWhole, "\"sector\":5", "\"sector\":5,\"sector\":6"),
+     true, JournalLineRead::Kind::kDamaged, "it gives \"sector\" twice"},
+    {"KeyTwiceWithTheSameValue",
+     With(kWhole, "\"sector\":5", "\"sector\":5,\"sector\":5"), true,
+     JournalLineRead::Kind::kDamaged, "it gives \"sector\" twice"},
+    {"KeyTwiceThatIsNotRead",
+     With(kWhole, "\"port\"", "\"x\":1,\"x\":2,\"port\""), true,
+     JournalLineRead::Kind::kDamaged, "it gives \"x\" twice"},
+    {"KeyTwiceOnceWithAnEscape",
+     With(kWhole, "\"sector\":5", "\"sector\":5,\"s\\u0065ctor\":6"), true,
+     JournalLineRead::Kind::kDamaged, "it gives \"sector\" twice"},
+    {"BeforeTwice",
+     With(kWhole, "\"after\"", "\"before\":{\"fighters\":0,\"owner\":0,"
+                                "\"mode\":0},\"after\""),
+     true, JournalLineRead::Kind::kDamaged, "it gives \"before\" twice"},
+    {"FieldTwiceInBefore",
+     With(kWhole, "\"before\":{\"fighters\":0",
+          "\"before\":{\"fighters\":7,\"fighters\":0"),
+     true, JournalLineRead::Kind::kDamaged,
+     "its \"before\" gives \"fighters\" twice"},
+    {"FieldTwiceInAfter",
+     With(kWhole, "\"mode\":1}", "\"mode\":1,\"mode\":1}"), true,
+     JournalLineRead::Kind::kDamaged, "its \"after\" gives \"mode\" twice"},
+    // The same key in "before" and in "after", or in both and the line, is
+    // no key twice.
+    {"SameKeysInEachObject", kWhole, true, JournalLineRead::Kind::kEntry, ""},
 };
 
 class JournalLineTest : public ::testing::TestWithParam<LineCase> {};
@@ -369,6 +414,8 @@ struct AppendFault {
   bool cut_back_fails;
   int error;
   bool line_left;
+  /// Which of its calls fails, from 1; 0: every one.
+  int nth = 0;
 };
 
 void PrintTo(const AppendFault& c, std::ostream* out) { *out << c.name; }
@@ -382,8 +429,10 @@ TEST_P(AppendFaultTest, LeavesTheJournalAsItWasOrNamesTheLineLeft) {
   Write(before);
   Journal journal(files_, timer_, kJournal, {}, false);
   ASSERT_TRUE(journal.Open(true));
+  int calls = 0;
   files_.fault_hook = [&](const std::string& call, const std::string&) {
-    if (call == c.failing) return IoStatus(IoFault::kDeviceError, 5);
+    if (call == c.failing && (c.nth == 0 || ++calls == c.nth))
+      return IoStatus(IoFault::kDeviceError, 5);
     if (call == "truncate" && c.cut_back_fails)
       return IoStatus(IoFault::kDeviceError, 5);
     return IoStatus();
@@ -406,7 +455,13 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, AppendFaultTest,
     ::testing::Values(AppendFault{"WriteFails", "write", false, 57, false},
                       AppendFault{"FlushFails", "sync", false, 57, false},
-                      AppendFault{"FlushAndCutBackFail", "sync", true, 57, true}),
+                      AppendFault{"FlushAndCutBackFail", "sync", true, 57, true},
+                      // Before any byte is written: the read of the last
+                      // line, then of the last byte.
+                      AppendFault{"ReadOfTheLastLineFails", "read", false, 57,
+                                  false, 1},
+                      AppendFault{"ReadOfTheLastByteFails", "read", false, 57,
+                                  false, 2}),
     [](const ::testing::TestParamInfo<AppendFault>& param_info) {
       return std::string(param_info.param.name);
     });
