@@ -180,6 +180,19 @@ list-range-end-dropped                src/tool/sector_list.cc                for
 named-sector-in-list-allowed          src/tool/options.cc                    options.exclude->Contains(*options.sector)) ==> false)
 count-and-limit-allowed               src/tool/options.cc                    if (options.fighters && !options.tail.empty()) ==> if (false)
 count-beyond-16-bits-taken            src/tool/options.cc                    ParseWholeNumber(value, -32768, 32767); ==> ParseWholeNumber(value, -32768, 32768);
+# Closed standard streams, locks the file system refuses, the journal's
+# reads, and lines that no run writes.
+closed-stream-left-closed             src/platform/standard_streams-posix.cc if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue; ==> if (true) continue;
+closed-streams-not-filled             src/tool/main.cc                       if (!ramparo::FillMissingStandardStreams()) { ==> if (false) {
+no-record-locks-goes-on               src/tool/sector_file.cc                if (!status.ok()) FailLock(status, offset); ==> if (!status.ok() && status.fault != IoFault::kNotSupported) FailLock(status, offset);
+journal-no-record-locks-goes-on       src/tool/journal.cc                    if (status.fault == IoFault::kNotSupported) {⏎    // Unguarded ==> if (false) {⏎    // Unguarded
+no-record-locks-told-as-any-lock      src/tool/report.cc                     if (!cause.reason.empty())⏎        return NoRecordLocksLine(cause) + ==> if (false)⏎        return NoRecordLocksLine(cause) +
+errno-without-its-name                src/platform/os_error_faults-posix.cc  RAMPARO_ERRNO(EDEADLK), ==>
+errno-named-by-its-last-name          src/platform/os_error_faults-posix.cc  words.name = entry.name;⏎      break; ==> words.name = entry.name;
+journal-end-read-failure-ignored      src/tool/journal.cc                    if (!read.ok()) Fail(read, FileStep::kRead, places::kJournalRead);⏎    after_a_cut_line ==> after_a_cut_line
+forged-before-taken                   src/tool/journal_format.cc             if (!entry->settles() && entry->before.fighters != 0) ==> if (false)
+key-twice-taken                       src/tool/journal_format.cc             if (SeenBefore(seen, key) && !members->repeated_key) ==> if (false)
+field-twice-taken                     src/tool/journal_format.cc             if (SeenBefore(seen, key) && !*repeated) *repeated = std::string(key); ==> if (false) *repeated = std::string(key);
 TABLE
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/windows_api.h"
 
+#include <initializer_list>
+
 namespace ramparo {
 
 namespace {

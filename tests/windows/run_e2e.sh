@@ -798,7 +798,71 @@ test_journal_format() {
   fi
 }
 
+# Standard streams closed as a Unix shell closes them, each row some of
+# them, beside a record that another program holds locked: the run and the
+# undo wait, tell it on standard error, and fail with 70, and neither
+# twdata.dat nor the journal takes a byte of what was meant for a stream.
+test_closed_streams() {
+  local closing row=0 what="closed streams"
+  # Holds sector 700's record locked until $1/release exists.
+  hold_record() {
+    rm -f "$1/ready" "$1/release"
+    (cd "$1" && exec "$wine" "$fixture" lock twdata.dat \
+       "$(record_offset 700)" "$record_size" ready release) &
+    holder=$!
+    local i
+    for ((i = 0; i < 600; i++)); do
+      [ -e "$1/ready" ] && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  # Runs ramparo.exe in $1 with the streams $2 closed and the rest of the
+  # arguments; compares status 70 and both files with what they held.
+  closed_row() {
+    local dir=$1 closing=$2 name=$3
+    shift 3
+    cp "$dir/twdata.dat" "$dir/found.dat"
+    cp "$dir/changes.log" "$dir/journal.found"
+    if ! hold_record "$dir"; then
+      fail "$name" "the holder did not lock the record"
+    else
+      (cd "$dir" && eval '"$wine" "$ramparo" "$@"' "$closing")
+      status=$?
+      if [ "$status" != 70 ]; then
+        fail "$name" "exit status $status, expected 70"
+      elif ! cmp -s "$dir/found.dat" "$dir/twdata.dat"; then
+        fail "$name" "twdata.dat changed: $(cmp -l "$dir/found.dat" "$dir/twdata.dat" | head -5)"
+      elif ! cmp -s "$dir/journal.found" "$dir/changes.log"; then
+        fail "$name" "the journal changed: $(od -c "$dir/changes.log" | head -5)"
+      else
+        pass "$name: 70, twdata.dat and the journal byte for byte as they were"
+      fi
+    fi
+    touch "$dir/release"
+    wait "$holder"
+  }
+  for closing in '<&-' '>&-' '2>&-' '<&- >&-' '<&- 2>&-' '>&- 2>&-' \
+                 '<&- >&- 2>&-'; do
+    row=$((row + 1))
+    local dir=$work/closed/$row
+    make_universe "$dir" 700 31617 && mkdir -p "$dir/other" &&
+      cp "$dir/twdata.dat" "$dir/other/twdata.dat" ||
+      { fail "$what $closing" "the fixture could not write the universe"; continue; }
+    # A journal that holds another folder's line, for the run to keep.
+    check_run "$dir/other" 0 any none any /F250 '--journal=..\changes.log' ||
+      { fail "$what $closing" "the first run:" "${why[@]}"; continue; }
+    closed_row "$dir" "$closing" "$what $closing: a run" \
+      --wait=0.2 /F250 --journal=changes.log
+    check_run "$dir" 0 any none any /F250 --journal=changes.log ||
+      { fail "$what $closing" "the run to undo:" "${why[@]}"; continue; }
+    closed_row "$dir" "$closing" "$what $closing: an undo" \
+      --undo --wait=0.2 --journal=changes.log
+  done
+}
+
 test_invalid_command_line
+test_closed_streams
 test_whole_run
 test_what_stops_a_run
 test_options_that_write_nothing

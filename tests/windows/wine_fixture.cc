@@ -8,6 +8,10 @@
 //   ramparo_wine_fixture hold FILE READY RELEASE
 //       opens FILE allowing no sharing at all, creates READY, and keeps the
 //       file open until RELEASE exists (a minute at most).
+//   ramparo_wine_fixture lock FILE OFFSET LENGTH READY RELEASE
+//       opens FILE shared, locks LENGTH bytes from OFFSET as another run
+//       or the game would, creates READY, and holds the lock until RELEASE
+//       exists (a minute at most).
 #include "platform/windows_api.h"
 
 #include <cstdio>
@@ -36,6 +40,37 @@ bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+/// Makes `ready`, then waits for `release` to exist.
+void SignalAndWait(const std::string& ready, const std::string& release) {
+  const HANDLE marker =
+      CreateFileA(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
+  // Polled: the test may take as long as Wine needs to start the tool.
+  for (int i = 0; i < 600 && !Exists(release); ++i) Sleep(100);
+}
+
+int LockRange(const std::string& path, unsigned long offset,
+              unsigned long length, const std::string& ready,
+              const std::string& release) {
+  const HANDLE file = CreateFileA(
+      path.c_str(), GENERIC_READ | GENERIC_WRITE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  if (file == INVALID_HANDLE_VALUE ||
+      !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                  static_cast<DWORD>(length), 0, &at)) {
+    std::fprintf(stderr, "cannot lock %s: error %lu\n", path.c_str(),
+                 GetLastError());
+    return 1;
+  }
+  SignalAndWait(ready, release);
+  CloseHandle(file);
+  return 0;
+}
+
 int Hold(const std::string& path, const std::string& ready,
          const std::string& release) {
   const HANDLE file =
@@ -46,12 +81,7 @@ int Hold(const std::string& path, const std::string& ready,
                  GetLastError());
     return 1;
   }
-  const HANDLE marker =
-      CreateFileA(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
-  // Polled: the test may take as long as Wine needs to start the tool.
-  for (int i = 0; i < 600 && !Exists(release); ++i) Sleep(100);
+  SignalAndWait(ready, release);
   CloseHandle(file);
   return 0;
 }
@@ -67,9 +97,14 @@ int main(int argc, char** argv) {
     return MakeUniverse(argv[2], ports);
   }
   if (command == "hold" && argc == 5) return Hold(argv[2], argv[3], argv[4]);
+  if (command == "lock" && argc == 7)
+    return LockRange(argv[2], std::strtoul(argv[3], nullptr, 10),
+                     std::strtoul(argv[4], nullptr, 10), argv[5], argv[6]);
   std::fprintf(stderr,
                "usage: ramparo_wine_fixture universe FILE SECTOR PORT "
                "[SECTOR PORT]...\n"
-               "       ramparo_wine_fixture hold FILE READY RELEASE\n");
+               "       ramparo_wine_fixture hold FILE READY RELEASE\n"
+               "       ramparo_wine_fixture lock FILE OFFSET LENGTH READY "
+               "RELEASE\n");
   return 2;
 }
