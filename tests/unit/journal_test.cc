@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/fake_platform.h"
+#include "support/sector_file_errors.h"
 #include "tool/change_search.h"
 #include "tool/journal_format.h"
 
@@ -406,6 +407,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NumberCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+/// Whatever read of the journal fails, the append ends before it writes:
+/// what the journal ends with is not known. Each of the reads in turn, for
+/// a journal of numbered lines and one of the first release's, whose lines
+/// are counted from the start.
+TEST_F(JournalFileTest, AnyReadThatFailsEndsTheAppendBeforeItWrites) {
+  std::string numberless;
+  for (int i = 0; i < 70; ++i) numberless += Text(Change(0, 1));
+  for (const std::string& text :
+       {Text(Change(1, 1)) + Text(Change(2, 1)), numberless}) {
+    int reads = 0;
+    Write(text);
+    {
+      Journal counted(files_, timer_, kJournal, {}, false);
+      ASSERT_TRUE(counted.Open(true));
+      files_.fault_hook = [&](const std::string& call, const std::string&) {
+        if (call == "read") ++reads;
+        return IoStatus();
+      };
+      counted.Append(Change(0, 9));
+    }
+    ASSERT_GE(reads, 2);
+    for (int failing = 1; failing <= reads; ++failing) {
+      Write(text);
+      Journal journal(files_, timer_, kJournal, {}, false);
+      ASSERT_TRUE(journal.Open(true));
+      int seen = 0;
+      files_.fault_hook = [&](const std::string& call, const std::string&) {
+        return call == "read" && ++seen == failing
+                   ? IoStatus(IoFault::kDeviceError, 5)
+                   : IoStatus();
+      };
+      EXPECT_EQ(ErrorOf([&] { journal.Append(Change(0, 9)); }), 57)
+          << "read " << failing << " of " << reads;
+      EXPECT_EQ(Read(), text) << "read " << failing << " of " << reads;
+      files_.fault_hook = nullptr;
+    }
+  }
+}
 
 /// An append whose flush fails, and a cut-back that fails or works.
 struct AppendFault {
