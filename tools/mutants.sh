@@ -189,7 +189,7 @@ journal-no-record-locks-goes-on       src/tool/journal.cc                    if 
 no-record-locks-told-as-any-lock      src/tool/report.cc                     if (!cause.reason.empty())⏎        return NoRecordLocksLine(cause) + ==> if (false)⏎        return NoRecordLocksLine(cause) +
 errno-without-its-name                src/platform/os_error_faults-posix.cc  RAMPARO_ERRNO(EDEADLK), ==>
 errno-named-by-its-last-name          src/platform/os_error_faults-posix.cc  words.name = entry.name;⏎      break; ==> words.name = entry.name;
-journal-end-read-failure-ignored      src/tool/journal.cc                    if (!read.ok()) Fail(read, FileStep::kRead, places::kJournalRead);⏎    after_a_cut_line ==> after_a_cut_line
+journal-end-read-failure-ignored      src/tool/journal.cc                    if (!read.ok()) Fail(read, FileStep::kRead, places::kJournalRead);⏎    after_a_cut_line ==> if (!read.ok() && false) Fail(read, FileStep::kRead, places::kJournalRead);⏎    after_a_cut_line
 journal-count-read-failure-ignored    src/tool/journal.cc                    !read.ok())⏎    Fail(read, FileStep::kRead, places::kJournalRead);⏎  return ==> !read.ok() && false)⏎    Fail(read, FileStep::kRead, places::kJournalRead);⏎  return
 forged-before-taken                   src/tool/journal_format.cc             if (!entry->settles() && entry->before.fighters != 0) ==> if (false)
 key-twice-taken                       src/tool/journal_format.cc             if (SeenBefore(seen, key) && !members->repeated_key) ==> if (false)
