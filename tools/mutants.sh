@@ -184,7 +184,9 @@ count-beyond-16-bits-taken            src/tool/options.cc                    Par
 # reads, and lines that no run writes.
 closed-stream-left-closed             src/platform/standard_streams-posix.cc if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue; ==> if (true) continue;
 closed-streams-not-filled             src/tool/main.cc                       if (!ramparo::FillMissingStandardStreams()) { ==> if (false) {
-no-record-locks-goes-on               src/tool/sector_file.cc                if (!status.ok()) FailLock(status, offset); ==> if (!status.ok() && status.fault != IoFault::kNotSupported) FailLock(status, offset);
+no-record-locks-goes-on               src/tool/sector_file.cc                if (!status.ok() && !(rehearses && OnlyTakingTells(status))) ==> if (!status.ok() && status.fault != IoFault::kNotSupported)
+dry-run-without-lock-tests-fails      src/tool/sector_file.cc                if (!status.ok() && !(rehearses && OnlyTakingTells(status))) ==> if (!status.ok())
+journal-dry-run-without-lock-tests-fails src/tool/journal.cc                 if (rehearses_ && OnlyTakingTells(status)) return; ==>
 journal-no-record-locks-goes-on       src/tool/journal.cc                    if (status.fault == IoFault::kNotSupported) {⏎    // Unguarded ==> if (false) {⏎    // Unguarded
 no-record-locks-told-as-any-lock      src/tool/report.cc                     if (!cause.reason.empty())⏎        return NoRecordLocksLine(cause) + ==> if (false)⏎        return NoRecordLocksLine(cause) +
 errno-without-its-name                src/platform/os_error_faults-posix.cc  RAMPARO_ERRNO(EDEADLK), ==>

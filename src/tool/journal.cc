@@ -144,6 +144,8 @@ void Journal::Lock() {
       attempt);
   if (status.fault == IoFault::kSharingViolation)
     Fail(status, FileStep::kLock, places::kJournalLockHeldElsewhere);
+  // Where only taking the lock could tell, a dry run has not asked.
+  if (rehearses_ && OnlyTakingTells(status)) return;
   if (status.fault == IoFault::kNotSupported) {
     // Unguarded, two runs' lines could cross.
     FailureCause cause =

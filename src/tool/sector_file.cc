@@ -336,7 +336,9 @@ bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
                                                    exclusive);
     };
     const IoStatus status = WhileHeldElsewhere(try_lock(), offset, try_lock);
-    if (!status.ok()) FailLock(status, offset);
+    // Where only taking the lock could tell, a dry run has not asked.
+    if (!status.ok() && !(rehearses && OnlyTakingTells(status)))
+      FailLock(status, offset);
     // Another run or the game may have claimed it since the first look.
     in_file = ReadAt(offset, record.bytes.data(), kRecordSize);
   }

@@ -408,6 +408,33 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+/// A journal on a file system without record locks is not used: two runs'
+/// lines could cross. A dry run where only taking the lock tells (no OS
+/// error, as on Windows) has not asked, and goes on.
+TEST_F(JournalFileTest, ALockTheFileSystemDoesNotGiveEndsTheRun) {
+  struct Case {
+    bool rehearses;
+    int32_t os_error;
+    int error;
+  };
+  const Case cases[] = {
+      {false, 37, 75}, {true, 37, 75}, {false, 0, 75}, {true, 0, 0}};
+  for (const Case& c : cases) {
+    const std::string text = Text(Change(1, 1));
+    Write(text);
+    files_.fault_hook = [&](const std::string& call, const std::string&) {
+      return call == "lock exclusive" || call == "test exclusive"
+                 ? IoStatus(IoFault::kNotSupported, c.os_error)
+                 : IoStatus();
+    };
+    Journal journal(files_, timer_, kJournal, {}, c.rehearses);
+    EXPECT_EQ(ErrorOf([&] { journal.Open(true); }), c.error)
+        << c.rehearses << " " << c.os_error;
+    EXPECT_EQ(Read(), text);
+    files_.fault_hook = nullptr;
+  }
+}
+
 /// Whatever read of the journal fails, the append ends before it writes:
 /// what the journal ends with is not known. Each of the reads in turn, for
 /// a journal of numbered lines and one of the first release's, whose lines

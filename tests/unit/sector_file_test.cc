@@ -657,15 +657,19 @@ TEST_F(FakeSectorFileTest, ALockRefusedForAnyOtherCauseEndsTheRunUnwritten) {
   struct Case {
     FileUse use;
     IoFault fault;
+    int32_t os_error;
     int error;
   };
   // No record locks, for the run and its dry run; and any other refusal.
+  // A dry run where only taking a lock tells (no OS error) has not asked.
   const Case cases[] = {
-      {FileUse::kWrites, IoFault::kNotSupported, 75},
-      {FileUse::kRehearses, IoFault::kNotSupported, 75},
-      {FileUse::kWrites, IoFault::kOther, 75},
-      {FileUse::kWrites, IoFault::kDeviceError, 57},
-      {FileUse::kWrites, IoFault::kNoMemory, 7},
+      {FileUse::kWrites, IoFault::kNotSupported, 37, 75},
+      {FileUse::kRehearses, IoFault::kNotSupported, 37, 75},
+      {FileUse::kWrites, IoFault::kNotSupported, 0, 75},
+      {FileUse::kRehearses, IoFault::kNotSupported, 0, 0},
+      {FileUse::kWrites, IoFault::kOther, 35, 75},
+      {FileUse::kWrites, IoFault::kDeviceError, 5, 57},
+      {FileUse::kWrites, IoFault::kNoMemory, 12, 7},
   };
   for (const Case& c : cases) {
     FakeFileSystem files;
@@ -674,13 +678,14 @@ TEST_F(FakeSectorFileTest, ALockRefusedForAnyOtherCauseEndsTheRunUnwritten) {
     const universe::Bytes before = files.Data();
     files.fault_hook = [&c](const std::string& call, const std::string&) {
       return call == "lock exclusive" || call == "test exclusive"
-                 ? IoStatus(c.fault, 37)
+                 ? IoStatus(c.fault, c.os_error)
                  : IoStatus();
     };
     SectorFileOptions options;
     options.use = c.use;
     SectorFile file(files, timer_, options);
-    EXPECT_EQ(WriteBack(file), c.error) << static_cast<int>(c.fault);
+    EXPECT_EQ(WriteBack(file), c.error)
+        << static_cast<int>(c.fault) << " " << c.os_error;
     EXPECT_EQ(files.Data(), before);
     EXPECT_TRUE(files.Calls("write").empty());
   }

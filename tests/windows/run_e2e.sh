@@ -798,12 +798,15 @@ test_journal_format() {
   fi
 }
 
-# Standard streams closed as a Unix shell closes them, each row some of
-# them, beside a record that another program holds locked: the run and the
-# undo wait, tell it on standard error, and fail with 70, and neither
-# twdata.dat nor the journal takes a byte of what was meant for a stream.
-test_closed_streams() {
-  local closing row=0 what="closed streams"
+# Standard handles missing, as a parent that gives none starts the tool,
+# each row some of them, beside a record that another program holds
+# locked: the run and the undo wait, tell it on standard error where there
+# is one, and fail with 70, and neither twdata.dat nor the journal takes a
+# byte of what was meant for a stream. (Unix descriptors closed in front of
+# Wine are not the same: Wine's own loader takes their numbers first.)
+test_missing_handles() {
+  local missing row=0 what="missing standard handles" exe
+  exe="$(windows_path "$(dirname "$ramparo")")\\$(basename "$ramparo")"
   # Holds sector 700's record locked until $1/release exists.
   hold_record() {
     rm -f "$1/ready" "$1/release"
@@ -817,17 +820,18 @@ test_closed_streams() {
     done
     return 1
   }
-  # Runs ramparo.exe in $1 with the streams $2 closed and the rest of the
+  # Runs ramparo.exe in $1 with the handles $2 missing and the rest of the
   # arguments; compares status 70 and both files with what they held.
-  closed_row() {
-    local dir=$1 closing=$2 name=$3
+  missing_row() {
+    local dir=$1 missing=$2 name=$3
     shift 3
     cp "$dir/twdata.dat" "$dir/found.dat"
     cp "$dir/changes.log" "$dir/journal.found"
     if ! hold_record "$dir"; then
       fail "$name" "the holder did not lock the record"
     else
-      (cd "$dir" && eval '"$wine" "$ramparo" "$@"' "$closing")
+      (cd "$dir" && "$wine" "$fixture" without "$missing" "$exe" "$@" \
+         </dev/null >out 2>err)
       status=$?
       if [ "$status" != 70 ]; then
         fail "$name" "exit status $status, expected 70"
@@ -842,27 +846,27 @@ test_closed_streams() {
     touch "$dir/release"
     wait "$holder"
   }
-  for closing in '<&-' '>&-' '2>&-' '<&- >&-' '<&- 2>&-' '>&- 2>&-' \
-                 '<&- >&- 2>&-'; do
+  for missing in in out err in,out in,err out,err in,out,err \
+                 stale,in,out,err; do
     row=$((row + 1))
-    local dir=$work/closed/$row
+    local dir=$work/missing/$row
     make_universe "$dir" 700 31617 && mkdir -p "$dir/other" &&
       cp "$dir/twdata.dat" "$dir/other/twdata.dat" ||
-      { fail "$what $closing" "the fixture could not write the universe"; continue; }
+      { fail "$what $missing" "the fixture could not write the universe"; continue; }
     # A journal that holds another folder's line, for the run to keep.
     check_run "$dir/other" 0 any none any /F250 '--journal=..\changes.log' ||
-      { fail "$what $closing" "the first run:" "${why[@]}"; continue; }
-    closed_row "$dir" "$closing" "$what $closing: a run" \
+      { fail "$what $missing" "the first run:" "${why[@]}"; continue; }
+    missing_row "$dir" "$missing" "$what $missing: a run" \
       --wait=0.2 /F250 --journal=changes.log
     check_run "$dir" 0 any none any /F250 --journal=changes.log ||
-      { fail "$what $closing" "the run to undo:" "${why[@]}"; continue; }
-    closed_row "$dir" "$closing" "$what $closing: an undo" \
+      { fail "$what $missing" "the run to undo:" "${why[@]}"; continue; }
+    missing_row "$dir" "$missing" "$what $missing: an undo" \
       --undo --wait=0.2 --journal=changes.log
   done
 }
 
 test_invalid_command_line
-test_closed_streams
+test_missing_handles
 test_whole_run
 test_what_stops_a_run
 test_options_that_write_nothing

@@ -12,10 +12,18 @@
 //       opens FILE shared, locks LENGTH bytes from OFFSET as another run
 //       or the game would, creates READY, and holds the lock until RELEASE
 //       exists (a minute at most).
+//   ramparo_wine_fixture without STREAMS PROGRAM [ARGUMENT]...
+//       runs PROGRAM (a Windows path) with its standard handles that
+//       STREAMS names ("in", "out", "err", joined by commas) missing, the
+//       others this fixture's own, and ends with its exit status. With
+//       "stale" among them, a missing handle is the value of one this
+//       fixture opened and closed (no handle of the child's, which a file
+//       it opens may get); otherwise none.
 #include "platform/windows_api.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +94,61 @@ int Hold(const std::string& path, const std::string& ready,
   return 0;
 }
 
+/// The value of a handle opened and closed again: open in no process.
+HANDLE StaleHandle() {
+  const HANDLE file = CreateFileA("stale.tmp", GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY |
+                                  FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  CloseHandle(file);
+  return file;
+}
+
+/// A copy of this process's standard handle `stream` that a child can
+/// inherit, or `missing` where that is given.
+HANDLE HandleFor(DWORD stream, std::optional<HANDLE> missing) {
+  if (missing) return *missing;
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(stream),
+                       GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS))
+    return nullptr;
+  return copy;
+}
+
+int RunWithout(const std::string& streams, const std::vector<std::string>& argv) {
+  const auto named = [&streams](const std::string& name) {
+    return ("," + streams + ",").find("," + name + ",") != std::string::npos;
+  };
+  std::string command_line;
+  for (const std::string& argument : argv)
+    command_line += (command_line.empty() ? "\"" : " \"") + argument + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  const HANDLE missing = named("stale") ? StaleHandle() : nullptr;
+  const auto handle = [&](DWORD stream, const char* name) {
+    return HandleFor(stream, named(name) ? std::optional<HANDLE>(missing)
+                                         : std::nullopt);
+  };
+  startup.hStdInput = handle(STD_INPUT_HANDLE, "in");
+  startup.hStdOutput = handle(STD_OUTPUT_HANDLE, "out");
+  startup.hStdError = handle(STD_ERROR_HANDLE, "err");
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessA(argv[0].c_str(), command_line.data(), nullptr, nullptr,
+                      TRUE, 0, nullptr, nullptr, &startup, &child)) {
+    std::fprintf(stderr, "cannot start %s: error %lu\n", argv[0].c_str(),
+                 GetLastError());
+    return 127;
+  }
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD status = 127;
+  GetExitCodeProcess(child.hProcess, &status);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return static_cast<int>(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +160,8 @@ int main(int argc, char** argv) {
     return MakeUniverse(argv[2], ports);
   }
   if (command == "hold" && argc == 5) return Hold(argv[2], argv[3], argv[4]);
+  if (command == "without" && argc >= 4)
+    return RunWithout(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   if (command == "lock" && argc == 7)
     return LockRange(argv[2], std::strtoul(argv[3], nullptr, 10),
                      std::strtoul(argv[4], nullptr, 10), argv[5], argv[6]);
@@ -105,6 +170,8 @@ int main(int argc, char** argv) {
                "[SECTOR PORT]...\n"
                "       ramparo_wine_fixture hold FILE READY RELEASE\n"
                "       ramparo_wine_fixture lock FILE OFFSET LENGTH READY "
-               "RELEASE\n");
+               "RELEASE\n"
+               "       ramparo_wine_fixture without STREAMS PROGRAM "
+               "[ARGUMENT]...\n");
   return 2;
 }
