@@ -342,6 +342,22 @@ h31-unnumbered-change-not-numbered    src/tool/journal/change_search.cc         
 h31-byte-table-takes-unit-separator   src/tool/journal/journal_format.cc         for (std::size_t c = 0x20; c < kinds.size(); ++c) ==> for (std::size_t c = 0x1F; c < kinds.size(); ++c)
 h31-short-first-read-taken-whole      src/tool/record/sector_file.h              if (status.ok() && done == count) return count; ==> if (status.ok()) return count;
 h31-link-path-relative-as-given       src/tool/trust.cc                          if (!folder.empty() && folder.front() == '/') return JoinPath(folder, name); ==> if (!folder.empty()) return JoinPath(folder, name);
+# Closed standard streams, locks the file system refuses, the journal's
+# reads, and lines that no run writes.
+closed-stream-left-closed             src/platform/standard_streams-posix.cc if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue; ==> if (true) continue;
+closed-streams-not-filled             src/tool/main.cc                       if (!ramparo::FillMissingStandardStreams()) { ==> if (false) {
+no-record-locks-goes-on               src/tool/record/sector_file.cc                if (!status.ok() && !(rehearses && OnlyTakingTells(status))) ==> if (!status.ok() && status.fault != IoFault::kNotSupported)
+dry-run-without-lock-tests-fails      src/tool/record/sector_file.cc                if (!status.ok() && !(rehearses && OnlyTakingTells(status))) ==> if (!status.ok())
+journal-dry-run-without-lock-tests-fails src/tool/journal/journal.cc                 if (rehearses_ && OnlyTakingTells(status)) return; ==>
+journal-no-record-locks-goes-on       src/tool/journal/journal.cc                    if (status.fault == IoFault::kNotSupported) {⏎    // Unguarded ==> if (false) {⏎    // Unguarded
+no-record-locks-told-as-any-lock      src/tool/report/report.cc                           if (!cause.reason.empty()) return NoRecordLocksLine(cause);⏎      return "cannot lock " + RecordIn(cause, aftermath) + why; ==>       return "cannot lock " + RecordIn(cause, aftermath) + why;
+errno-without-its-name                src/platform/os_error_faults-posix.cc  RAMPARO_ERRNO(EDEADLK), ==>
+errno-named-by-its-last-name          src/platform/os_error_faults-posix.cc  words.name = entry.name;⏎      break; ==> words.name = entry.name;
+journal-end-read-failure-ignored      src/tool/journal/journal.cc                    if (!read.ok()) Fail(read, FileStep::kRead, places::kJournalRead);⏎    after_a_cut_line ==> if (!read.ok() && false) Fail(read, FileStep::kRead, places::kJournalRead);⏎    after_a_cut_line
+journal-count-read-failure-ignored    src/tool/journal/journal.cc                    !read.ok())⏎    Fail(read, FileStep::kRead, places::kJournalRead);⏎  return ==> !read.ok() && false)⏎    Fail(read, FileStep::kRead, places::kJournalRead);⏎  return
+forged-before-taken                   src/tool/journal/journal_format.cc             if (!entry->settles() && entry->before.fighters != 0) ==> if (false)
+key-twice-taken                       src/tool/journal/journal_format.cc             if (SeenBefore(seen, key) && !members->repeated_key) ==> if (false)
+field-twice-taken                     src/tool/journal/journal_format.cc             if (SeenBefore(seen, key) && !*repeated) *repeated = std::string(key); ==> if (false) *repeated = std::string(key);
 TABLE
 }
 

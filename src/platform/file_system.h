@@ -224,7 +224,8 @@ class FileSystem {
                                 int64_t length, bool exclusive) = 0;
   /// Whether TryLockRange would be refused now, without taking a lock:
   /// kSharingViolation while another process holds a conflicting one.
-  /// kNotSupported where only taking a lock can tell.
+  /// kNotSupported with no OS error where only taking a lock can tell;
+  /// with the OS's error where the file system gives no record locks.
   virtual IoStatus TestLockRange(FileHandle handle, int64_t offset,
                                  int64_t length, bool exclusive) = 0;
 };

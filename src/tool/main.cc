@@ -5,9 +5,19 @@
 #include "platform/environment.h"
 #include "platform/process_signals.h"
 #include "platform/program_arguments.h"
+#include "platform/standard_streams.h"
+#include "runtime/run_time_error.h"
 #include "tool/run.h"
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a file must never take a closed standard
+  // stream's place and receive what the run writes to that stream.
+  if (!ramparo::FillMissingStandardStreams()) {
+    ramparo::MakeRealConsoleDevice()->WriteStderr(
+        "ramparo: a standard stream is closed, and the null device cannot "
+        "be opened in its place; nothing was opened\n");
+    return ramparo::kDeviceUnavailable;
+  }
   // First, so that the devices and the files already meet the run's own
   // dispositions; put back when main returns.
   const ramparo::ProcessSignals signals;

@@ -545,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedLine{"AnotherPort",
                     "{\"time\":\"x\",\"file\":\"{file}\",\"result\":"
                     "\"done\",\"sector\":106,\"port\":9999,\"before\":{"
-                    "\"fighters\":32767,\"owner\":-1,\"mode\":7},\"after\":{"
+                    "\"fighters\":0,\"owner\":-1,\"mode\":7},\"after\":{"
                     "\"fighters\":214,\"owner\":11150,\"mode\":1}}\n",
                     1,
                     "its \"port\" is 9999, where sector 106's PortNumber is "
@@ -556,7 +556,26 @@ INSTANTIATE_TEST_SUITE_P(
                         "\"undone\",\"undoes\":1,\"sector\":107,\"port\":1,"
                         "\"before\":{\"fighters\":1,\"owner\":1,\"mode\":1},"
                         "\"after\":{\"fighters\":0,\"owner\":0,\"mode\":0}}\n",
-                    2, "its \"undoes\" names no change of the same record"}),
+                    2, "its \"undoes\" names no change of the same record"},
+        // Lines no run writes: a record changed that had fighters, and a
+        // key given twice, in the line and in its "before".
+        DamagedLine{"ForgedBefore",
+                    kEntry.substr(0, kEntry.find("\"before\"")) +
+                        "\"before\":{\"fighters\":12345,\"owner\":-32768,"
+                        "\"mode\":7}" +
+                        kEntry.substr(kEntry.find(",\"after\"")) + "\n",
+                    1,
+                    "its \"before\" has fighters 12345, where a run only "
+                    "changes a record with none"},
+        DamagedLine{"KeyTwice",
+                    kEntry.substr(0, kEntry.size() - 1) +
+                        ",\"sector\":107}\n",
+                    1, "it gives \"sector\" twice"},
+        DamagedLine{"FieldTwice",
+                    kEntry.substr(0, kEntry.find("\"before\":{") + 10) +
+                        "\"fighters\":5," +
+                        kEntry.substr(kEntry.find("\"before\":{") + 10) + "\n",
+                    1, "its \"before\" gives \"fighters\" twice"}),
     [](const ::testing::TestParamInfo<DamagedLine>& param_info) {
       return std::string(param_info.param.name);
     });

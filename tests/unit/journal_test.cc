@@ -14,6 +14,7 @@
 #include "tool/journal/change_search.h"
 #include "tool/journal/journal_format.h"
 #include "tool/journal/undo_table.h"
+#include "support/sector_file_errors.h"
 
 namespace ramparo {
 namespace {
@@ -239,6 +240,51 @@ const LineCase kLineCases[] = {
     {"UndoOfALaterLine", WriteJournalLine(Settles(4, 4, 5)), true,
      JournalLineRead::Kind::kDamaged,
      "it has no \"undoes\" of an earlier line"},
+    // A run only changes a record with no fighters; a settling line's
+    // "before" is the record as the undo found it, any fighters at all.
+    {"ChangeOfARecordWithFighters",
+     With(kWhole, "\"before\":{\"fighters\":0", "\"before\":{\"fighters\":12345"),
+     true, JournalLineRead::Kind::kDamaged,
+     "its \"before\" has fighters 12345, where a run only changes a record "
+     "with none"},
+    {"ChangeOfARecordWithNegativeFighters",
+     With(kWhole, "\"before\":{\"fighters\":0", "\"before\":{\"fighters\":-1"),
+     true, JournalLineRead::Kind::kDamaged,
+     "its \"before\" has fighters -1, where a run only changes a record "
+     "with none"},
+    {"ChangeOfARecordOfAnyOwnerAndMode",
+     With(kWhole, "\"before\":{\"fighters\":0,\"owner\":0,\"mode\":0}",
+          "\"before\":{\"fighters\":0,\"owner\":-32768,\"mode\":7}"),
+     true, JournalLineRead::Kind::kEntry, ""},
+    {"SettlingARecordWithFighters", WriteJournalLine(Settles(4, 3, 5)), true,
+     JournalLineRead::Kind::kEntry, ""},
+    // A key twice: which value was meant is not known.
+    {"KeyTwice", With(kWhole, "\"sector\":5", "\"sector\":5,\"sector\":6"),
+     true, JournalLineRead::Kind::kDamaged, "it gives \"sector\" twice"},
+    {"KeyTwiceWithTheSameValue",
+     With(kWhole, "\"sector\":5", "\"sector\":5,\"sector\":5"), true,
+     JournalLineRead::Kind::kDamaged, "it gives \"sector\" twice"},
+    {"KeyTwiceThatIsNotRead",
+     With(kWhole, "\"port\"", "\"x\":1,\"x\":2,\"port\""), true,
+     JournalLineRead::Kind::kDamaged, "it gives \"x\" twice"},
+    {"KeyTwiceOnceWithAnEscape",
+     With(kWhole, "\"sector\":5", "\"sector\":5,\"s\\u0065ctor\":6"), true,
+     JournalLineRead::Kind::kDamaged, "it gives \"sector\" twice"},
+    {"BeforeTwice",
+     With(kWhole, "\"after\"", "\"before\":{\"fighters\":0,\"owner\":0,"
+                                "\"mode\":0},\"after\""),
+     true, JournalLineRead::Kind::kDamaged, "it gives \"before\" twice"},
+    {"FieldTwiceInBefore",
+     With(kWhole, "\"before\":{\"fighters\":0",
+          "\"before\":{\"fighters\":7,\"fighters\":0"),
+     true, JournalLineRead::Kind::kDamaged,
+     "its \"before\" gives \"fighters\" twice"},
+    {"FieldTwiceInAfter",
+     With(kWhole, "\"mode\":1}", "\"mode\":1,\"mode\":1}"), true,
+     JournalLineRead::Kind::kDamaged, "its \"after\" gives \"mode\" twice"},
+    // The same key in "before" and in "after", or in both and the line, is
+    // no key twice.
+    {"SameKeysInEachObject", kWhole, true, JournalLineRead::Kind::kEntry, ""},
 };
 
 class JournalLineTest : public ::testing::TestWithParam<LineCase> {};
@@ -479,6 +525,72 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+/// A journal on a file system without record locks is not used: two runs'
+/// lines could cross. A dry run where only taking the lock tells (no OS
+/// error, as on Windows) has not asked, and goes on.
+TEST_F(JournalFileTest, ALockTheFileSystemDoesNotGiveEndsTheRun) {
+  struct Case {
+    bool rehearses;
+    int32_t os_error;
+    int error;
+  };
+  const Case cases[] = {
+      {false, 37, 75}, {true, 37, 75}, {false, 0, 75}, {true, 0, 0}};
+  for (const Case& c : cases) {
+    const std::string text = Text(Change(1, 1));
+    Write(text);
+    files_.fault_hook = [&](const std::string& call, const std::string&) {
+      return call == "lock exclusive" || call == "test exclusive"
+                 ? IoStatus(IoFault::kNotSupported, c.os_error)
+                 : IoStatus();
+    };
+    Journal journal(files_, timer_, kJournal, {}, c.rehearses);
+    EXPECT_EQ(ErrorOf([&] { journal.Open(true); }), c.error)
+        << c.rehearses << " " << c.os_error;
+    EXPECT_EQ(Read(), text);
+    files_.fault_hook = nullptr;
+  }
+}
+
+/// Whatever read of the journal fails, the append ends before it writes:
+/// what the journal ends with is not known. Each of the reads in turn, for
+/// a journal of numbered lines and one of unnumbered (format 1) lines,
+/// which are counted from the start.
+TEST_F(JournalFileTest, AnyReadThatFailsEndsTheAppendBeforeItWrites) {
+  std::string numberless;
+  for (int i = 0; i < 70; ++i) numberless += Text(Change(0, 1));
+  for (const std::string& text :
+       {Text(Change(1, 1)) + Text(Change(2, 1)), numberless}) {
+    int reads = 0;
+    Write(text);
+    {
+      Journal counted(files_, timer_, kJournal, {}, false);
+      ASSERT_TRUE(counted.Open(true));
+      files_.fault_hook = [&](const std::string& call, const std::string&) {
+        if (call == "read") ++reads;
+        return IoStatus();
+      };
+      counted.Append(Change(0, 9));
+    }
+    ASSERT_GE(reads, 2);
+    for (int failing = 1; failing <= reads; ++failing) {
+      Write(text);
+      Journal journal(files_, timer_, kJournal, {}, false);
+      ASSERT_TRUE(journal.Open(true));
+      int seen = 0;
+      files_.fault_hook = [&](const std::string& call, const std::string&) {
+        return call == "read" && ++seen == failing
+                   ? IoStatus(IoFault::kDeviceError, 5)
+                   : IoStatus();
+      };
+      EXPECT_EQ(ErrorOf([&] { journal.Append(Change(0, 9)); }), 57)
+          << "read " << failing << " of " << reads;
+      EXPECT_EQ(Read(), text) << "read " << failing << " of " << reads;
+      files_.fault_hook = nullptr;
+    }
+  }
+}
+
 /// An append whose write or flush fails, and a cut-back that fails, whose
 /// flush fails, or that works.
 struct AppendFault {
@@ -488,6 +600,8 @@ struct AppendFault {
   std::string cut_back_failing;
   int error;
   bool line_left;
+  /// Which of its calls fails, from 1; 0: every one.
+  int nth = 0;
 };
 
 void PrintTo(const AppendFault& c, std::ostream* out) { *out << c.name; }
@@ -502,11 +616,14 @@ TEST_P(AppendFaultTest, LeavesTheJournalAsItWasOrNamesTheLineLeft) {
   Journal journal(files_, timer_, kJournal, {}, false);
   ASSERT_TRUE(journal.Open(true));
   const std::size_t syncs = files_.Calls("sync").size();
+  int calls = 0;
   files_.fault_hook = [&](const std::string& call, const std::string&) {
     const bool first = call != "sync" || files_.Calls("sync").size() == syncs + 1;
-    if (call == c.failing && first) return IoStatus(IoFault::kDeviceError, 5);
+    const bool failing =
+        call == c.failing && (c.nth == 0 ? first : ++calls == c.nth);
+    if (failing) return IoStatus(IoFault::kDeviceError, 5);
     // The cut-back comes after the first failure.
-    if (call == c.cut_back_failing && !(call == c.failing && first))
+    if (call == c.cut_back_failing)
       return IoStatus(IoFault::kDeviceError, 5);
     return IoStatus();
   };
@@ -533,7 +650,11 @@ INSTANTIATE_TEST_SUITE_P(
         AppendFault{"WriteFails", "write", "", 57, false},
         AppendFault{"FlushFails", "sync", "", 57, false},
         AppendFault{"FlushAndCutBackFail", "sync", "truncate", 57, true},
-        AppendFault{"FlushAndTheCutsFlushFail", "sync", "sync", 57, true}),
+        AppendFault{"FlushAndTheCutsFlushFail", "sync", "sync", 57, true},
+        // Before any byte is written: the read of the last line, then of
+        // the last byte.
+        AppendFault{"ReadOfTheLastLineFails", "read", "", 57, false, 1},
+        AppendFault{"ReadOfTheLastByteFails", "read", "", 57, false, 2}),
     [](const ::testing::TestParamInfo<AppendFault>& param_info) {
       return std::string(param_info.param.name);
     });

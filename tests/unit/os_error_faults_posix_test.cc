@@ -1,8 +1,12 @@
 // From errno to the error number a report shows: the POSIX table and the
 // step-dependent reading of its faults, together.
 #include <errno.h>
+#include <string.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/os_error_faults.h"
 #include "tool/report/file_error_codes.h"
@@ -72,13 +76,48 @@ TEST(PosixErrorTableTest, EachErrnoGivesItsErrorNumber) {
         << c.name;
 }
 
-TEST(PosixErrorTableTest, WhatIsNoFailureAtAll) {
-  // A file system without locks, space reservation or flushing is used
-  // as it is.
+TEST(PosixErrorTableTest, WhatTheFileSystemDoesNotGive) {
+  // A file system without space reservation or flushing is used as it is;
+  // one without record locks ends the run (the tool's own rule).
   EXPECT_EQ(OsErrorStatus(ENOLCK, OsCall::kLock), IoFault::kNotSupported);
   EXPECT_EQ(OsErrorStatus(EOPNOTSUPP, OsCall::kReserve),
             IoFault::kNotSupported);
   EXPECT_EQ(OsErrorStatus(EINVAL, OsCall::kSync), IoFault::kNotSupported);
+}
+
+struct NameCase {
+  int error;
+  const char* name;
+};
+
+/// The names a lock's refusal meets, and the first of two names of one
+/// error.
+const NameCase kNameCases[] = {
+    {EDEADLK, "EDEADLK"}, {ENOLCK, "ENOLCK"},   {EAGAIN, "EAGAIN"},
+    {EINVAL, "EINVAL"},   {EOPNOTSUPP, "EOPNOTSUPP"}, {EIO, "EIO"},
+};
+
+TEST(PosixErrorNamesTest, NamesEachErrorByItsFirstName) {
+  for (const NameCase& c : kNameCases)
+    EXPECT_EQ(DescribeOsError(c.error).name, c.name) << c.error;
+}
+
+TEST(PosixErrorNamesTest, NoErrorThisSystemKnowsIsShownAsANumber) {
+  int known = 0;
+  for (int error = 1; error < 4096; ++error) {
+    const std::string text = strerror(error);
+    if (text.starts_with("Unknown error")) continue;
+    ++known;
+    EXPECT_THAT(DescribeOsError(error).name,
+                ::testing::AllOf(::testing::StartsWith("E"),
+                                 ::testing::Not(::testing::HasSubstr(" "))))
+        << error << ": " << text;
+  }
+  EXPECT_GT(known, 30);
+}
+
+TEST(PosixErrorNamesTest, AnErrorWithNoNameIsShownAsItsNumber) {
+  EXPECT_EQ(DescribeOsError(4000).name, "errno 4000");
 }
 
 }  // namespace

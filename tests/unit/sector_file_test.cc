@@ -679,10 +679,42 @@ TEST_F(FakeSectorFileTest, NoPatienceMeansNoWait) {
   EXPECT_TRUE(timer_.sleeps.empty());
 }
 
-TEST_F(FakeSectorFileTest, NoRecordLocksIsNoError) {
-  FailOn("lock exclusive", IoFault::kNotSupported);
-  EXPECT_EQ(WriteBack(), 0);
-  EXPECT_EQ(universe::GetField(files_.Data(), 1, kFighterCountOffset), 99);
+TEST_F(FakeSectorFileTest, ALockRefusedForAnyOtherCauseEndsTheRunUnwritten) {
+  struct Case {
+    FileUse use;
+    IoFault fault;
+    int32_t os_error;
+    int error;
+  };
+  // No record locks, for the run and its dry run; and any other refusal.
+  // A dry run where only taking a lock tells (no OS error) has not asked.
+  const Case cases[] = {
+      {FileUse::kWrites, IoFault::kNotSupported, 37, 75},
+      {FileUse::kRehearses, IoFault::kNotSupported, 37, 75},
+      {FileUse::kWrites, IoFault::kNotSupported, 0, 75},
+      {FileUse::kRehearses, IoFault::kNotSupported, 0, 0},
+      {FileUse::kWrites, IoFault::kOther, 35, 75},
+      {FileUse::kWrites, IoFault::kDeviceError, 5, 57},
+      {FileUse::kWrites, IoFault::kNoMemory, 12, 7},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem files;
+    files.Data() = universe::MakeBareUniverse(1);
+    universe::SetSector(files.Data(), 1, 12, 0);
+    const universe::Bytes before = files.Data();
+    files.fault_hook = [&c](const std::string& call, const std::string&) {
+      return call == "lock exclusive" || call == "test exclusive"
+                 ? IoStatus(c.fault, c.os_error)
+                 : IoStatus();
+    };
+    SectorFileOptions options;
+    options.use = c.use;
+    SectorFile file(files, timer_, options);
+    EXPECT_EQ(WriteBack(file), c.error)
+        << static_cast<int>(c.fault) << " " << c.os_error;
+    EXPECT_EQ(files.Data(), before);
+    EXPECT_TRUE(files.Calls("write").empty());
+  }
 }
 
 TEST_F(FakeSectorFileTest, ReadingOnlyCreatesLocksAndWritesNothing) {

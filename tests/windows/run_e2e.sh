@@ -1058,8 +1058,76 @@ test_replies() {
     "is:ramparo: $short"$'\n' same --json /F250
 }
 
+# Standard handles missing, as a parent that gives none starts the tool,
+# each row some of them, beside a record that another program holds
+# locked: the run and the undo wait, tell it on standard error where there
+# is one, and fail with 70, and neither twdata.dat nor the journal takes a
+# byte of what was meant for a stream. (Unix descriptors closed in front of
+# Wine are not the same: Wine's own loader takes their numbers first.)
+test_missing_handles() {
+  local missing row=0 what="missing standard handles" exe
+  exe="$(windows_path "$(dirname "$ramparo")")\\$(basename "$ramparo")"
+  # Holds sector 700's record locked until $1/release exists.
+  hold_record() {
+    rm -f "$1/ready" "$1/release"
+    (cd "$1" && exec "$wine" "$fixture" lock twdata.dat \
+       "$(record_offset 700)" "$record_size" ready release) &
+    holder=$!
+    local i
+    for ((i = 0; i < 600; i++)); do
+      [ -e "$1/ready" ] && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  # Runs ramparo.exe in $1 with the handles $2 missing and the rest of the
+  # arguments; compares status 70 and both files with what they held.
+  missing_row() {
+    local dir=$1 missing=$2 name=$3
+    shift 3
+    cp "$dir/twdata.dat" "$dir/found.dat"
+    cp "$dir/changes.log" "$dir/journal.found"
+    if ! hold_record "$dir"; then
+      fail "$name" "the holder did not lock the record"
+    else
+      (cd "$dir" && "$wine" "$fixture" without "$missing" "$exe" "$@" \
+         </dev/null >out 2>err)
+      status=$?
+      if [ "$status" != 70 ]; then
+        fail "$name" "exit status $status, expected 70"
+      elif ! cmp -s "$dir/found.dat" "$dir/twdata.dat"; then
+        fail "$name" "twdata.dat changed: $(cmp -l "$dir/found.dat" "$dir/twdata.dat" | head -5)"
+      elif ! cmp -s "$dir/journal.found" "$dir/changes.log"; then
+        fail "$name" "the journal changed: $(od -c "$dir/changes.log" | head -5)"
+      else
+        pass "$name: 70, twdata.dat and the journal byte for byte as they were"
+      fi
+    fi
+    touch "$dir/release"
+    wait "$holder"
+  }
+  for missing in in out err in,out in,err out,err in,out,err \
+                 stale,in,out,err; do
+    row=$((row + 1))
+    local dir=$work/missing/$row
+    make_universe "$dir" 700 31617 && mkdir -p "$dir/other" &&
+      cp "$dir/twdata.dat" "$dir/other/twdata.dat" ||
+      { fail "$what $missing" "the fixture could not write the universe"; continue; }
+    # A journal that holds another folder's line, for the run to keep.
+    check_run "$dir/other" 0 any none any /F250 '--journal=..\changes.log' ||
+      { fail "$what $missing" "the first run:" "${why[@]}"; continue; }
+    missing_row "$dir" "$missing" "$what $missing: a run" \
+      --wait=0.2 /F250 --journal=changes.log
+    check_run "$dir" 0 any none any /F250 --journal=changes.log ||
+      { fail "$what $missing" "the run to undo:" "${why[@]}"; continue; }
+    missing_row "$dir" "$missing" "$what $missing: an undo" \
+      --undo --wait=0.2 --journal=changes.log
+  done
+}
+
 test_invalid_command_line
 test_planning
+test_missing_handles
 test_whole_run
 test_what_stops_a_run
 test_missing_folder

@@ -171,8 +171,19 @@ void Journal::Lock() {
       attempt);
   if (status.fault == IoFault::kSharingViolation)
     Fail(status, FileStep::kLock, places::kJournalLockHeldElsewhere);
-  if (!status.ok() && status.fault != IoFault::kNotSupported)
-    Fail(status, FileStep::kLock, places::kJournalLock);
+  // Where only taking the lock could tell, a dry run has not asked.
+  if (rehearses_ && OnlyTakingTells(status)) return;
+  if (status.fault == IoFault::kNotSupported) {
+    // Unguarded, two runs' lines could cross.
+    FailureCause cause =
+        FileFailureCause(FileStep::kLock, full_path_, status.os_error);
+    cause.reason = NoRecordLocksReason(SplitPath(full_path_).folder);
+    cause.reason_in_json = true;
+    Close();
+    RaiseRunTimeError(ErrorCodeFor(status.fault, FileStep::kLock),
+                      places::kJournalLock, std::move(cause));
+  }
+  if (!status.ok()) Fail(status, FileStep::kLock, places::kJournalLock);
 }
 
 LinesFromTheEnd Journal::ReadFromTheEnd() {
@@ -215,7 +226,10 @@ int Journal::NextLineNumber(int64_t size) {
   if (!status.ok()) Fail(status, FileStep::kRead, places::kJournalRead);
   FileLine last;
   bool more = false;
-  LinesFromTheEnd(file_system_, handle_, size).Next(&last, &more);
+  if (const IoStatus read =
+          LinesFromTheEnd(file_system_, handle_, size).Next(&last, &more);
+      !read.ok())
+    Fail(read, FileStep::kRead, places::kJournalRead);
   return static_cast<int>(ends + (more && !last.has_end ? 1 : 0) + 1);
 }
 
@@ -225,13 +239,16 @@ void Journal::Append(JournalEntry entry) {
   size_before_ = file.size;
   entry.line = NextLineNumber(file.size);
   // After a line cut short by a crash, the new one still stands alone.
+  // A read that fails ends the run before the record is touched: what the
+  // journal ends with is not known.
   bool after_a_cut_line = false;
   if (file.size > 0) {
     char last = '\n';
     std::size_t done = 0;
-    after_a_cut_line =
-        file_system_.ReadAt(handle_, file.size - 1, &last, 1, &done).ok() &&
-        done == 1 && last != '\n';
+    const IoStatus read =
+        file_system_.ReadAt(handle_, file.size - 1, &last, 1, &done);
+    if (!read.ok()) Fail(read, FileStep::kRead, places::kJournalRead);
+    after_a_cut_line = done == 1 && last != '\n';
   }
   std::string text(after_a_cut_line ? 1 : 0, '\n');
   text.append(WriteJournalLine(entry)).push_back('\n');

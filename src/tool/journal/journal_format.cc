@@ -1,11 +1,15 @@
 #include "tool/journal/journal_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "runtime/utf8.h"
 #include "tool/report/json_text.h"
 #include "tool/journal/undo_table.h"
+#include "tool/report/printable_name.h"
 
 namespace ramparo {
 
@@ -56,7 +60,18 @@ struct Members {
   JournalFormat format() const {
     return has_line ? JournalFormat::kNumbered : kOldestReadFormat;
   }
+  /// The first key given twice, and the object it is in ("" for the
+  /// line's own): no run writes one, and which value is meant is unknown.
+  std::optional<std::string> repeated_key;
+  std::string repeated_in;
 };
+
+/// Whether `key` was among `seen` already; it is added either way.
+bool SeenBefore(std::vector<std::string>& seen, std::string_view key) {
+  if (std::find(seen.begin(), seen.end(), key) != seen.end()) return true;
+  seen.emplace_back(key);
+  return false;
+}
 
 /// A strict reader of one JSON object: a line is an object, or the start
 /// of one that ran out (cut short), or neither.
@@ -69,9 +84,12 @@ class LineParser {
   bool Read(Members* members) {
     if (!Take('{')) return false;
     if (Take('}')) return AtEnd();
+    std::vector<std::string> seen;
     do {
       std::string_view key;
       if (!Peek('"') || !Key(&key) || !Take(':')) return false;
+      if (SeenBefore(seen, key) && !members->repeated_key)
+        members->repeated_key = std::string(key);
       if (!Member(key, members)) return false;
     } while (Take(','));
     return Take('}') && AtEnd();
@@ -111,8 +129,18 @@ class LineParser {
     if (key == keys::kSector) return WholeValue(&members->sector);
     if (key == keys::kPort) return WholeValue(&members->port);
     if (key == keys::kUndoes) return WholeValue(&members->undoes);
-    if (key == keys::kBefore) return FieldsValue(&members->before);
-    if (key == keys::kAfter) return FieldsValue(&members->after);
+    if (key == keys::kBefore || key == keys::kAfter) {
+      const std::string object(key);
+      std::optional<std::string> repeated;
+      const bool read = FieldsValue(
+          key == keys::kBefore ? &members->before : &members->after,
+          &repeated);
+      if (repeated && !members->repeated_key) {
+        members->repeated_key = std::move(repeated);
+        members->repeated_in = object;
+      }
+      return read;
+    }
     return Value(1);
   }
 
@@ -135,15 +163,19 @@ class LineParser {
     return Value(1);
   }
 
-  bool FieldsValue(std::optional<FieldsRead>* out) {
+  /// The three fields; `repeated` gets the first key given twice.
+  bool FieldsValue(std::optional<FieldsRead>* out,
+                   std::optional<std::string>* repeated) {
     out->reset();
     if (!Peek('{')) return Value(1);
     ++at_;
     FieldsRead fields;
     if (!Take('}')) {
+      std::vector<std::string> seen;
       do {
         std::string_view key;
         if (!Peek('"') || !Key(&key) || !Take(':')) return false;
+        if (SeenBefore(seen, key) && !*repeated) *repeated = std::string(key);
         Blanks();
         bool read;
         if (key == keys::kFighters)
@@ -442,6 +474,12 @@ std::optional<std::string> EntryOf(Members& members, JournalEntry* entry) {
     return "it has no \"before\" and \"after\" with fighters, owner and mode";
   entry->before = *before;
   entry->after = *after;
+  // A run only changes a record with no fighters: any other "before" is
+  // no run's, and putting it back would write what no run found.
+  if (!entry->settles() && entry->before.fighters != 0)
+    return "its \"before\" has fighters " +
+           std::to_string(entry->before.fighters) +
+           ", where a run only changes a record with none";
   // A change is fighters tied to the sector's port: what the tool writes,
   // and nothing a line of someone else's could make it put back.
   if (!entry->settles() &&
@@ -560,7 +598,15 @@ JournalLineRead ReadJournalLine(std::string_view text, bool has_end) {
   if (members.file && members.file_has_latin1 &&
       members.format() == JournalFormat::kUnnumbered)
     members.file = LineParser(written).UnnumberedFormatString(members.file_at);
-  if (std::optional<std::string> problem = EntryOf(members, &read.entry)) {
+  std::optional<std::string> problem;
+  if (members.repeated_key)
+    problem = (members.repeated_in.empty()
+                   ? "it gives \""
+                   : "its \"" + members.repeated_in + "\" gives \"") +
+              PrintableName(*members.repeated_key) + "\" twice";
+  else
+    problem = EntryOf(members, &read.entry);
+  if (problem) {
     read.kind = JournalLineRead::Kind::kDamaged;
     read.problem = std::move(*problem);
     read.file = members.file;

@@ -1,5 +1,7 @@
 #include "tool/record/lock_wait.h"
 
+#include "tool/report/printable_name.h"
+
 namespace ramparo {
 
 namespace {
@@ -24,6 +26,11 @@ IoStatus WaitWhileHeld(Timer& timer, const LockWaiting& waiting,
   } while (status.fault == IoFault::kSharingViolation &&
            timer.Elapsed() < deadline);
   return status;
+}
+
+std::string NoRecordLocksReason(const std::string& folder) {
+  return "the file system of " + PrintableName(folder) +
+         " gives no record locks";
 }
 
 }  // namespace ramparo

@@ -38,6 +38,19 @@ IoStatus WaitWhileHeld(Timer& timer, const LockWaiting& waiting,
                        const LockSubject& subject, IoStatus first,
                        const std::function<IoStatus()>& attempt);
 
+/// Whether a lock test that gave `status` could not ask, where only taking
+/// the lock can tell (on Windows): a file system's own refusal comes with
+/// its OS error.
+inline bool OnlyTakingTells(IoStatus status) {
+  return status.fault == IoFault::kNotSupported && status.os_error == 0;
+}
+
+/// Why a lock refused with kNotSupported ends the run, for the file in the
+/// folder `folder` (a full path): "the file system of /mnt/tw gives no
+/// record locks". Without the lock, two runs, or a run and the game, could
+/// both claim one record.
+std::string NoRecordLocksReason(const std::string& folder);
+
 }  // namespace ramparo
 
 #endif  // RAMPARO_TOOL_RECORD_LOCK_WAIT_H_

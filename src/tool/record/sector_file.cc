@@ -89,6 +89,21 @@ void SectorFile::Fail(IoStatus status, FileStep step, FailSite place,
   Raise(ErrorCodeFor(status.fault, step), place, std::move(cause), offset);
 }
 
+void SectorFile::FailLock(IoStatus status, int64_t offset) {
+  if (status.fault == IoFault::kSharingViolation)
+    Fail(status, FileStep::kLock, places::kLockHeldElsewhere, offset);
+  if (status.fault != IoFault::kNotSupported)
+    Fail(status, FileStep::kLock, places::kLock, offset);
+  // A file system without record locks guards nothing: the run does not go
+  // on unguarded.
+  FailureCause cause = CauseOf(status, FileStep::kLock);
+  cause.reason =
+      NoRecordLocksReason(file_system_.FullPath(options_.directory, ""));
+  cause.reason_in_json = true;
+  Raise(ErrorCodeFor(status.fault, FileStep::kLock), places::kLock,
+        std::move(cause), offset);
+}
+
 void SectorFile::Refuse(ErrorCode code, FileStep step, FailSite place,
                         std::string reason, std::optional<int64_t> offset) {
   FailureCause cause = CauseOf(IoStatus(), step);
@@ -388,13 +403,9 @@ bool SectorFile::ClaimSectorRecord(int32_t position, SectorRecord& record) {
                                                    exclusive);
     };
     const IoStatus status = WhileHeldElsewhere(try_lock(), offset, try_lock);
-    // Where the file system has no record locks the run goes on unguarded.
-    if (!status.ok() && status.fault != IoFault::kNotSupported)
-      Fail(status, FileStep::kLock,
-           status.fault == IoFault::kSharingViolation
-               ? places::kLockHeldElsewhere
-               : places::kLock,
-           offset);
+    // Where only taking the lock could tell, a dry run has not asked.
+    if (!status.ok() && !(rehearses && OnlyTakingTells(status)))
+      FailLock(status, offset);
     // Another run or the game may have claimed it since the first look.
     in_file = ReadAt(offset, record.bytes.data(), kRecordSize);
   }

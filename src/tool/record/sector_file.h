@@ -109,6 +109,9 @@ class SectorFile {
   /// given and one does.
   [[noreturn]] void Fail(IoStatus status, FileStep step, FailSite place,
                          std::optional<int64_t> offset = {});
+  /// A lock on the record at `offset` refused with `status`: held
+  /// elsewhere, not given by the file system, or refused otherwise.
+  [[noreturn]] void FailLock(IoStatus status, int64_t offset);
   /// The same for a refusal of the program's own, for `reason`.
   [[noreturn]] void Refuse(ErrorCode code, FileStep step, FailSite place,
                            std::string reason,

@@ -265,6 +265,13 @@ std::string PhraseText(const FailPhrase& phrase, const FailureTold& told) {
        {"{mend}", damage ? MendAdvice(*damage) : ""}});
 }
 
+/// "the file system of /mnt/tw gives no record locks (ENOLCK)": a lock
+/// refused for want of locks, whose cause carries that reason.
+std::string NoRecordLocksLine(const FailureCause& cause) {
+  return cause.reason +
+         (cause.os_error ? " (" + cause.os_error->name + ")" : std::string());
+}
+
 /// The line for a failure of the journal's at a place with no words of
 /// its own, by its step.
 std::string JournalStepLine(const RunTimeError& error) {
@@ -278,6 +285,7 @@ std::string JournalStepLine(const RunTimeError& error) {
     case FileStep::kSync:
       return "cannot flush " + journal + ": " + Reason(error);
     case FileStep::kLock:
+      if (!cause.reason.empty()) return NoRecordLocksLine(cause);
       return "cannot lock " + journal + ": " + Reason(error);
     case FileStep::kRead:
     case FileStep::kStatus:
@@ -309,6 +317,7 @@ std::string FileStepLine(const RunTimeError& error,
     case FileStep::kStatus:
       return "cannot learn the size of " + cause.path + why;
     case FileStep::kLock:
+      if (!cause.reason.empty()) return NoRecordLocksLine(cause);
       return "cannot lock " + RecordIn(cause, aftermath) + why;
     case FileStep::kWrite:
       if (aftermath.reserving)
@@ -337,9 +346,10 @@ std::string FileCauseLine(const FailureTold& told) {
   const FighterFields found = told.failed.known.change.at
                                   ? told.failed.known.change.at->found
                                   : FighterFields{};
-  // A journal's failure: the record a run had changed goes back, or the
-  // run never wrote it.
-  if (journal && aftermath.change == ChangeFate::kNone)
+  // A journal's failure, or locks the file system does not give: the
+  // record a run had changed goes back, or the run never wrote it.
+  const bool no_locks = cause.step == FileStep::kLock && !cause.reason.empty();
+  if ((journal || no_locks) && aftermath.change == ChangeFate::kNone)
     return line +
            (told.failed.known.undo ? "; nothing was undone"
                                    : "; nothing was written") +
