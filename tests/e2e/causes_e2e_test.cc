@@ -32,8 +32,17 @@ using ::testing::MatchesRegex;
 using ::testing::Not;
 
 /// What stands in twdata.dat's place. At noon the first draw is sector
-/// 551, which qualifies, so every case that gets that far claims it.
-enum class Setup { kWhole, kReadOnly, kWriteOnly, kFifo, kSocket, kDirectory };
+/// 551, which qualifies, so every case that gets that far claims it; kCut
+/// ends inside its record, which the run lengthens.
+enum class Setup {
+  kWhole,
+  kCut,
+  kReadOnly,
+  kWriteOnly,
+  kFifo,
+  kSocket,
+  kDirectory
+};
 
 /// Which of sector 551's bytes another program holds locked meanwhile.
 enum class Held { kNone, kRecord, kFirstByte, kLastByte };
@@ -124,6 +133,13 @@ const CauseCase kCauseCases[] = {
      "ramparo: cannot flush {file}: Input/output error (EIO); sector 551's "
      "record was put back as it was\n",
      "sync", "EIO", 551, false},
+    // Room for the lengthened record is reserved first: that is the cause.
+    {"NoRoomToReserve", Setup::kCut, {},
+     {"-e", "inject=fallocate:error=ENOSPC:when=1"}, Held::kNone, 61,
+     "Disk full",
+     "ramparo: cannot reserve room for sector 551's record in {file}: No "
+     "space left on device (ENOSPC); nothing was written\n",
+     "reserve", "ENOSPC", 551, false},
     {"TypeMarkTheLimitDoesNotFit", Setup::kWhole, {"/F1.5%"}, {}, Held::kNone,
      13,
      "Type mismatch",
@@ -182,7 +198,9 @@ class CauseE2eTest : public E2eTest,
       default:
         break;
     }
-    before_ = universe::MakeSampleUniverse(kSector);
+    before_ = c.setup == Setup::kCut
+                  ? universe::MakeBareUniverse(kSector, kCutSize)
+                  : universe::MakeSampleUniverse(kSector);
     universe::SetSector(*before_, kSector, 32000, 0);
     ASSERT_TRUE(universe::WriteFile(DataPath().string(), *before_));
     // The modes bind an ordinary user; root's run becomes nobody's.

@@ -299,6 +299,8 @@ const OptionRun kOptionRuns[] = {
      "Invalid command line parameters!\r\n",
      "ramparo: give a limit such as /F250, or --fighters=N with "
      "--sector=N\n"},
+    // Every option that takes a place or a wait from the next argument
+    // may have taken the limit meant apart.
     {"JournalTookTheLimit", {"--journal", "/F250"}, 2, FileAfter::kUnchanged,
      Out::kExact, "Invalid command line parameters!\r\n",
      "ramparo: no limit was left: option '--journal' took '/F250' as its "
@@ -308,6 +310,16 @@ const OptionRun kOptionRuns[] = {
      Out::kExact, "Invalid command line parameters!\r\n",
      "ramparo: no limit was left: option '-C' took '/F250' as its value; "
      "write -CDIR, and the limit apart (see ramparo --help)\n"},
+    {"DirectoryTookTheLimit", {"--directory", "/F250"}, 2,
+     FileAfter::kUnchanged, Out::kExact, "Invalid command line parameters!\r\n",
+     "ramparo: no limit was left: option '--directory' took '/F250' as its "
+     "value; write --directory=DIR, and the limit apart (see ramparo "
+     "--help)\n"},
+    // A number is a wait as well as a limit.
+    {"WaitTookTheLimit", {"--wait", "250"}, 2, FileAfter::kUnchanged,
+     Out::kExact, "Invalid command line parameters!\r\n",
+     "ramparo: no limit was left: option '--wait' took '250' as its value; "
+     "write --wait=SECONDS, and the limit apart (see ramparo --help)\n"},
     {"BadWait", {"--wait=soon", "/F250"}, 2, FileAfter::kUnchanged,
      Out::kExact, "",
      "ramparo: bad value 'soon' for option '--wait' (seconds, from 0 to "

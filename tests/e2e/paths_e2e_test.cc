@@ -134,6 +134,9 @@ TEST_F(OtherUsersPathE2eTest, AFolderOnTheWaySwappedForALinkIsNotFollowed) {
       {{journal, "/F250"}, journal_cause},
       {{journal, "--dry-run", "/F250"}, journal_cause},
       {{journal, "--undo"}, journal_cause},
+      // Given from the current folder, they are named from the root.
+      {{"-C", "srv/game", "/F250"}, data_cause},
+      {{"--journal=srv/logs/changes.log", "/F250"}, journal_cause},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);

@@ -168,6 +168,13 @@ const SafetyCase kSafetyCases[] = {
      "write came up short, as on a full medium; sector 551's record was put "
      "back as it was\n",
      true},
+    // One byte of the fields went: it goes back too.
+    {"WriteTakesOneByte", Whole, Inject("pwrite64:retval=1:when=1", true), 61,
+     "Disk full", After::kUnchanged,
+     "ramparo: cannot write sector 551's record in /.*/twdata\\.dat: the "
+     "write came up short, as on a full medium; sector 551's record was put "
+     "back as it was\n",
+     true},
     // A file system that cannot flush the file: the write stands.
     {"FlushNotSupported", Whole, Inject("fdatasync:error=EINVAL"), 0, nullptr,
      After::kPlaced, "", true, kWriteFields},

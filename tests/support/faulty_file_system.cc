@@ -1,6 +1,19 @@
 #include "support/faulty_file_system.h"
 
+#include <algorithm>
+
 namespace ramparo {
+
+namespace {
+
+/// The bytes a transfer of `count` moves with `fault`, if any.
+std::size_t Moved(const std::optional<FaultyFileSystem::Fault>& fault,
+                  std::size_t count) {
+  if (!fault) return count;
+  return std::min(count, fault->moves.value_or(count / 2));
+}
+
+}  // namespace
 
 std::optional<FaultyFileSystem::Fault> FaultyFileSystem::Count(
     const char* name, const std::string& target) {
@@ -111,7 +124,7 @@ IoStatus FaultyFileSystem::ReadAt(FileHandle handle, int64_t offset,
     *done = 0;
     return fault->status;
   }
-  return inner_.ReadAt(handle, offset, buffer, fault ? count / 2 : count, done);
+  return inner_.ReadAt(handle, offset, buffer, Moved(fault, count), done);
 }
 
 IoStatus FaultyFileSystem::WriteAt(FileHandle handle, int64_t offset,
@@ -123,8 +136,7 @@ IoStatus FaultyFileSystem::WriteAt(FileHandle handle, int64_t offset,
     *done = 0;
     return fault->status;
   }
-  return inner_.WriteAt(handle, offset, buffer, fault ? count / 2 : count,
-                        done);
+  return inner_.WriteAt(handle, offset, buffer, Moved(fault, count), done);
 }
 
 IoStatus FaultyFileSystem::GetFileStatus(FileHandle handle,

@@ -28,6 +28,9 @@ class FaultyFileSystem final : public FileSystem {
     /// a full medium or after a signal; `status` is then not used. Any
     /// other call goes through as it is.
     bool short_transfer = false;
+    /// With `short_transfer`: the bytes it moves instead of half, if fewer
+    /// than those asked for.
+    std::optional<std::size_t> moves = std::nullopt;
   };
 
   explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}

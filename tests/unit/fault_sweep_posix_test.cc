@@ -46,6 +46,8 @@ const NamedFault kFaults[] = {
     {"ENOSPC", {OsErrorStatus(ENOSPC)}},
     {"EACCES", {OsErrorStatus(EACCES)}},
     {"a short transfer", {IoStatus(), true}},
+    // A byte that went is a change too: it goes back.
+    {"a one-byte transfer", {IoStatus(), true, 1}},
 };
 
 /// One command swept, and the files it finds.

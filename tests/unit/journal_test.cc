@@ -199,8 +199,13 @@ const LineCase kLineCases[] = {
      With(With(kWhole, "\"file\"", "\"f\\u0069le\""), "\"mode\":1",
           "\"m\\u006fde\":1"),
      true, JournalLineRead::Kind::kEntry, ""},
+    // Every raw byte below 0x20 in a string is damage; DEL is a byte.
     {"AControlByteInsideAText", With(kWhole, "T03:", "\tT03:"), true,
      JournalLineRead::Kind::kDamaged, "it is not a JSON object"},
+    {"TheLastControlByteInsideAText", With(kWhole, "/tw/d", "/tw/\x1f" "d"),
+     true, JournalLineRead::Kind::kDamaged, "it is not a JSON object"},
+    {"ADeleteByteInsideAText", With(kWhole, "/tw/d", "/tw/\x7f" "d"), true,
+     JournalLineRead::Kind::kEntry, ""},
     // The line's first device sector lost, a later one kept.
     {"ZerosBeforeTheRestOfALine", std::string(40, '\0') + kWhole.substr(40),
      true, JournalLineRead::Kind::kCutShort, ""},

@@ -377,6 +377,9 @@ const OptionsCase kCases[] = {
     {"ExcludeOpenRange", {"--exclude=-10", "/F250"},
      std::string("bad value '-10' for option '--exclude': the range -10 "
                  "lacks one of its ends") + kListForm, {}},
+    // One sector left is room enough for a run; only none left is refused.
+    {"ExcludeAllButOne", {"--exclude=1-999", "/F250"}, "",
+     Choosing(Sectors(1, 999), {}, {}, {"/F250"})},
     {"ExcludeEverySector", {"--exclude=1-1000", "/F250"},
      "option '--exclude' keeps out every sector, so no run could place "
      "fighters", {}},
