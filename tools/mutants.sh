@@ -319,12 +319,12 @@ h32-journal-again-same-length-taken   src/tool/cli/options.cc                   
 h32-clock-again-taken                 src/tool/cli/options.cc                    GivenAgain(read, ClockValue(*options.clock) == ClockValue(*clock), ==> GivenAgain(read, true || ClockValue(*options.clock) == ClockValue(*clock),
 h32-twice-told-as-the-first-twice     src/tool/cli/options.cc                    " and " + PrintableName(read.value); ==> " and " + PrintableName(*first);
 h32-directory-again-joined-backwards  src/platform/file_system-posix.cc      return JoinPath(folder, path); ==> return JoinPath(path, folder);
-h32-near-miss-value-dropped           src/tool/cli/options.cc                    QuotedArgument(Shown(meant->id) + std::string(ValuePart(argument))) + ==> QuotedArgument(Shown(meant->id)) +
+h32-near-miss-value-dropped           src/tool/cli/options.cc                    QuotedArgument(Shown(meant->id) + std::string(ValuePart(argument))) + ==> QuotedArgument(Shown(meant->id) + std::string(ValuePart(argument).substr(0, 0))) +
 h32-near-miss-case-only               src/tool/cli/options.cc                    return Unknown(argument, NearestOption(name)); ==> return Unknown(argument, FindIgnoringCase(name));
 h32-near-miss-exact-case-lost         src/tool/cli/option_table.cc               if (distance < best) { ==> if (distance < best && distance > 0) {
 h32-dash-f-not-a-prefix               src/tool/cli/command_line.cc               return two.size() == 2 && (two[0] == '/' || two[0] == '-') && ==> return two.size() == 2 && two[0] == '/' &&
 h32-meant-limit-with-a-dash           src/tool/cli/command_line.cc               PrintableName("/F" + std::string(word.substr(digit))) ==> PrintableName("-F" + std::string(word.substr(digit)))
-h32-ignored-rest-untrimmed            src/tool/cli/command_line.cc               Trimmed(std::string_view(typed).substr(end)); ==> std::string_view(typed).substr(end);
+h32-ignored-rest-one-early            src/tool/cli/command_line.cc               Trimmed(std::string_view(typed).substr(end)); ==> Trimmed(std::string_view(typed).substr(end - 1));
 h32-limit-ends-after-three            src/tool/cli/command_line.cc               end = std::min<std::size_t>(6, typed.size()); ==> end = std::min<std::size_t>(5, typed.size());
 h32-lone-dash-c-not-told              src/tool/cli/command_line.cc               if (word.size() == 2) return true; ==> if (word.size() == 2) return false;
 h32-no-limit-names-fighters-twice     src/tool/run.cc                        " with " +⏎         WrittenWithValue(OptionId::kSector); ==> " with " +⏎         WrittenWithValue(OptionId::kFighters);
