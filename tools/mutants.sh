@@ -330,7 +330,7 @@ h32-lone-dash-c-not-told              src/tool/cli/command_line.cc              
 h32-no-limit-names-fighters-twice     src/tool/run.cc                        " with " +⏎         WrittenWithValue(OptionId::kSector); ==> " with " +⏎         WrittenWithValue(OptionId::kFighters);
 h32-notes-not-on-stderr-with-json     src/tool/report/report.cc                  for (const std::string& note : Notes(outcome))⏎    device.WriteStderr( ==> for (const std::string& note : Notes(outcome))⏎    if (!target.json) device.WriteStderr(
 h32-list-tab-not-trimmed              src/tool/record/sector_set.cc              const std::size_t first = text.find_first_not_of(" \t"); ==> const std::size_t first = text.find_first_not_of(" ");
-h32-list-open-range-not-named         src/tool/record/sector_set.cc              return "the range " + PrintableName(item) + " lacks one of its ends"; ==> return "the range " + PrintableName(text) + " lacks one of its ends";
+h32-list-open-range-not-named         src/tool/record/sector_set.cc              return "the range " + PrintableName(item) + " lacks one of its ends"; ==> return "the range " + PrintableName(item.substr(1)) + " lacks one of its ends";
 h32-list-how-to-write-cut             src/tool/cli/options.cc                    " (sector numbers and ranges from 1 to " ==> " (sector numbers from 1 to "
 h32-changed-since-found-as-expected   src/tool/report/report.cc                  {"{found}", FieldsText(undone.at.found)}, ==> {"{found}", FieldsText(undone.expected)},
 h32-changed-since-dry-restored        src/tool/journal/undo_table.cc             "{expected}); an undo would leave it as it is.", ==> "{restored}); an undo would leave it as it is.",
