@@ -358,6 +358,37 @@ journal-count-read-failure-ignored    src/tool/journal/journal.cc               
 forged-before-taken                   src/tool/journal/journal_format.cc             if (!entry->settles() && entry->before.fighters != 0) ==> if (false)
 key-twice-taken                       src/tool/journal/journal_format.cc             if (SeenBefore(seen, key) && !members->repeated_key) ==> if (false)
 field-twice-taken                     src/tool/journal/journal_format.cc             if (SeenBefore(seen, key) && !*repeated) *repeated = std::string(key); ==> if (false) *repeated = std::string(key);
+# A fresh reviewer's breaks of what the tool heard
+h32-sector-again-inverted             src/tool/cli/options.cc                    GivenAgain(read, options.sector == sector, scan); ==> GivenAgain(read, options.sector != sector, scan);
+h32-wait-again-longer-taken           src/tool/cli/options.cc                    GivenAgain(read, options.wait == *wait, scan); ==> GivenAgain(read, options.wait <= *wait, scan);
+h32-journal-again-same-length-taken   src/tool/cli/options.cc                    GivenAgain(read, options.journal == read.value, scan); ==> GivenAgain(read, options.journal.size() == read.value.size(), scan);
+h32-clock-again-taken                 src/tool/cli/options.cc                    GivenAgain(read, ClockValue(*options.clock) == ClockValue(*clock), ==> GivenAgain(read, true || ClockValue(*options.clock) == ClockValue(*clock),
+h32-twice-told-as-the-first-twice     src/tool/cli/options.cc                    " and " + PrintableName(read.value); ==> " and " + PrintableName(*first);
+h32-directory-again-joined-backwards  src/platform/file_system-posix.cc      return JoinPath(folder, path); ==> return JoinPath(path, folder);
+h32-near-miss-value-dropped           src/tool/cli/options.cc                    QuotedArgument(Shown(meant->id) + std::string(ValuePart(argument))) + ==> QuotedArgument(Shown(meant->id) + std::string(ValuePart(argument).substr(0, 0))) +
+h32-near-miss-case-only               src/tool/cli/options.cc                    return Unknown(argument, NearestOption(name)); ==> return Unknown(argument, FindIgnoringCase(name));
+h32-near-miss-exact-case-lost         src/tool/cli/option_table.cc               if (distance < best) { ==> if (distance < best && distance > 0) {
+h32-dash-f-not-a-prefix               src/tool/cli/command_line.cc               return two.size() == 2 && (two[0] == '/' || two[0] == '-') && ==> return two.size() == 2 && two[0] == '/' &&
+h32-meant-limit-with-a-dash           src/tool/cli/command_line.cc               PrintableName("/F" + std::string(word.substr(digit))) ==> PrintableName("-F" + std::string(word.substr(digit)))
+h32-ignored-rest-one-early            src/tool/cli/command_line.cc               Trimmed(std::string_view(typed).substr(end)); ==> Trimmed(std::string_view(typed).substr(end - 1));
+h32-limit-ends-after-three            src/tool/cli/command_line.cc               end = std::min<std::size_t>(6, typed.size()); ==> end = std::min<std::size_t>(5, typed.size());
+h32-lone-dash-c-not-told              src/tool/cli/command_line.cc               if (word.size() == 2) return true; ==> if (word.size() == 2) return false;
+h32-no-limit-names-fighters-twice     src/tool/run.cc                        " with " +⏎         WrittenWithValue(OptionId::kSector); ==> " with " +⏎         WrittenWithValue(OptionId::kFighters);
+h32-notes-not-on-stderr-with-json     src/tool/report/report.cc                  for (const std::string& note : Notes(outcome))⏎    device.WriteStderr( ==> for (const std::string& note : Notes(outcome))⏎    if (!target.json) device.WriteStderr(
+h32-list-tab-not-trimmed              src/tool/record/sector_set.cc              const std::size_t first = text.find_first_not_of(" \t"); ==> const std::size_t first = text.find_first_not_of(" ");
+h32-list-open-range-not-named         src/tool/record/sector_set.cc              return "the range " + PrintableName(item) + " lacks one of its ends"; ==> return "the range " + PrintableName(item.substr(1)) + " lacks one of its ends";
+h32-list-how-to-write-cut             src/tool/cli/options.cc                    " (sector numbers and ranges from 1 to " ==> " (sector numbers from 1 to "
+h32-changed-since-found-as-expected   src/tool/report/report.cc                  {"{found}", FieldsText(undone.at.found)}, ==> {"{found}", FieldsText(undone.expected)},
+h32-changed-since-dry-restored        src/tool/journal/undo_table.cc             "{expected}); an undo would leave it as it is.", ==> "{restored}); an undo would leave it as it is.",
+h32-stderr-line-keeps-its-stop        src/tool/report/report.cc                  if (!sentence.empty() && sentence.back() == '.') sentence.pop_back(); ==>
+h32-journal-line-one-dropped          src/tool/report/report.cc                  if (outcome.journal_line != 0)⏎    json.AddNumber("journal_line", outcome.journal_line);⏎  AddCloseJson(placed.close_failure, json); ==> if (outcome.journal_line > 1)⏎    json.AddNumber("journal_line", outcome.journal_line);⏎  AddCloseJson(placed.close_failure, json);
+h32-json-lost-without-why             src/tool/report/report.cc                  OsErrorText(DescribeOsError(error)) + "\n"); ==> std::string() + "\n");
+h32-survey-portless-told-as-excluded  src/tool/record/survey.cc                  if (!port_seen) surveyed.portless = PortlessFileOf(file, false); ==> if (!port_seen) surveyed.portless = PortlessFileOf(file, excluded != nullptr);
+h32-journal-refusal-reason-not-json   src/tool/journal/journal.cc                cause.reason_in_json = true;⏎  Close(); ==> Close();
+h32-missing-file-reason-names-file    src/tool/record/sector_file.cc             "there is no twdata.dat (in any letter case) in " + folder; ==> "there is no twdata.dat (in any letter case) in " + JoinPath(folder, wanted);
+h32-working-folder-no-handle-68       src/tool/report/file_error_codes.cc        fault != IoFault::kNoMemory && fault != IoFault::kTooManyHandles) ==> fault != IoFault::kNoMemory)
+h32-no-memory-as-too-many-files       src/tool/report/file_error_codes.cc        case IoFault::kNoMemory:⏎      return kOutOfMemory; ==> case IoFault::kNoMemory:⏎      return kTooManyFiles;
+h32-writer-named-without-the-user     src/platform/link_rule.cc              if (writers.other_owner) return "the user " + names.owner; ==> if (writers.other_owner) return names.owner;
 TABLE
 }
 
