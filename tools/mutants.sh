@@ -389,6 +389,37 @@ h32-missing-file-reason-names-file    src/tool/record/sector_file.cc            
 h32-working-folder-no-handle-68       src/tool/report/file_error_codes.cc        fault != IoFault::kNoMemory && fault != IoFault::kTooManyHandles) ==> fault != IoFault::kNoMemory)
 h32-no-memory-as-too-many-files       src/tool/report/file_error_codes.cc        case IoFault::kNoMemory:⏎      return kOutOfMemory; ==> case IoFault::kNoMemory:⏎      return kTooManyFiles;
 h32-writer-named-without-the-user     src/platform/link_rule.cc              if (writers.other_owner) return "the user " + names.owner; ==> if (writers.other_owner) return names.owner;
+# A fresh reviewer's breaks of seeing and taking back
+h33-list-qualifying-off-by-one        src/tool/record/survey.cc                     if (lists) lists->qualifying.push_back(sector); ==> if (lists) lists->qualifying.push_back(sector - 1);
+h33-list-always-shown                 src/tool/record/survey.cc                     if (list) lists.emplace(); ==> if (list || true) lists.emplace();
+h33-range-pair-lost                   src/tool/report/sector_ranges.cc              if (last > first) item += "-" ==> if (last > first + 1) item += "-"
+h33-range-end-one-short               src/tool/report/sector_ranges.cc              item += "-" + std::to_string(sectors[last]); ==> item += "-" + std::to_string(sectors[last - 1]);
+h33-json-tied-as-qualifying           src/tool/report/report.cc                     .AddNumbers("tied_sectors", lists.tied); ==> .AddNumbers("tied_sectors", lists.qualifying);
+h33-sector-json-qualifies-inverted    src/tool/report/report.cc                     .AddBool("qualifies", shown.bar == SectorBar::kNone); ==> .AddBool("qualifies", shown.bar != SectorBar::kNone);
+h33-sector-bar-fighters-wrong-field   src/tool/report/report.cc                     std::to_string(shown.at.found.fighters) + ")"; ==> std::to_string(shown.at.found.owner) + ")";
+h33-sector-look-next-record           src/tool/record/survey.cc                     file.ReadSectorRecord(RecordPosition(sector), record); ==> file.ReadSectorRecord(RecordPosition(sector + 1), record);
+h33-clock-first-reading-the-count     src/tool/record/draw_times.cc                 read_ = true;⏎  return named_.sectors; ==> read_ = true;⏎  return named_.count.value_or(named_.sectors);
+h33-clock-highest-refused             src/tool/record/draw_times.cc                 if (value > highest) return std::nullopt; ==> if (value >= highest) return std::nullopt;
+h33-clock-trailing-text-taken         src/tool/record/draw_times.cc                 if (text.size() != 11 || ==> if (text.size() < 11 ||
+h33-clock-bad-second-time-taken       src/tool/record/draw_times.cc                 if (!times.count) return std::nullopt; ==> if (false) return std::nullopt;
+h33-plan-line-on-real-runs            src/tool/report/report.cc                     placed == nullptr || !placed->dry_run || ==> placed == nullptr || placed->dry_run ||
+h33-clock-without-limit-taken         src/tool/cli/options.cc                    if (options.clock && options.tail.empty()) ==> if (false && options.clock && options.tail.empty())
+h33-count-seeded-from-first-reading   src/tool/record/placement.cc                  SeedRandom(random, TimeOfDay(count_time)); ==> SeedRandom(random, TimeOfDay(sectors_time));
+h33-count-clock-is-the-first          src/tool/journal/journal_format.cc             json.AddText(keys::kCountClock, TimeText(*count)); ==> json.AddText(keys::kCountClock, TimeText(times.sectors));
+h33-history-makes-the-journal         src/tool/journal/history.cc            if (!journal.Open(false)) { ==> if (!journal.Open(true)) {
+h33-history-count-one-over            src/tool/journal/history.cc            if (static_cast<int>(history.changes.size()) == most) { ==> if (static_cast<int>(history.changes.size()) == most + 1) {
+h33-history-stopped-untold            src/tool/journal/history.cc            history.stopped = true; ==> history.stopped = false;
+h33-history-found-not-shown           src/tool/report/report.cc              if (!(change.found == change.after) && !(change.found == change.before)) ==> if (false)
+h33-history-json-settled-inverted     src/tool/report/report.cc              .AddBool("settled", change.settled_how != nullptr); ==> .AddBool("settled", change.settled_how == nullptr);
+h33-history-missing-journal-exit-0    src/tool/report/outcome.cc             history.journal_found ? int{kExitDone} : int{kExitNoSector} ==> history.journal_found ? int{kExitDone} : int{kExitDone}
+h33-undo-all-takes-one                src/tool/cli/options.cc                if (read.value == "all")⏎        steps = 0; ==> if (read.value == "all")⏎        steps = 1;
+h33-undo-zero-taken                   src/tool/cli/options.cc                steps = ParseWholeNumber(read.value, 1, kMostUndoSteps); ==> steps = ParseWholeNumber(read.value, 0, kMostUndoSteps);
+h33-undo-all-ran-out-exit-1           src/tool/report/outcome.cc             steps.ran_out && steps.asked > 0 ? int{kExitNoSector} ==> steps.ran_out ? int{kExitNoSector}
+h33-undo-steps-changed-since-silent   src/tool/report/report.cc              if (step.rule->exit_status != 0) ==> if (false)
+h33-undo-dry-steps-all-sectors-overlaid src/tool/journal/undo.cc             if (sector != change.sector) continue; ==> if (sector != change.sector && false) continue;
+h33-undo-failed-steps-json-empty      src/tool/report/report.cc              .AddObjects("steps", StepsJson(*steps, outcome)); ==> .AddObjects("steps", std::vector<JsonObject>{});
+h33-undo-all-held-whole               src/tool/journal/waiting_settlements.h if (held_.size() < kHeldSettlements || !numbered) { ==> if (true) {
+h33-bits-same-line-twice-taken        src/tool/journal/waiting_settlements.h } else if (settlement.undoes <= top_ || ==> } else if (settlement.undoes < top_ ||
 TABLE
 }
 
