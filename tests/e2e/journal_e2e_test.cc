@@ -328,6 +328,8 @@ struct JournalFault {
   /// lengthens it.
   bool cut_short = false;
   bool dry_run = false;
+  /// Whether a count is faked above the one asked for.
+  bool fakes_a_count = false;
 };
 
 /// The midnight universe cut short inside sector 106's record, after its
@@ -348,6 +350,8 @@ class JournalFaultE2eTest : public JournalE2eTest,
 TEST_P(JournalFaultE2eTest, LeavesTwdataDatAndTheJournalAsTheyWere) {
   const JournalFault& c = GetParam();
   if (!c.inject.empty()) RAMPARO_NEEDS_STRACE();
+  if (c.fakes_a_count && kTransferCountsAreChecked)
+    GTEST_SKIP() << "AddressSanitizer takes the faked count for bytes moved";
   const universe::Bytes before =
       c.cut_short ? CutInsideSector106() : universe::MakeSampleUniverse(19);
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
@@ -412,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
                      false, 57,
                      "ramparo: cannot append to the journal /.*/changes\\.log: "
                      "the write came up short, as on a full medium; nothing "
-                     "was written\n"},
+                     "was written\n",
+                     false, false, true},
         JournalFault{"AppendFailsBeforeALengtheningWrite",
                      {"pwrite64:error=ENOSPC"}, false, 61,
                      "ramparo: cannot append to the journal /.*/changes\\.log: "
@@ -614,7 +619,7 @@ TEST_F(JournalE2eTest, ADryRunMakesNoJournalAndAppendsToNone) {
 }
 
 TEST_F(JournalE2eTest, ALineTooLongIsDamageAndIsNeverHeld) {
-  if (kReadCountsAreChecked)
+  if (kTransferCountsAreChecked)
     GTEST_SKIP() << "AddressSanitizer's shadow memory needs more room";
   ASSERT_TRUE(universe::WriteFile(DataPath().string(),
                                   universe::MakeSampleUniverse(19)));

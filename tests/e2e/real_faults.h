@@ -37,18 +37,19 @@ inline constexpr bool kTestsRequired = RAMPARO_TESTS_REQUIRED != 0;
     }                                                                    \
   } while (false)
 
-/// AddressSanitizer takes the count a read gives back for the bytes the
-/// kernel wrote: a count faked above the buffer's size reads as an overflow.
+/// AddressSanitizer takes the count a read or a write gives back for the
+/// bytes the kernel moved: a count faked above the buffer's size reads as
+/// an overflow.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kReadCountsAreChecked = true;
+inline constexpr bool kTransferCountsAreChecked = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr bool kReadCountsAreChecked = true;
+inline constexpr bool kTransferCountsAreChecked = true;
 #else
-inline constexpr bool kReadCountsAreChecked = false;
+inline constexpr bool kTransferCountsAreChecked = false;
 #endif
 #else
-inline constexpr bool kReadCountsAreChecked = false;
+inline constexpr bool kTransferCountsAreChecked = false;
 #endif
 
 /// strace in front of the tool with `options`, its own output to

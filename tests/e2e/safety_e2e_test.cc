@@ -101,8 +101,8 @@ struct SafetyCase {
   /// The run's one write, as a pattern of strace's line, where it is
   /// checked.
   const char* write = nullptr;
-  /// The injection gives back a read count above the one asked for.
-  bool fakes_a_read_count = false;
+  /// The injection gives back a count above the one asked for.
+  bool fakes_a_count = false;
 };
 
 /// The write of the 16 bytes from FighterCount to FighterMode.
@@ -167,14 +167,14 @@ const SafetyCase kSafetyCases[] = {
      "ramparo: cannot write sector 551's record in /.*/twdata\\.dat: the "
      "write came up short, as on a full medium; sector 551's record was put "
      "back as it was\n",
-     true},
+     true, nullptr, true},
     // One byte of the fields went: it goes back too.
     {"WriteTakesOneByte", Whole, Inject("pwrite64:retval=1:when=1", true), 61,
      "Disk full", After::kUnchanged,
      "ramparo: cannot write sector 551's record in /.*/twdata\\.dat: the "
      "write came up short, as on a full medium; sector 551's record was put "
      "back as it was\n",
-     true},
+     true, nullptr, true},
     // A file system that cannot flush the file: the write stands.
     {"FlushNotSupported", Whole, Inject("fdatasync:error=EINVAL"), 0, nullptr,
      After::kPlaced, "", true, kWriteFields},
@@ -261,8 +261,8 @@ class SafetyE2eTest : public ScratchRunE2eTest,
 TEST_P(SafetyE2eTest, LeavesTheFileAsTheExitStatusSays) {
   const SafetyCase& c = GetParam();
   RAMPARO_NEEDS_STRACE();
-  if (c.fakes_a_read_count && kReadCountsAreChecked)
-    GTEST_SKIP() << "AddressSanitizer takes the faked count for bytes read";
+  if (c.fakes_a_count && kTransferCountsAreChecked)
+    GTEST_SKIP() << "AddressSanitizer takes the faked count for bytes moved";
   const universe::Bytes before = c.make();
   ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
   const std::string log = (output_.path() / "calls.strace").string();
