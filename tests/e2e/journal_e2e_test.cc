@@ -160,6 +160,7 @@ struct UndoRow {
   const char* result;  ///< the JSON's and the journal line's
   const char* dry_result;
   const char* message;  ///< "{s}" is the sector
+  const char* dry_message;  ///< the dry run's, the same way
   /// Whether standard error tells the message too ("ramparo: sector ...",
   /// with no full stop at its end).
   bool told_on_stderr;
@@ -192,8 +193,21 @@ TEST_P(UndoTableE2eTest, TheRecordDecidesAndEveryOutcomeSettlesTheLine) {
       ChangeLine(2, FilePath(), c.sector, 31617, kBefore, kAfter);
   ASSERT_TRUE(universe::WriteFile(
       JournalPath().string(), universe::Bytes(journal.begin(), journal.end())));
-  std::string message = c.message;
-  message.replace(message.find("{s}"), 3, std::to_string(c.sector));
+  const auto filled = [&c](std::string text) {
+    return text.replace(text.find("{s}"), 3, std::to_string(c.sector));
+  };
+  const std::string message = filled(c.message);
+  const std::string dry_message = filled(c.dry_message);
+  // Standard error's line for a sentence: "ramparo: sector ...", with no
+  // full stop at its end, or nothing.
+  const auto told_of = [&c](const std::string& sentence) {
+    if (!c.told_on_stderr) return std::string();
+    std::string line =
+        "ramparo: " + sentence.substr(0, sentence.size() - 1) + "\n";
+    line[9] = 's';
+    return line;
+  };
+  const std::string told = told_of(message);
 
   // A dry run decides the same, and writes and appends nothing.
   const ProcessResult dry = Run({"--undo", "--dry-run", "--json"});
@@ -208,9 +222,10 @@ TEST_P(UndoTableE2eTest, TheRecordDecidesAndEveryOutcomeSettlesTheLine) {
                                                     {"found", c.found},
                                                     {"expected", kAfter}};
   for (const auto& [key, fields] : weighed) {
-    const bool told = std::string(c.json_fields).find(key) != std::string::npos;
-    EXPECT_EQ(dry_object->Has(key), told) << key;
-    if (told) {
+    const bool named =
+        std::string(c.json_fields).find(key) != std::string::npos;
+    EXPECT_EQ(dry_object->Has(key), named) << key;
+    if (named) {
       const JsonValue& object = (*dry_object)[key];
       const Fields shown{static_cast<int>(object["fighters"].number),
                          static_cast<int>(object["owner"].number),
@@ -218,17 +233,17 @@ TEST_P(UndoTableE2eTest, TheRecordDecidesAndEveryOutcomeSettlesTheLine) {
       EXPECT_EQ(FieldsText(shown), FieldsText(fields)) << key;
     }
   }
+  EXPECT_EQ(dry.stderr_bytes, told_of(dry_message));
+  const ProcessResult dry_plain = Run({"--undo", "--dry-run"});
+  EXPECT_EQ(dry_plain.status, ExitStatus::Exited(c.status));
+  EXPECT_EQ(dry_plain.stdout_bytes, dry_message + "\r\n");
+  EXPECT_EQ(dry_plain.stderr_bytes, told_of(dry_message));
   EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()), data), "");
   EXPECT_EQ(ReadText(JournalPath()), journal);
 
   const ProcessResult result = Run({"--undo"});
   EXPECT_EQ(result.status, ExitStatus::Exited(c.status)) << result.stderr_bytes;
   EXPECT_EQ(result.stdout_bytes, message + "\r\n");
-  std::string told;
-  if (c.told_on_stderr) {
-    told = "ramparo: " + message.substr(0, message.size() - 1) + "\n";
-    told[9] = 's';
-  }
   EXPECT_EQ(result.stderr_bytes, told);
   const universe::Bytes after = universe::ReadFile(DataPath().string());
   EXPECT_EQ(FieldsOf(after, c.sector), c.put_back ? kBefore : c.found);
@@ -274,9 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UndoRow{"AsTheRunLeftIt", 106, kAfter, 0, "undone", "would-undo",
                 "Sector {s}: fighters, owner and mode put back to 0, 0, 0.",
+                "Sector {s}: fighters, owner and mode would be put back to "
+                "0, 0, 0.",
                 false, true, "before,after"},
         UndoRow{"AsBeforeTheRun", 106, kBefore, 0, "already-as-before",
                 "already-as-before",
+                "Sector {s} already holds what it held before that run "
+                "(fighters 0, owner 0, mode 0); nothing was written.",
                 "Sector {s} already holds what it held before that run "
                 "(fighters 0, owner 0, mode 0); nothing was written.",
                 false, false, "found"},
@@ -287,6 +306,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Sector {s}'s record was found torn, some of its fields as "
                 "before that run and some as after it; fighters, owner and "
                 "mode put back to 0, 0, 0.",
+                "Sector {s}'s record was found torn, some of its fields as "
+                "before that run and some as after it; fighters, owner and "
+                "mode would be put back to 0, 0, 0.",
                 false, true, "before,after"},
         UndoRow{"ChangedSince", 106, Fields{7, -32768, 1}, 1, "not-undone",
                 "not-undone",
@@ -294,6 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "7, owner -32768, mode 1; "
                 "expected 214, -32768, 1); nothing was undone. The next "
                 "--undo goes on to the change before it.",
+                "Sector {s} has changed since that run (found fighters "
+                "7, owner -32768, mode 1; "
+                "expected 214, -32768, 1); an undo would leave it as it is.",
                 true, false, "expected,found"},
         // Each field that is neither as before nor as after the run tells
         // a change since, not a tear.
@@ -303,6 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "214, owner 5, mode 1; "
                 "expected 214, -32768, 1); nothing was undone. The next "
                 "--undo goes on to the change before it.",
+                "Sector {s} has changed since that run (found fighters "
+                "214, owner 5, mode 1; "
+                "expected 214, -32768, 1); an undo would leave it as it is.",
                 true, false, "expected,found"},
         UndoRow{"ModeChangedSince", 106, Fields{214, -32768, 3}, 1,
                 "not-undone", "not-undone",
@@ -310,6 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "214, owner -32768, mode 3; "
                 "expected 214, -32768, 1); nothing was undone. The next "
                 "--undo goes on to the change before it.",
+                "Sector {s} has changed since that run (found fighters "
+                "214, owner -32768, mode 3; "
+                "expected 214, -32768, 1); an undo would leave it as it is.",
                 true, false, "expected,found"}),
     [](const ::testing::TestParamInfo<UndoRow>& param_info) {
       return std::string(param_info.param.name);

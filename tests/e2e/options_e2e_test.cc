@@ -660,6 +660,11 @@ const Slip kSlips[] = {
     {"LowerCaseDashCAfterTheLimit", {"/F250", "-c/srv/tw/game"}, 0,
      FileAfter::kPlaced, kMidnightCount,
      {"ignored after the limit: '-c/srv/tw/game'", kNotOption}, ""},
+    {"LoneLowerCaseDashCAfterTheLimit", {"/F250", "-c", "/tmp"}, 0,
+     FileAfter::kPlaced, kMidnightCount,
+     {"ignored after the limit: '-c /tmp'",
+      "'-c' is not an option: did you mean -C?"},
+     ""},
     {"LowerCaseDashCBeforeTheLimit", {"-c/srv/tw/game", "/F250"}, 0,
      FileAfter::kPlaced, 0,
      {"the limit '-c/srv/tw/game' does not begin with /F; read from its third "

@@ -98,6 +98,8 @@ const Reply kReplies[] = {
      kNoPort},
     {"NoPortAnywhereSurveyed", Data::kNoPort, {"--survey"}, false, 1, false,
      {kNoPort}, kNoPort},
+    {"NoPortAnywhereSurveyedWithAList", Data::kNoPort,
+     {"--survey", "--exclude=1-10"}, false, 1, false, {kNoPort}, kNoPort},
     // The ports it did not read may be there.
     {"NoPortOutsideTheExcludedSectors", Data::kKnown,
      {"--exclude=100-800", "/F250"}, false, 1, false,

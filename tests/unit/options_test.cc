@@ -354,6 +354,8 @@ const OptionsCase kCases[] = {
     // Blanks around the items and the ends of a range are the list's own.
     {"ExcludeBlankAfterAComma", {"--exclude=1-10, 500", "/F250"}, "",
      Choosing(Sectors(1, 10, {500}), {}, {}, {"/F250"})},
+    {"ExcludeTabAfterAComma", {"--exclude=1-10,\t500", "/F250"}, "",
+     Choosing(Sectors(1, 10, {500}), {}, {}, {"/F250"})},
     {"ExcludeBlanksInARange", {"--exclude= 1 - 10 ", "/F250"}, "",
      Choosing(Sectors(1, 10), {}, {}, {"/F250"})},
     {"ExcludeBlankInsideANumber", {"--exclude=1 0", "/F250"},
