@@ -431,7 +431,7 @@ h30-sticky-others-folder-follows-own    src/platform/link_rule.cc              i
 h30-procfs-not-a-kernel-file-system     src/platform/file_system-posix.cc      case PROC_SUPER_MAGIC:⏎    case SYSFS_MAGIC: ==> case SYSFS_MAGIC:
 h30-birth-time-whole-seconds            src/platform/file_system-posix.cc      static_cast<uint64_t>(extended.stx_btime.tv_sec) * 1000000000u +⏎        extended.stx_btime.tv_nsec; ==> static_cast<uint64_t>(extended.stx_btime.tv_sec) * 1000000000u;
 h30-hard-links-not-counted              src/platform/file_system-posix.cc      status.st_nlink = extended.stx_nlink; ==> status.st_nlink = 1;
-h30-case-lookup-case-sensitive          src/platform/file_system-posix.cc      if (strcasecmp(entry->d_name, name.c_str()) == 0) ==> if (strcmp(entry->d_name, name.c_str()) == 0)
+h30-case-lookup-case-sensitive          src/platform/file_system-posix.cc      if (strcasecmp(entry->d_name, name.c_str()) == 0) ==> if (name == entry->d_name)
 h30-null-streams-opened-for-reading     src/platform/standard_streams-posix.cc const int flags = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY; ==> const int flags = O_RDONLY;
 h30-stderr-left-closed                  src/platform/standard_streams-posix.cc for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) { ==> for (int fd = STDIN_FILENO; fd < STDERR_FILENO; ++fd) {
 h30-two-hard-links-trusted              src/platform/link_rule.cc              if (file.links <= 1 || folder.OnlyUsAndRoot()) return true; ==> if (file.links <= 2 || folder.OnlyUsAndRoot()) return true;
@@ -442,7 +442,7 @@ h30-before-with-one-fighter-taken       src/tool/journal/journal_format.cc     i
 h30-key-twice-in-an-object-unplaced     src/tool/journal/journal_format.cc     members->repeated_key = std::move(repeated);⏎        members->repeated_in = object; ==> members->repeated_key = std::move(repeated);
 h30-seen-keys-not-kept                  src/tool/journal/journal_format.cc     seen.emplace_back(key);⏎  return false; ==> return false;
 h30-journal-case-refused-in-other-folder src/tool/journal/journal.cc           folder.identity == *data.folder) ==> folder.identity != *data.folder)
-h30-line-number-read-failure-ignored    src/tool/journal/journal.cc            if (!status.ok()) Fail(status, FileStep::kRead, places::kJournalRead);⏎    if (!more) return after + 1; ==> if (!more) return after + 1;
+h30-line-number-read-failure-ignored    src/tool/journal/journal.cc            if (!status.ok()) Fail(status, FileStep::kRead, places::kJournalRead);⏎    if (!more) return after + 1; ==> if (!status.ok() && false) Fail(status, FileStep::kRead, places::kJournalRead);⏎    if (!more) return after + 1;
 h30-journal-no-locks-names-the-file     src/tool/journal/journal.cc            cause.reason = NoRecordLocksReason(SplitPath(full_path_).folder); ==> cause.reason = NoRecordLocksReason(full_path_);
 h30-json-line-kept-and-left-swapped     src/tool/report/report.cc              json.AddNumber(aftermath.line_left.kept ? "journal_line_kept" ==> json.AddNumber(!aftermath.line_left.kept ? "journal_line_kept"
 h30-json-unflushed-put-back-not-failed  src/tool/report/report.cc              if (aftermath.change == ChangeFate::kNotPutBack)⏎    json.AddBool("put_back_failed", true); ==> if (aftermath.change == ChangeFate::kNotPutBack && !aftermath.put_back_unflushed)⏎    json.AddBool("put_back_failed", true);
