@@ -420,6 +420,37 @@ h33-undo-dry-steps-all-sectors-overlaid src/tool/journal/undo.cc             if 
 h33-undo-failed-steps-json-empty      src/tool/report/report.cc              .AddObjects("steps", StepsJson(*steps, outcome)); ==> .AddObjects("steps", std::vector<JsonObject>{});
 h33-undo-all-held-whole               src/tool/journal/waiting_settlements.h if (held_.size() < kHeldSettlements || !numbered) { ==> if (true) {
 h33-bits-same-line-twice-taken        src/tool/journal/waiting_settlements.h } else if (settlement.undoes <= top_ || ==> } else if (settlement.undoes < top_ ||
+# A fresh reviewer's breaks of what steers a run
+h30-walk-link-target-rooted-inverted    src/platform/file_system-posix.cc      if (target.front() == '/') { ==> if (target.front() != '/') {
+h30-walk-not-a-folder-not-read-as-link  src/platform/file_system-posix.cc      if (error != ELOOP && error != ENOTDIR) return OsErrorStatus(error); ==> if (error != ELOOP) return OsErrorStatus(error);
+h30-walk-kernel-loop-taken-as-failure   src/platform/file_system-posix.cc      return error == ELOOP || error == ENOSYS ==> return error == ENOSYS
+h30-walk-absolute-from-here             src/platform/file_system-posix.cc      if (path.front() == '/') {⏎      IoStatus status = Root(folder); ==> if (false) {⏎      IoStatus status = Root(folder);
+h30-refusal-after-a-hop-at-the-name     src/platform/file_system-posix.cc      !to_a_folder && hops_ == 0}; ==> !to_a_folder};
+h30-refusal-names-the-folder-not-link   src/platform/file_system-posix.cc      where.empty() ? "" : JoinPath(where, name), ==> where.empty() ? "" : where,
+h30-sticky-others-folder-follows-own    src/platform/link_rule.cc              if (folder.sticky && !folder.other_owner) return LinkRule::kFollowOwnLinks; ==> if (folder.sticky) return LinkRule::kFollowOwnLinks;
+h30-procfs-not-a-kernel-file-system     src/platform/file_system-posix.cc      case PROC_SUPER_MAGIC:⏎    case SYSFS_MAGIC: ==> case SYSFS_MAGIC:
+h30-birth-time-whole-seconds            src/platform/file_system-posix.cc      static_cast<uint64_t>(extended.stx_btime.tv_sec) * 1000000000u +⏎        extended.stx_btime.tv_nsec; ==> static_cast<uint64_t>(extended.stx_btime.tv_sec) * 1000000000u;
+h30-hard-links-not-counted              src/platform/file_system-posix.cc      status.st_nlink = extended.stx_nlink; ==> status.st_nlink = 1;
+h30-case-lookup-case-sensitive          src/platform/file_system-posix.cc      if (strcasecmp(entry->d_name, name.c_str()) == 0) ==> if (name == entry->d_name)
+h30-null-streams-opened-for-reading     src/platform/standard_streams-posix.cc const int flags = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY; ==> const int flags = O_RDONLY;
+h30-stderr-left-closed                  src/platform/standard_streams-posix.cc for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) { ==> for (int fd = STDIN_FILENO; fd < STDERR_FILENO; ++fd) {
+h30-two-hard-links-trusted              src/platform/link_rule.cc              if (file.links <= 1 || folder.OnlyUsAndRoot()) return true; ==> if (file.links <= 2 || folder.OnlyUsAndRoot()) return true;
+h30-hard-link-count-told-one-less       src/platform/link_rule.cc              return "has " + std::to_string(links) + ==> return "has " + std::to_string(links - 1) +
+h30-link-cause-at-the-name-as-a-hop     src/tool/trust.cc                      if (refused.link.empty() || refused.at_the_name) { ==> if (refused.link.empty()) {
+h30-identity-match-ignores-birth        src/tool/journal/change_search.h       return file == path || (!identity.empty() && id == identity); ==> return file == path || (!identity.empty() && id.starts_with(identity.substr(0, identity.rfind(':'))));
+h30-before-with-one-fighter-taken       src/tool/journal/journal_format.cc     if (!entry->settles() && entry->before.fighters != 0) ==> if (!entry->settles() && entry->before.fighters > 1)
+h30-key-twice-in-an-object-unplaced     src/tool/journal/journal_format.cc     members->repeated_key = std::move(repeated);⏎        members->repeated_in = object; ==> members->repeated_key = std::move(repeated);
+h30-seen-keys-not-kept                  src/tool/journal/journal_format.cc     seen.emplace_back(key);⏎  return false; ==> return false;
+h30-journal-case-refused-in-other-folder src/tool/journal/journal.cc           folder.identity == *data.folder) ==> folder.identity != *data.folder)
+h30-line-number-read-failure-ignored    src/tool/journal/journal.cc            if (!status.ok()) Fail(status, FileStep::kRead, places::kJournalRead);⏎    if (!more) return after + 1; ==> if (!status.ok() && false) Fail(status, FileStep::kRead, places::kJournalRead);⏎    if (!more) return after + 1;
+h30-journal-no-locks-names-the-file     src/tool/journal/journal.cc            cause.reason = NoRecordLocksReason(SplitPath(full_path_).folder); ==> cause.reason = NoRecordLocksReason(full_path_);
+h30-json-line-kept-and-left-swapped     src/tool/report/report.cc              json.AddNumber(aftermath.line_left.kept ? "journal_line_kept" ==> json.AddNumber(!aftermath.line_left.kept ? "journal_line_kept"
+h30-json-unflushed-put-back-not-failed  src/tool/report/report.cc              if (aftermath.change == ChangeFate::kNotPutBack)⏎    json.AddBool("put_back_failed", true); ==> if (aftermath.change == ChangeFate::kNotPutBack && !aftermath.put_back_unflushed)⏎    json.AddBool("put_back_failed", true);
+h30-no-locks-errno-name-dropped         src/tool/report/report.cc              (cause.os_error ? " (" + cause.os_error->name + ")" : std::string()); ==> (false ? " (" + cause.os_error->name + ")" : std::string());
+h30-put-back-flush-error-untold         src/tool/report/report.cc              ? ": " + OsErrorText(*aftermath.put_back_flush_error) ==> ? std::string()
+h30-unflushed-put-back-record-unread    src/tool/record/record_write_back.cc   if (!back) aftermath.record_now = RecordNow(); ==> if (!back && !put_back.flush_failed) aftermath.record_now = RecordNow();
+h30-lock-einval-not-no-locks            src/platform/os_error_faults-posix.cc  ErrnoFault{EINVAL, OsCall::kLock, IoFault::kNotSupported}, ==> ErrnoFault{EINVAL, OsCall::kLock, IoFault::kOther},
+h30-case-names-listed-unjoined          src/tool/record/sector_file.cc         if (i > 0) listed += i + 1 == names.size() ? " and " : ", "; ==> if (i > 1) listed += i + 1 == names.size() ? " and " : ", ";
 TABLE
 }
 
