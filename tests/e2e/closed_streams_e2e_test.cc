@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/expected_output.h"
@@ -116,8 +117,14 @@ TEST_P(ClosedStreamsE2eTest, AnUndoBesideALockedRecordWritesNoMessageIntoAFile) 
 
 TEST_P(ClosedStreamsE2eTest, AWholeRunChangesOnlyItsRecord) {
   const universe::Bytes before = universe::ReadFile(DataPath().string());
-  const ProcessResult result = RunClosed({"/F250"});
+  const ProcessResult result = RunClosed({"--json", "/F250"});
   EXPECT_EQ(result.status, ExitStatus::Exited(0)) << result.stderr_bytes;
+  // A closed output went to the null device, which takes every byte: the
+  // run reports as if its output went nowhere, and no JSON was lost.
+  if (std::string_view(GetParam().closing).find("2>&-") ==
+      std::string_view::npos) {
+    EXPECT_EQ(result.stderr_bytes, "");
+  }
   EXPECT_EQ(Differences(universe::ReadFile(DataPath().string()),
                         Placed(before, kSector, kNoonCount)),
             "");
