@@ -2,7 +2,7 @@
 // place after "at address" as area:place, both in hexadecimal. A number
 // names one place for good: the number of a place that goes away stays
 // unused, and new places take new numbers. The run-time's areas
-// are 0001 to 000F; the tool's own start at 0010 (src/tool/report/fail_places.h).
+// are 0001 to 000F; the tool's own start at 0010.
 #ifndef RAMPARO_RUNTIME_FAIL_PLACES_H_
 #define RAMPARO_RUNTIME_FAIL_PLACES_H_
 

@@ -8,7 +8,8 @@ std::optional<int> ParseWholeNumber(std::string_view text, int lowest,
                                     int highest) {
   const bool negative = !text.empty() && text[0] == '-' && lowest < 0;
   if (negative) text.remove_prefix(1);
-  if (text.empty() || text.size() > 6) return std::nullopt;
+  // Nine digits at most: the value stays well within 64 bits.
+  if (text.empty() || text.size() > 9) return std::nullopt;
   int64_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;

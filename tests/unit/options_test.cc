@@ -214,7 +214,7 @@ const OptionsCase kCases[] = {
      {"--version"},
      "",
      With([](RunOptions& o) { o.version = true; }, {})},
-    // The help forms of DOS and Windows, alone.
+    // The help forms /?, -?, /h, -h, /help and -help, alone.
     {"SlashQuestion",
      {"/?"},
      "",

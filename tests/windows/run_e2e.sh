@@ -169,7 +169,7 @@ line_before() {
     sed -n "s/.*\"before\":{\"fighters\":$n,\"owner\":$n,\"mode\":$n}.*/\\1, \\2, \\3/p"
 }
 
-# Lines, each ended with CR LF as on the DOS screen, into the variable $1.
+# Lines, each ended with CR LF, the classic bytes, into the variable $1.
 crlf() { printf -v "$1" '%s\r\n' "${@:2}"; }
 
 # The report line of a failure: message, module name and a location, as a

@@ -72,7 +72,7 @@ const OptionRow* SingleDashLongName(std::string_view argument) {
   return FindIgnoringCase(name.substr(0, name.find('=')));
 }
 
-/// The help forms of DOS and Windows, in any letter case.
+/// The help forms /?, -?, /h, -h, /help and -help, in any letter case.
 bool IsHelpForm(std::string_view argument) {
   std::string lower(argument);
   for (char& c : lower)

@@ -131,7 +131,9 @@ void List(const Listing& listing, History& history) {
     Settlement settled = settlements.Pop();
     if (settled.offset < 0) {
       const std::optional<Settlement> found = bit_lines.Find(settled.undoes);
-      if (found) settled = *found;
+      // The line that settles it is not to be found again: no pairing.
+      if (!found) FailDamaged(listing, settled.undoes, kNamesNoChange);
+      settled = *found;
     }
     if ((settled.offset >= 0 && settled.sector != entry.sector) ||
         (entry.format == JournalFormat::kNumbered &&

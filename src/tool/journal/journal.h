@@ -2,8 +2,8 @@
 // end, the search for a change, and the undo with its table of states.
 //
 // The journal of the changes (--journal=FILE): one line a change, each a
-// JSON object (tool/journal/journal_format.h), appended under a lock on the whole
-// file and flushed, so that a run can be undone and a night's runs read
+// JSON object (tool/journal/journal_format.h), appended under a lock on
+// the whole file and flushed, so that a run can be undone and a night's runs read
 // back. Where a line goes beside its change is the write-back's rules 1, 6,
 // 7 and 8 (tool/record/record_write_back.h).
 #ifndef RAMPARO_TOOL_JOURNAL_JOURNAL_H_

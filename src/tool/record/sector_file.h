@@ -2,8 +2,9 @@
 // write-back, the survey and the set of sectors --exclude keeps out.
 //
 // twdata.dat: finding and opening it, reading its sector records, and
-// claiming one under its lock for the write-back (tool/record/record_write_back.h),
-// which leaves the file as it was on any failure.
+// claiming one under its lock for the write-back
+// (tool/record/record_write_back.h), which leaves the file as it was on
+// any failure.
 #ifndef RAMPARO_TOOL_RECORD_SECTOR_FILE_H_
 #define RAMPARO_TOOL_RECORD_SECTOR_FILE_H_
 

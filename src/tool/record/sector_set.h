@@ -1,6 +1,6 @@
 // A set of sector numbers, as --exclude names them: "1-10,42,990-1000".
-#ifndef RAMPARO_TOOL_SECTOR_LIST_H_
-#define RAMPARO_TOOL_SECTOR_LIST_H_
+#ifndef RAMPARO_TOOL_RECORD_SECTOR_SET_H_
+#define RAMPARO_TOOL_RECORD_SECTOR_SET_H_
 
 #include <bitset>
 #include <optional>
@@ -38,4 +38,4 @@ std::optional<std::string> ParseSectorList(std::string_view list,
 
 }  // namespace ramparo
 
-#endif  // RAMPARO_TOOL_SECTOR_LIST_H_
+#endif  // RAMPARO_TOOL_RECORD_SECTOR_SET_H_

@@ -1,6 +1,6 @@
 // The words of the cause line for the failure places that have words of
-// their own, beside the places themselves (tool/report/fail_places.h): one table,
-// so that the report picks a phrase by looking it up, not by testing each
+// their own, beside the places themselves (tool/report/fail_places.h):
+// one table, so that the report picks a phrase by looking it up, not by testing each
 // place. A place without a row is told by its file step.
 #ifndef RAMPARO_TOOL_REPORT_FAIL_PHRASES_H_
 #define RAMPARO_TOOL_REPORT_FAIL_PHRASES_H_
