@@ -129,61 +129,74 @@ class CrashE2eTest : public E2eTest {
   ScratchDirectory output_;
 };
 
-/// A run killed at each of its calls, then an undo killed at each of its.
-TEST_F(CrashE2eTest, AKillAtAnyCallLeavesWhatTheNextUndoTakesBack) {
+/// A command killed at each of its calls: a run into an empty journal, a
+/// run that makes the journal, and an undo of a whole run's change.
+struct KillSweep {
+  const char* name;
+  std::vector<std::string> arguments;
+  /// The journal as the killed command finds it: none, empty, or with
+  /// the line of a whole run.
+  enum class Journal { kNone, kEmpty, kPlaced } journal;
+};
+
+void PrintTo(const KillSweep& c, std::ostream* out) { *out << c.name; }
+
+class KillSweepE2eTest : public CrashE2eTest,
+                         public ::testing::WithParamInterface<KillSweep> {};
+
+TEST_P(KillSweepE2eTest, AKillAtAnyCallLeavesWhatTheNextUndoTakesBack) {
   RAMPARO_NEEDS_STRACE();
+  const KillSweep& sweep = GetParam();
   const universe::Bytes before = OneCandidate();
   const Fields as_before = {0, 0, 0};
-  struct Sweep {
-    const char* name;
-    std::vector<std::string> arguments;
-    /// The journal as the killed command finds it: none, empty, or with
-    /// the line of a whole run.
-    enum class Journal { kNone, kEmpty, kPlaced } journal;
-  };
-  for (const Sweep& sweep : {Sweep{"run", {"/F250"}, Sweep::Journal::kEmpty},
-                             Sweep{"run", {"/F250"}, Sweep::Journal::kNone},
-                             Sweep{"undo", {"--undo"}, Sweep::Journal::kPlaced}}) {
-    const auto reset = [&] {
-      ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
-      fs::remove(JournalPath());
-      if (sweep.journal == Sweep::Journal::kEmpty) {
-        ASSERT_TRUE(universe::WriteFile(JournalPath().string(), {}));
-      }
-      if (sweep.journal == Sweep::Journal::kPlaced) {
-        ASSERT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
-      }
-    };
-    reset();
-    const std::vector<KillPoint> points = CallsOf(sweep.arguments);
-    ASSERT_GT(points.size(), 20u);
-    for (const KillPoint& point : points) {
-      SCOPED_TRACE(std::string(sweep.name) + " killed at " + point.call +
-                   " #" + std::to_string(point.nth) +
-                   (sweep.journal == Sweep::Journal::kNone
-                        ? ", making the journal"
-                        : ""));
-      reset();
-      const ProcessResult killed = RunRedirected(
-          Traced(sweep.arguments,
-                 {"-e", "inject=" + point.call + ":signal=SIGKILL:when=" +
-                            std::to_string(point.nth)}),
-          output_.path());
-      EXPECT_EQ(killed.status.kind, ExitStatus::Kind::kSignalled)
-          << killed.stderr_bytes;
-      // Whatever reached the record, the undo finds its line (a killed
-      // undo may have settled it already).
-      const ProcessResult undo = Plain({"--undo"});
-      EXPECT_TRUE(undo.status == ExitStatus::Exited(0) ||
-                  undo.status == ExitStatus::Exited(1))
-          << undo.stdout_bytes << undo.stderr_bytes;
-      EXPECT_EQ(FieldsOf(DataPath()), as_before) << undo.stdout_bytes;
-      // Settled: nothing is left, and a run works.
-      EXPECT_EQ(Plain({"--undo"}).status, ExitStatus::Exited(1));
-      EXPECT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
+  const auto reset = [&] {
+    ASSERT_TRUE(universe::WriteFile(DataPath().string(), before));
+    fs::remove(JournalPath());
+    if (sweep.journal == KillSweep::Journal::kEmpty) {
+      ASSERT_TRUE(universe::WriteFile(JournalPath().string(), {}));
     }
+    if (sweep.journal == KillSweep::Journal::kPlaced) {
+      ASSERT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
+    }
+  };
+  reset();
+  const std::vector<KillPoint> points = CallsOf(sweep.arguments);
+  ASSERT_GT(points.size(), 20u);
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE(std::string(sweep.name) + " killed at " + point.call + " #" +
+                 std::to_string(point.nth));
+    reset();
+    const ProcessResult killed = RunRedirected(
+        Traced(sweep.arguments,
+               {"-e", "inject=" + point.call + ":signal=SIGKILL:when=" +
+                          std::to_string(point.nth)}),
+        output_.path());
+    EXPECT_EQ(killed.status.kind, ExitStatus::Kind::kSignalled)
+        << killed.stderr_bytes;
+    // Whatever reached the record, the undo finds its line (a killed
+    // undo may have settled it already).
+    const ProcessResult undo = Plain({"--undo"});
+    EXPECT_TRUE(undo.status == ExitStatus::Exited(0) ||
+                undo.status == ExitStatus::Exited(1))
+        << undo.stdout_bytes << undo.stderr_bytes;
+    EXPECT_EQ(FieldsOf(DataPath()), as_before) << undo.stdout_bytes;
+    // Settled: nothing is left, and a run works.
+    EXPECT_EQ(Plain({"--undo"}).status, ExitStatus::Exited(1));
+    EXPECT_EQ(Plain({"/F250"}).status, ExitStatus::Exited(0));
   }
 }
+
+// One test a sweep, so that each has its own net and they run side by side.
+INSTANTIATE_TEST_SUITE_P(
+    Sweeps, KillSweepE2eTest,
+    ::testing::Values(
+        KillSweep{"RunIntoAnEmptyJournal", {"/F250"},
+                  KillSweep::Journal::kEmpty},
+        KillSweep{"RunMakingTheJournal", {"/F250"}, KillSweep::Journal::kNone},
+        KillSweep{"UndoOfAWholeRun", {"--undo"}, KillSweep::Journal::kPlaced}),
+    [](const ::testing::TestParamInfo<KillSweep>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 /// The headline promise, call by call: whichever single call on twdata.dat
 /// or the journal fails, a run that ends with any status but 0 leaves both
