@@ -105,8 +105,9 @@ TEST_P(StandardStreamsWin32Test, AMissingHandleIsNeverAFileTheToolOpens) {
             IoFault::kNone);
   FileHandle journal = 0;
   bool made = false;
+  FileStatus journal_folder;
   ASSERT_EQ(files->OpenForAppending(dir_.Utf8(L"changes.log"), true, &journal,
-                                    &made),
+                                    &made, &journal_folder),
             IoFault::kNone);
   EXPECT_NE(reinterpret_cast<HANDLE>(data), filled);
   EXPECT_NE(reinterpret_cast<HANDLE>(journal), filled);
