@@ -160,8 +160,10 @@ TEST_F(PlanningE2eTest, ALongListIsWrappedTo80Columns) {
     joined += (joined.empty() ? "" : " ") + line.substr(2);
   }
   std::string expected;
-  for (int sector = 98; sector <= 1000; sector += 2)
-    expected += (expected.empty() ? "" : ", ") + std::to_string(sector);
+  for (int sector = 98; sector <= 1000; sector += 2) {
+    if (!expected.empty()) expected += ", ";
+    expected += std::to_string(sector);
+  }
   EXPECT_EQ(joined, expected);
   // 452 items: the first line's 16, then 15 a line.
   EXPECT_EQ(lines, 31);

@@ -140,12 +140,6 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   return last[b.size()];
 }
 
-/// `text` padded with blanks to `width`.
-std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 /// The lines of `text`, cut at its line ends.
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -214,7 +208,11 @@ std::string OptionsHelp() {
                     std::string(row.forms_after));
     const std::vector<std::string_view> help = Lines(row.help);
     for (std::size_t i = 0; i < std::max(forms.size(), help.size()); ++i) {
-      text += "  " + Padded(i < forms.size() ? forms[i] : "", kColumn);
+      // The form, padded with blanks to the help's column.
+      text += "  ";
+      const std::size_t column = text.size() + kColumn;
+      if (i < forms.size()) text += forms[i];
+      if (text.size() < column) text.append(column - text.size(), ' ');
       if (i < help.size()) text += help[i];
       text += '\n';
     }
