@@ -532,9 +532,26 @@ test_limit_typed_for_cmd() {
   # The limit whole, % and all, in the cause.
   local cause="is:ramparo: the limit '1.5%' does not fit its type mark: % asks"
   cause+=$' for a whole number from -32768 to 32767; nothing was written\n'
+  # Wine's cmd now and then fails to start a program on a loaded machine
+  # ("ShellExecuteEx failed"), before the tool runs at all: such a try is
+  # made again, up to three times in all. The tool's own words never hold
+  # that phrase.
   typed() {  # WAY ARGUMENT STATUS OUT ERR: WAY is /c, typed or bat
+    local way=$1 argument=$2 try
+    for try in 1 2 3; do
+      try_typed "$way" "$argument"
+      grep -qs 'ShellExecuteEx failed' "$dir/cmd.log" "$dir/err" || break
+    done
+    if compare "$dir" "$3" "$4" "$5" same; then
+      pass "limit typed for cmd: $way $argument"
+    else
+      fail "limit typed for cmd: $way $argument" "${why[@]}" \
+        "$(cat "$dir/cmd.log" 2>/dev/null)"
+    fi
+  }
+  try_typed() {  # WAY ARGUMENT: one try; sets $status
     local way=$1 argument=$2
-    rm -f "$dir/out" "$dir/err"
+    rm -f "$dir/out" "$dir/err" "$dir/cmd.log"
     case $way in
       /c)
         (cd "$dir" && "$wine" cmd /c ramparo.exe --dry-run "$argument" \
@@ -548,12 +565,6 @@ test_limit_typed_for_cmd() {
         (cd "$dir" && "$wine" cmd /c run.bat </dev/null >out 2>err) ;;
     esac
     status=$?
-    if compare "$dir" "$3" "$4" "$5" same; then
-      pass "limit typed for cmd: $way $argument"
-    else
-      fail "limit typed for cmd: $way $argument" "${why[@]}" \
-        "$(cat "$dir/cmd.log" 2>/dev/null)"
-    fi
   }
   # ^& and "..." keep &H-9 whole; % is %% in a .bat only.
   typed /c    '/F^&H-9'  0 "$negative" "$plan_told"
@@ -791,9 +802,14 @@ test_journal_refused() {
     local name=$1 words=$2 dry
     shift 2
     for dry in "" --dry-run; do
-      rm -f "$dir/out" "$dir/err"
-      (cd "$dir" && "$wine" cmd /c ramparo.exe "$@" $dry '>out' '2>err' </dev/null)
-      status=$?
+      local try
+      for try in 1 2 3; do  # Wine's failures to start, as in the test above
+        rm -f "$dir/out" "$dir/err"
+        (cd "$dir" && "$wine" cmd /c ramparo.exe "$@" $dry '>out' '2>err' \
+           </dev/null >cmd.log 2>&1)
+        status=$?
+        grep -qs 'ShellExecuteEx failed' "$dir/cmd.log" || break
+      done
       if compare "$dir" 2 none \
            "is:ramparo: $words"$'\nTry \'ramparo --help\'.\n' same; then
         pass "$what: $name $dry"
