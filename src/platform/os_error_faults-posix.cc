@@ -2,7 +2,6 @@
 #include <string.h>
 
 #include <array>
-#include <string_view>
 
 #include "platform/os_error_faults.h"
 
@@ -68,9 +67,11 @@ const std::array kErrnoTable = {
     ErrnoFault{ESPIPE, OsCall::kAny, IoFault::kBadOffset},
 };
 
+/// The name is held in the entry, not pointed to: a table of pointers is
+/// one relocation an entry for the loader at every start.
 struct ErrnoName {
   int error;
-  std::string_view name;
+  char name[16];  // ENOTRECOVERABLE, the longest, and its end
 };
 
 #define RAMPARO_ERRNO(e) ErrnoName{e, #e}

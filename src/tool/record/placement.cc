@@ -73,8 +73,10 @@ struct Drawn {
 
 /// Draws sectors until one qualifies and is claimed into `record`, or
 /// every sector was drawn and none was. A draw in `excluded`, where there
-/// is one, is rejected unread.
-Drawn DrawSector(RandomState& random, const SectorSet* excluded,
+/// is one, is rejected unread. Out of line, so that the file system's open
+/// is inlined into this loop rather than called through its table:
+/// bench/README.md.
+[[gnu::noinline]] Drawn DrawSector(RandomState& random, const SectorSet* excluded,
                  SectorFile& file, Journal* journal, SectorRecord& record) {
   RejectedSectors rejected;
   bool port_seen = false;
