@@ -28,7 +28,7 @@ set -euo pipefail
 mutation_table() {
   cat <<'TABLE'
 # The unit tests' own.
-no87-with-json                        src/tool/run.cc                        if (!options.json) EchoNo87(platform); ==> EchoNo87(platform);
+no87-with-json                        src/tool/run.cc                        if (!options.json) EchoNo87(platform, device); ==> EchoNo87(platform, device);
 json-close-error-dropped              src/tool/report/report.cc                     AddCloseJson(placed.close_failure, json); ==> static_cast<void>(placed);
 undo-close-error-dropped              src/tool/report/report.cc                     json.AddObject("found", FieldsJson(undone.at.found));⏎  AddCloseJson(undone.close_failure, json); ==> json.AddObject("found", FieldsJson(undone.at.found));
 tied-ignores-mode                     src/tool/record/sector_record.h               return record.FighterMode() == 1 && ==> return
@@ -257,7 +257,15 @@ done-journal-line-dropped             src/tool/report/report.cc                 
 undone-journal-line-dropped           src/tool/report/report.cc                     json.AddNumber("journal_line", outcome.journal_line);⏎  if (undone.rule->puts_back) ==> static_cast<void>(json);⏎  if (undone.rule->puts_back)
 run-journal-line-not-taken            src/tool/run.cc                        if (journal) outcome.journal_line = journal->appended_line(); ==> static_cast<void>(journal);
 undo-journal-line-the-change          src/tool/run.cc                        outcome.journal_line = journal.appended_line();⏎  return outcome; ==> outcome.journal_line = journal.appended_line() - 1;⏎  return outcome;
-json-lost-not-told                    src/tool/report/report.cc                     if (const int32_t error = device.WriteStdout(OutcomeJson(outcome))) ==> if (const int32_t error = device.WriteStdout(OutcomeJson(outcome)); error < 0)
+output-lost-not-told                  src/tool/report/report.cc                     if (error == 0) return ExitStatusOf(outcome); ==> if (true) return ExitStatusOf(outcome);
+output-lost-error-not-first           src/tool/report/report.h                      if (first_error_ == 0) first_error_ = error; ==> first_error_ = error;
+output-lost-help-keeps-status         src/tool/report/report.cc                     if (!help && !std::holds_alternative<VersionShown>(outcome.kind)) ==> if (true)
+output-lost-version-keeps-status      src/tool/report/report.cc                     if (!help && !std::holds_alternative<VersionShown>(outcome.kind)) ==> if (!help)
+output-lost-json-version-as-text      src/tool/report/report.cc                     std::holds_alternative<VersionShown>(outcome.kind) && !target.json; ==> std::holds_alternative<VersionShown>(outcome.kind);
+output-lost-report-called-json        src/tool/report/report.cc                     : "the report"; ==> : "the JSON result";
+output-lost-no87-unwatched            src/tool/run.cc                        device.WriteStdout(line); ==> platform.console.WriteStdout(line);
+output-lost-help-not-told             src/tool/report/report.cc                     return TellLostOutput(outcome, target);⏎  } else if ==> return ExitStatusOf(outcome);⏎  } else if
+output-lost-failure-unwatched         src/tool/run.cc                        options.json ? static_cast<ConsoleDevice&>(silent) : device; ==> options.json ? static_cast<ConsoleDevice&>(silent) : real_platform.console;
 stdout-error-dropped                  src/platform/console_device-posix.cc   return whole ? 0 : error != 0 ? error : EIO; ==> return whole ? 0 : error * 0;
 stdout-error-named-eio                src/platform/console_device-posix.cc   return whole ? 0 : error != 0 ? error : EIO; ==> return whole ? 0 : EIO;
 short-file-border-one-late            src/tool/record/survey.cc                    size < static_cast<int64_t>(RecordOffset(1) + kRecordSize), ==> size <= static_cast<int64_t>(RecordOffset(1) + kRecordSize),

@@ -26,7 +26,7 @@ namespace {
 
 /// With NO87 set, its value (after leading blanks) comes first on
 /// standard output.
-void EchoNo87(Platform& platform) {
+void EchoNo87(Platform& platform, ConsoleDevice& device) {
   const char* value = platform.get_env("NO87");
   if (value == nullptr) return;
   std::string_view text(value);
@@ -34,7 +34,7 @@ void EchoNo87(Platform& platform) {
   if (start == std::string_view::npos) return;
   std::string line(text.substr(start));
   line += "\r\n";
-  platform.console.WriteStdout(line);
+  device.WriteStdout(line);
 }
 
 /// With --json the screen texts, the error report and the key wait make
@@ -178,13 +178,19 @@ Outcome HistoryRun(const RunOptions& options, Platform& platform,
 
 }  // namespace
 
-int RunRamparo(const std::vector<std::string>& arguments, Platform& platform) {
-  ConsoleDevice& device = platform.console;
+int RunRamparo(const std::vector<std::string>& arguments,
+               Platform& real_platform) {
+  // Every write to standard output goes through `device`, so that its loss
+  // is told.
+  WatchedStdout device(real_platform.console);
+  Platform platform{device, real_platform.files, real_platform.clock,
+                    real_platform.timer, real_platform.get_env};
   RunOptions options;
   const std::optional<std::string> mistake = ParseOptions(arguments, &options);
-  if (!options.json) EchoNo87(platform);
+  if (!options.json) EchoNo87(platform, device);
   SilentConsoleDevice silent;
-  ConsoleDevice& shown = options.json ? silent : device;
+  ConsoleDevice& shown =
+      options.json ? static_cast<ConsoleDevice&>(silent) : device;
   // The survey's and the undo's lines are plain text: no colours, not even
   // on a terminal.
   const ScreenStyle style =

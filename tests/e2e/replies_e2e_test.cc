@@ -62,8 +62,8 @@ struct Reply {
   Data data;
   /// "{journal}" stands for a journal kept outside the game's folder.
   std::vector<std::string> arguments;
-  /// Standard output is /dev/full, which takes no byte: only the --json
-  /// run is made.
+  /// Standard output is /dev/full, which takes no byte: the loss is told
+  /// last on standard error, of the report or of the JSON.
   bool output_lost;
   int status;
   /// Whether 106 got its 214 fighters; otherwise the file is as it was.
@@ -83,8 +83,8 @@ const std::string kTextTooShort =
     "the game's data file?";
 const std::string kNoPort = "no sector of twdata.dat has a port";
 const std::string kLost =
-    "the JSON result was lost: standard output could not be written: No "
-    "space left on device (ENOSPC)";
+    " was lost: standard output could not be written: No space left on "
+    "device (ENOSPC)";
 const std::string kNoLimit =
     "give a limit such as /F250, or --fighters=N with --sector=N";
 
@@ -119,15 +119,16 @@ const Reply kReplies[] = {
      {"drawn at 00:00:00.00: apply this plan with --clock=00:00:00.00"}, ""},
     {"DoneWithoutAJournal", Data::kKnown, {"/F250"}, false, 0, true, {}, ""},
     // Standard output that takes nothing: the exit status tells the file.
-    {"JsonLostOnADoneRun", Data::kKnown, {"/F250"}, true, 0, true, {kLost},
-     ""},
-    {"JsonLostOnAJournalledRun", Data::kKnown,
-     {"--journal={journal}", "/F250"}, true, 0, true, {kLost}, ""},
-    {"JsonLostWithNothingToPlace", Data::kNoPort, {"/F250"}, true, 1, false,
-     {kNoPort, kLost}, ""},
-    {"JsonLostWithNoLimit", Data::kKnown, {}, true, 2, false,
-     {kNoLimit, kLost}, ""},
-    {"JsonLostOnASurvey", Data::kKnown, {"--survey"}, true, 0, false, {kLost},
+    {"LostOnADoneRun", Data::kKnown, {"/F250"}, true, 0, true, {}, ""},
+    {"LostOnAJournalledRun", Data::kKnown, {"--journal={journal}", "/F250"},
+     true, 0, true, {}, ""},
+    {"LostWithNothingToPlace", Data::kNoPort, {"/F250"}, true, 1, false,
+     {kNoPort}, ""},
+    {"LostWithNoLimit", Data::kKnown, {}, true, 2, false, {kNoLimit}, ""},
+    {"LostOnASurvey", Data::kKnown, {"--survey"}, true, 0, false, {}, ""},
+    {"LostOnAFailedRun", Data::kKnown, {"--directory=missing", "/F250"}, true,
+     76, false,
+     {"cannot enter {scratch}/missing: No such file or directory (ENOENT)"},
      ""},
 };
 
@@ -177,18 +178,24 @@ class ReplyE2eTest : public E2eTest,
 TEST_P(ReplyE2eTest, TellsWhatTheRunKnewBesideItsResult) {
   const Reply& reply = GetParam();
   std::string told;
-  for (const std::string& line : reply.told) told += "ramparo: " + line + "\n";
-
-  if (!reply.output_lost) {
-    const ProcessResult plain = RunReply(reply, false);
-    EXPECT_EQ(plain.status, ExitStatus::Exited(reply.status));
-    EXPECT_EQ(plain.stderr_bytes, told);
-    ExpectFile(reply);
+  for (std::string line : reply.told) {
+    if (const std::size_t at = line.find("{scratch}"); at != std::string::npos)
+      line.replace(at, 9, fs::canonical(scratch_.path()).string());
+    told += "ramparo: " + line + "\n";
   }
+  const auto lost = [&](const char* what) {
+    return reply.output_lost ? "ramparo: the " + std::string(what) + kLost + "\n"
+                             : std::string();
+  };
+
+  const ProcessResult plain = RunReply(reply, false);
+  EXPECT_EQ(plain.status, ExitStatus::Exited(reply.status));
+  EXPECT_EQ(plain.stderr_bytes, told + lost("report"));
+  ExpectFile(reply);
 
   const ProcessResult json = RunReply(reply, true);
   EXPECT_EQ(json.status, ExitStatus::Exited(reply.status));
-  EXPECT_EQ(json.stderr_bytes, told);
+  EXPECT_EQ(json.stderr_bytes, told + lost("JSON result"));
   ExpectFile(reply);
   // The journal holds its line whatever became of the JSON.
   if (reply.placed && !reply.arguments.empty() &&
@@ -215,6 +222,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Reply>& param_info) {
       return std::string(param_info.param.name);
     });
+
+// The help and the version give nothing but their text: lost, they end
+// with the failed write's number, 61 ("Disk full") for a full disk.
+using LostTextE2eTest = E2eTest;
+
+TEST_F(LostTextE2eTest, TheHelpAndTheVersionLostEndWithTheWritesNumber) {
+  const std::pair<std::vector<std::string>, const char*> rows[] = {
+      {{"--help"}, "help"},
+      {{"--version"}, "version"},
+      {{"--json", "--help"}, "help"},  // the help stays text
+      {{"--json", "--version"}, "JSON result"},
+  };
+  for (const auto& [arguments, what] : rows) {
+    ProcessOptions options;
+    options.command = Ramparo(arguments);
+    options.stdout_file = "/dev/full";
+    const ProcessResult result = RunProcess(options);
+    EXPECT_EQ(result.status, ExitStatus::Exited(61)) << arguments.back();
+    EXPECT_EQ(result.stderr_bytes,
+              std::string("ramparo: the ") + what + kLost + "\n");
+  }
+  EXPECT_TRUE(scratch_.Entries().empty());
+}
 
 }  // namespace
 }  // namespace ramparo::e2e

@@ -454,7 +454,7 @@ TEST_F(PlacementTest, JsonReplacesTheScreenTextsAndTheKeyWait) {
   EXPECT_TRUE(console_.screen_bytes.empty());
 }
 
-TEST_F(PlacementTest, AJsonObjectLostToStandardOutputIsToldAndTheStatusStays) {
+TEST_F(PlacementTest, OutputLostToStandardOutputIsToldAndTheStatusStays) {
   // Whatever the OS calls error 5, its words are told.
   console_.stdout_error = 5;
   const OsErrorWords words = DescribeOsError(5);
@@ -476,12 +476,23 @@ TEST_F(PlacementTest, AJsonObjectLostToStandardOutputIsToldAndTheStatusStays) {
   EXPECT_THAT(console_.stderr_bytes, ::testing::EndsWith("\n" + lost));
   EXPECT_TRUE(data() == before);
 
-  // The screen's text is not the JSON: its loss is the classic run's.
+  // The screen's text is lost the same way, and told as the report.
   SetUp();
   files_.fault_hook = nullptr;
   console_.stderr_bytes.clear();
+  const std::string told = "standard output could not be written: " +
+                           words.text + " (" + words.name + ")\n";
   EXPECT_EQ(Run({"/F250"}), 0);
-  EXPECT_EQ(console_.stderr_bytes, "");
+  EXPECT_EQ(console_.stderr_bytes, "ramparo: the report was lost: " + told);
+  EXPECT_EQ(universe::GetField(data(), 106, kFighterCountOffset), 214);
+
+  // The help and the version give nothing else: their loss is a failure.
+  for (const std::string what : {"help", "version"}) {
+    console_.stderr_bytes.clear();
+    EXPECT_NE(Run({"--" + what}), 0) << what;
+    EXPECT_EQ(console_.stderr_bytes,
+              "ramparo: the " + what + " was lost: " + told);
+  }
 }
 
 TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldBesideTheResult) {

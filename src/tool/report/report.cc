@@ -9,6 +9,7 @@
 #include "runtime/program_end.h"
 #include "tool/report/fail_phrases.h"
 #include "tool/report/fail_places.h"
+#include "tool/report/file_error_codes.h"
 #include "tool/report/json_text.h"
 #include "tool/report/printable_name.h"
 #include "tool/report/sector_ranges.h"
@@ -971,6 +972,30 @@ const std::optional<RunTimeError>* CloseFailureOf(const Outcome& outcome) {
   return nullptr;
 }
 
+/// The exit status, once standard output's loss, where it lost anything,
+/// is told last on standard error. The status still tells what became of
+/// the file; the help and the version, whose text is all they give, end
+/// with the failed write's number instead.
+int TellLostOutput(const Outcome& outcome, const ReportTarget& target) {
+  const int32_t error = target.device.first_error();
+  if (error == 0) return ExitStatusOf(outcome);
+  const bool help = std::holds_alternative<HelpShown>(outcome.kind);
+  const bool version =
+      std::holds_alternative<VersionShown>(outcome.kind) && !target.json;
+  const char* lost = help      ? "the help"
+                     : version ? "the version"
+                     : target.json ? "the JSON result"
+                                   : "the report";
+  target.device.WriteStderr(std::string("ramparo: ") + lost +
+                            " was lost: standard output could not be "
+                            "written: " +
+                            OsErrorText(DescribeOsError(error)) + "\n");
+  if (!help && !std::holds_alternative<VersionShown>(outcome.kind))
+    return ExitStatusOf(outcome);
+  return ExitStatusFor(
+      ErrorCodeFor(OsErrorStatus(error).fault, FileStep::kWrite));
+}
+
 }  // namespace
 
 void AnnounceWait(ConsoleDevice& device, const LockSubject& subject,
@@ -1002,7 +1027,7 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
                        "\nTry 'ramparo --help'.\n");
   } else if (std::holds_alternative<HelpShown>(outcome.kind)) {
     device.WriteStdout(UsageText());
-    return ExitStatusOf(outcome);
+    return TellLostOutput(outcome, target);
   } else if (std::holds_alternative<VersionShown>(outcome.kind)) {
     if (!target.json) device.WriteStdout(VersionText());
   } else if (const auto* failed = std::get_if<Failed>(&outcome.kind)) {
@@ -1047,15 +1072,8 @@ int ReportOutcome(const Outcome& outcome, const ReportTarget& target) {
                            " then failed: " + Reason(*step.close_failure) +
                            "\n");
   }
-  if (target.json) {
-    // The exit status still tells what became of the file.
-    if (const int32_t error = device.WriteStdout(OutcomeJson(outcome)))
-      device.WriteStderr(
-          "ramparo: the JSON result was lost: standard output could not be "
-          "written: " +
-          OsErrorText(DescribeOsError(error)) + "\n");
-  }
-  return ExitStatusOf(outcome);
+  if (target.json) device.WriteStdout(OutcomeJson(outcome));
+  return TellLostOutput(outcome, target);
 }
 
 }  // namespace ramparo
