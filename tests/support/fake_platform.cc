@@ -6,7 +6,10 @@
 namespace ramparo {
 
 int32_t FakeConsoleDevice::WriteStdout(std::string_view bytes) {
-  if (stdout_error != 0) return stdout_error;
+  if (stdout_error != 0 && stdout_failures != 0) {
+    if (stdout_failures > 0) --stdout_failures;
+    return stdout_error;
+  }
   stdout_bytes += bytes;
   log += bytes;
   return 0;

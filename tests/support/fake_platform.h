@@ -38,6 +38,9 @@ class FakeConsoleDevice : public ConsoleDevice {
   /// What WriteStdout gives back: an OS error, for a standard output
   /// that cannot be written.
   int32_t stdout_error = 0;
+  /// How many writes to standard output fail with `stdout_error` before
+  /// the rest go out; -1 for all of them.
+  int stdout_failures = -1;
   int32_t WriteStdout(std::string_view bytes) override;
   void WriteStderr(std::string_view bytes) override;
   bool HasScreen() const override { return has_screen; }

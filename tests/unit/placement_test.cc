@@ -493,6 +493,16 @@ TEST_F(PlacementTest, OutputLostToStandardOutputIsToldAndTheStatusStays) {
     EXPECT_EQ(console_.stderr_bytes,
               "ramparo: the " + what + " was lost: " + told);
   }
+
+  // A loss is not forgotten when a later write goes out: NO87's echo lost,
+  // the report written after it.
+  SetUp();
+  console_.stderr_bytes.clear();
+  console_.stdout_failures = 1;
+  env_["NO87"] = "coprocessor off";
+  EXPECT_EQ(Run({"--survey"}), 0);
+  EXPECT_THAT(console_.stdout_bytes, ::testing::HasSubstr("with a port"));
+  EXPECT_EQ(console_.stderr_bytes, "ramparo: the report was lost: " + told);
 }
 
 TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldBesideTheResult) {
