@@ -263,7 +263,7 @@ output-lost-help-keeps-status         src/tool/report/report.cc                 
 output-lost-version-keeps-status      src/tool/report/report.cc                     if (!help && !std::holds_alternative<VersionShown>(outcome.kind)) ==> if (!help)
 output-lost-json-version-as-text      src/tool/report/report.cc                     std::holds_alternative<VersionShown>(outcome.kind) && !target.json; ==> std::holds_alternative<VersionShown>(outcome.kind);
 output-lost-report-called-json        src/tool/report/report.cc                     : "the report"; ==> : "the JSON result";
-output-lost-no87-unwatched            src/tool/run.cc                        device.WriteStdout(line); ==> static_cast<void>(device); platform.console.WriteStdout(line);
+output-lost-no87-unwatched            src/tool/run.cc                        if (!options.json) EchoNo87(platform, device); ==> if (!options.json) EchoNo87(real_platform, real_platform.console);
 output-lost-help-not-told             src/tool/report/report.cc                     return TellLostOutput(outcome, target);⏎  } else if ==> return ExitStatusOf(outcome);⏎  } else if
 output-lost-failure-unwatched         src/tool/run.cc                        options.json ? static_cast<ConsoleDevice&>(silent) : device; ==> options.json ? static_cast<ConsoleDevice&>(silent) : real_platform.console;
 stdout-error-dropped                  src/platform/console_device-posix.cc   return whole ? 0 : error != 0 ? error : EIO; ==> return whole ? 0 : error * 0;
