@@ -138,7 +138,7 @@ undo-stopped-by-another-files-damage  src/tool/journal/change_search.cc         
 undo-stopped-by-a-line-cut-short      src/tool/journal/change_search.cc              passed_over.push_back(line.offset);⏎      continue; ==> static_cast<void>(passed_over);⏎      read_line.kind = LineOfFile::Kind::kDamaged;⏎      return read_line;
 undo-settlement-unchecked             src/tool/journal/change_search.cc              if ((!known_by_bit && settled.sector != entry.sector) ||⏎        (entry.format == JournalFormat::kNumbered &&⏎         settled.undoes != entry.line)) { ==> if (false) {
 undo-long-line-read                   src/tool/journal/change_search.cc              if (line.too_long) { ==> if (false) {
-undo-damage-guessed-at                src/tool/journal/undo.cc                       if (search.damage) FailDamaged( ==> if (false) FailDamaged(
+undo-damage-guessed-at                src/tool/journal/undo.cc                       if (search.damage) FailJournalDamaged( ==> if (false) FailJournalDamaged(
 # README, "Options" and "Usage": no typo makes a silent change.
 single-dash-read-as-limit             src/tool/cli/options.cc                    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') ==> if (true)
 no-limit-word-dropped                 src/tool/report/report.cc                     if (refused != nullptr && !refused->no_limit.empty())⏎      device.WriteStderr( ==> if (false)⏎      device.WriteStderr(
@@ -153,7 +153,8 @@ others-link-followed-when-sticky      src/platform/file_system-posix.cc      (ru
 others-journal-trusted                src/tool/trust.cc                      if (journal.writers.OnlyUsAndRoot()) return std::nullopt; ==> return std::nullopt;
 journal-made-for-all-to-read          src/platform/file_system-posix.cc      flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600); ==> flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
 forged-fields-taken                   src/tool/journal/journal_format.cc             (entry->after.owner != OwnerForPort(entry->port) || entry->after.mode != 1)) ==> false)
-forged-port-taken                     src/tool/journal/undo.cc                       if (record.PortNumber() != change.port) { ==> if (false) {
+forged-port-taken                     src/tool/journal/change_search.cc              if (change.port == port_number) return std::nullopt; ==> return std::nullopt;
+port-mismatch-told-with-the-lines-port  src/tool/journal/change_search.cc          "'s PortNumber is " + std::to_string(port_number)}; ==> "'s PortNumber is " + std::to_string(change.port)};
 folder-link-followed-anywhere         src/platform/file_system-posix.cc      if (rule == LinkRule::kNoLink || ==> if ((rule == LinkRule::kNoLink && !to_a_folder) ||
 # The whole path, hard links, letter cases, kernel files, birth times.
 walk-lets-the-kernel-follow-links     src/platform/file_system-posix.cc      how.resolve = RESOLVE_NO_SYMLINKS; ==> how.resolve = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "tool/report/fail_places.h"
 #include "tool/report/file_error_codes.h"
@@ -37,6 +39,22 @@ void FailJournalRead(const Journal& journal, IoStatus status) {
   RaiseRunTimeError(
       ErrorCodeFor(status.fault, FileStep::kRead), places::kJournalRead,
       FileFailureCause(FileStep::kRead, journal.full_path(), status.os_error));
+}
+
+void FailJournalDamaged(const Journal& journal, JournalDamage damage,
+                        Progress& progress) {
+  progress.journal_damage = std::move(damage);
+  RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
+                    FileFailureCause(FileStep::kRead, journal.full_path()));
+}
+
+std::optional<JournalDamage> PortMismatch(const JournalEntry& change,
+                                          int16_t port_number) {
+  if (change.port == port_number) return std::nullopt;
+  return JournalDamage{change.line,
+                       "its \"port\" is " + std::to_string(change.port) +
+                           ", where sector " + std::to_string(change.sector) +
+                           "'s PortNumber is " + std::to_string(port_number)};
 }
 
 LineOfFile NextLineOfFile(Journal& journal, LinesFromTheEnd& lines,

@@ -13,6 +13,7 @@
 #include "tool/journal/journal.h"
 #include "tool/journal/journal_format.h"
 #include "tool/journal/waiting_settlements.h"
+#include "tool/report/outcome.h"
 
 namespace ramparo {
 
@@ -36,6 +37,18 @@ inline constexpr char kNamesNoChange[] =
 
 /// A failed read of the journal, raised with its cause.
 [[noreturn]] void FailJournalRead(const Journal& journal, IoStatus status);
+
+/// A damaged line stops an undo and a history alike: never guessed at,
+/// the sysop mends or moves it. `damage` goes into `progress` for the
+/// report.
+[[noreturn]] void FailJournalDamaged(const Journal& journal,
+                                     JournalDamage damage, Progress& progress);
+
+/// Where `change`'s port is not the one `port_number` its record holds, no
+/// run of the tool's wrote that line for this record: damage, as any
+/// other. The damage then, else nothing.
+std::optional<JournalDamage> PortMismatch(const JournalEntry& change,
+                                          int16_t port_number);
 
 /// The next line from the end that the undo and the history look at.
 struct LineOfFile {

@@ -24,10 +24,8 @@ struct Listing {
 /// Damage stops the listing, as it stops an undo.
 [[noreturn]] void FailDamaged(const Listing& listing, int line,
                               std::string problem) {
-  listing.progress.journal_damage = JournalDamage{line, std::move(problem)};
-  RaiseRunTimeError(
-      kPathFileAccessError, places::kJournalDamaged,
-      FileFailureCause(FileStep::kRead, listing.journal.full_path()));
+  FailJournalDamaged(listing.journal, JournalDamage{line, std::move(problem)},
+                     listing.progress);
 }
 
 /// A line's own number: the one it carries, or its place.
@@ -79,11 +77,11 @@ void JudgeNow(const Listing& listing, const JournalEntry& change,
               HistoryChange& listed) {
   SectorRecord record;
   listing.file.ReadSectorRecord(RecordPosition(change.sector), record);
-  if (record.PortNumber() != change.port)
-    FailDamaged(listing, listed.line,
-                "its \"port\" is " + std::to_string(change.port) +
-                    ", where sector " + std::to_string(change.sector) +
-                    "'s PortNumber is " + std::to_string(record.PortNumber()));
+  if (std::optional<JournalDamage> damage =
+          PortMismatch(change, record.PortNumber())) {
+    damage->line = listed.line;
+    FailJournalDamaged(listing.journal, std::move(*damage), listing.progress);
+  }
   listed.found = FighterFields::Of(record);
   listed.now = &UndoRuleFor(listed.found, change);
 }

@@ -11,15 +11,6 @@ namespace ramparo {
 
 namespace {
 
-/// A damaged line stops the undo: never guessed at, the sysop mends or
-/// moves it.
-[[noreturn]] void FailDamaged(const Journal& journal, JournalDamage damage,
-                              Progress& progress) {
-  progress.journal_damage = std::move(damage);
-  RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged,
-                    FileFailureCause(FileStep::kRead, journal.full_path()));
-}
-
 /// What an undo works with.
 struct UndoTools {
   SectorFile& file;
@@ -44,7 +35,7 @@ bool UndoOne(const UndoTools& tools, const JournalledFile& journalled,
   const ChangeSearch search = FindChangeToUndo(
       journal, journalled, rehearsed ? rehearsed->settled : kNoneSettled);
   outcome.passed_over = search.passed_over;
-  if (search.damage) FailDamaged(journal, *search.damage, progress);
+  if (search.damage) FailJournalDamaged(journal, *search.damage, progress);
   if (!search.change) {
     file.CloseSectorFile();
     return false;
@@ -57,18 +48,9 @@ bool UndoOne(const UndoTools& tools, const JournalledFile& journalled,
   const int32_t position = RecordPosition(change.sector);
   SectorRecord record;
   file.ClaimSectorRecord(position, record);
-  if (record.PortNumber() != change.port) {
-    // No run of the tool's wrote that line for this record: damage, as
-    // any other.
-    FailDamaged(journal,
-                JournalDamage{change.line,
-                              "its \"port\" is " + std::to_string(change.port) +
-                                  ", where sector " +
-                                  std::to_string(change.sector) +
-                                  "'s PortNumber is " +
-                                  std::to_string(record.PortNumber())},
-                progress);
-  }
+  if (std::optional<JournalDamage> damage =
+          PortMismatch(change, record.PortNumber()))
+    FailJournalDamaged(journal, std::move(*damage), progress);
   if (rehearsed) {
     // The record as the dry run's earlier steps would have left it.
     for (const auto& [sector, fields] : rehearsed->put_back) {
