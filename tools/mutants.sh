@@ -168,7 +168,7 @@ folder-owners-own-file-refused        src/platform/link_rule.cc              ret
 journal-hard-links-unchecked          src/tool/journal/journal.cc                    HardLinkReason(file_system_, file, folder)) ==> HardLinkReason(file_system_, FileStatus{}, folder))
 hard-links-judged-by-the-links-folder src/tool/record/sector_file.cc                file_system_.GetFolderStatus(directory_, name, &folder_); ==> file_system_.GetFolderStatus(directory_, "", &folder_);
 case-duplicates-taken                 src/tool/record/sector_file.cc                if (names.size() > 1) RefuseNamesInManyCases(names); ==> {}
-journal-in-another-case-taken         src/tool/journal/journal.cc                    data.folder && EqualIgnoringCase(given.name, kSectorFileName) && ==> data.folder && EqualIgnoringCase(given.name, kSectorFileName) && given.name == kSectorFileName &&
+journal-in-another-case-taken         src/tool/journal/journal.cc                    data.folder && EqualIgnoringAsciiCase(given.name, kSectorFileName) && ==> data.folder && EqualIgnoringAsciiCase(given.name, kSectorFileName) && given.name == kSectorFileName &&
 identity-lookup-name-lost             src/tool/record/sector_file.cc                .GetPathStatus(file_system_.FullPath(options_.directory, names[0]), ==> .GetPathStatus(file_system_.FullPath(options_.directory, ""),
 kernel-files-taken-as-regular         src/platform/file_system-posix.cc      if (file_status->regular && major(status.st_dev) == 0 && ==> if (false && major(status.st_dev) == 0 &&
 birth-time-dropped                    src/tool/journal/journal_format.cc             if (identity.birth != 0) text += ":" + std::to_string(identity.birth); ==> {}
@@ -235,7 +235,9 @@ fighters-again-replaces               src/tool/cli/options.cc                   
 same-value-again-refused              src/tool/cli/options.cc                    if (same) return std::nullopt; ==> if (same && false) return std::nullopt;
 value-again-told-as-the-second        src/tool/cli/options.cc                    PrintableName(*first) + ==> PrintableName(*first).substr(0, 0) + PrintableName(read.value) +
 near-miss-not-told                    src/tool/cli/options.cc                    if (meant != nullptr)⏎    text += ==> if (false)⏎    text +=
-near-miss-case-counted                src/tool/cli/option_table.cc               const std::string lower = Lower(name); ==> const std::string lower(name);
+near-miss-case-counted                src/tool/cli/option_table.cc               const std::string lower = AsciiLowered(name); ==> const std::string lower(name);
+ascii-lowered-misses-z                src/runtime/ascii_case.h                   if (c >= 'A' && c <= 'Z') c = ==> if (c >= 'A' && c < 'Z') c =
+ascii-case-equal-by-length-alone      src/runtime/ascii_case.h                   return a.size() == b.size() && AsciiLowered(a) == AsciiLowered(b); ==> return a.size() == b.size();
 near-miss-three-edits                 src/tool/cli/option_table.cc               std::size_t best = 3; ==> std::size_t best = 4;
 near-miss-one-edit                    src/tool/cli/option_table.cc               std::size_t best = 3; ==> std::size_t best = 2;
 conflicts-not-checked                 src/tool/cli/options.cc                    if (IsGiven(other, options)) return NotTogether(row.id, other); ==> if (false) return NotTogether(row.id, other);

@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "runtime/ascii_case.h"
+
 namespace ramparo {
 
 namespace {
@@ -108,17 +110,6 @@ constexpr bool RowsInTheOrderOfTheirIds() {
 }
 static_assert(RowsInTheOrderOfTheirIds());
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-/// `text` in lower case.
-std::string Lower(std::string_view text) {
-  std::string lower;
-  for (const char c : text) lower += Lower(c);
-  return lower;
-}
-
 /// The edits (insert, delete, replace, or two neighbours swapped) that
 /// make `a` into `b`: "wiat" is one from "wait", two from "list".
 std::size_t EditDistance(std::string_view a, std::string_view b) {
@@ -167,12 +158,12 @@ const OptionRow* FindOption(std::string_view name) {
 }
 
 const OptionRow* FindIgnoringCase(std::string_view name) {
-  return FindOption(Lower(name));
+  return FindOption(AsciiLowered(name));
 }
 
 const OptionRow* NearestOption(std::string_view name) {
   // Letter case is no edit; a hyphen left out is one.
-  const std::string lower = Lower(name);
+  const std::string lower = AsciiLowered(name);
   const OptionRow* nearest = nullptr;
   std::size_t best = 3;
   for (const OptionRow& row : kOptionRows) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "runtime/ascii_case.h"
 #include "runtime/whole_number.h"
 #include "tool/cli/option_table.h"
 #include "tool/journal/history.h"
@@ -74,9 +75,7 @@ const OptionRow* SingleDashLongName(std::string_view argument) {
 
 /// The help forms /?, -?, /h, -h, /help and -help, in any letter case.
 bool IsHelpForm(std::string_view argument) {
-  std::string lower(argument);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lower = AsciiLowered(argument);
   for (std::string_view form : {"/?", "-?", "/h", "-h", "/help", "-help"})
     if (lower == form) return true;
   return false;

@@ -1,6 +1,7 @@
 #include "tool/journal/journal.h"
 
 #include "platform/os_error_faults.h"
+#include "runtime/ascii_case.h"
 #include "tool/report/fail_places.h"
 #include "tool/report/file_error_codes.h"
 #include "tool/report/printable_name.h"
@@ -10,19 +11,6 @@
 namespace ramparo {
 
 namespace {
-
-/// Whether `a` and `b` are the same name but for the letter case of
-/// A to Z.
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 /// How many lines up from the end the next line's number is looked for
 /// before the lines are counted from the start instead.
@@ -97,7 +85,7 @@ std::optional<std::string> Journal::Refusal(const DataFile& data) {
   // Found as the game's file by any later run, made or not.
   const PathParts given = SplitPath(path_);
   if (FileStatus folder;
-      data.folder && EqualIgnoringCase(given.name, kSectorFileName) &&
+      data.folder && EqualIgnoringAsciiCase(given.name, kSectorFileName) &&
       file_system_.GetPathStatus(given.folder.empty() ? "." : given.folder,
                                  &folder)
           .ok() &&
