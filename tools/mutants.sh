@@ -236,7 +236,7 @@ same-value-again-refused              src/tool/cli/options.cc                   
 value-again-told-as-the-second        src/tool/cli/options.cc                    PrintableName(*first) + ==> PrintableName(*first).substr(0, 0) + PrintableName(read.value) +
 near-miss-not-told                    src/tool/cli/options.cc                    if (meant != nullptr)⏎    text += ==> if (false)⏎    text +=
 near-miss-case-counted                src/tool/cli/option_table.cc               const std::string lower = AsciiLowered(name); ==> const std::string lower(name);
-ascii-lowered-misses-z                src/runtime/ascii_case.h                   if (c >= 'A' && c <= 'Z') c = ==> if (c >= 'A' && c < 'Z') c =
+ascii-lowered-misses-a                src/runtime/ascii_case.h                   if (c >= 'A' && c <= 'Z') c = ==> if (c > 'A' && c <= 'Z') c =
 ascii-case-equal-by-length-alone      src/runtime/ascii_case.h                   return a.size() == b.size() && AsciiLowered(a) == AsciiLowered(b); ==> return a.size() == b.size();
 near-miss-three-edits                 src/tool/cli/option_table.cc               std::size_t best = 3; ==> std::size_t best = 4;
 near-miss-one-edit                    src/tool/cli/option_table.cc               std::size_t best = 3; ==> std::size_t best = 2;

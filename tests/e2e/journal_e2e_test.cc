@@ -777,6 +777,13 @@ TEST_F(JournalE2eTest, AJournalThatIsTwdataDatOrTheLogIsRefused) {
     }
   }
   EXPECT_EQ(ReadText(log), "");
+
+  // A name of the same length beside it is a journal of its own.
+  const ProcessResult beside = RunRedirected(
+      RamparoAtFrozenTime({"--journal=twdata.bak", "/F250"}, kMidnight),
+      output_.path());
+  EXPECT_EQ(beside.status, ExitStatus::Exited(0)) << beside.stderr_bytes;
+  EXPECT_TRUE(fs::is_regular_file(scratch_.path() / "twdata.bak"));
 }
 
 /// However twdata.dat is reached, its journal lines are found: the path is
