@@ -128,8 +128,8 @@ journal-of-the-log-not-refused        src/tool/journal/journal.cc               
 undo-changed-record-overwritten       src/tool/journal/undo_table.cc                 false, "not-undone", "not-undone", ==> true, "not-undone", "not-undone",
 undo-as-before-written-again          src/tool/journal/undo_table.cc                 const FighterFields&) { return found == before; }, ==> const FighterFields&) { return false && found == before; },
 undo-torn-record-left                 src/tool/journal/undo_table.cc                 {Torn, true, "undone-torn", ==> {Torn, false, "undone-torn",
-undo-expected-not-told                src/tool/journal/undo_table.cc                 true, 1}, ==> false, 1},
-undo-torn-exit-status                 src/tool/journal/undo_table.cc                 false, 0},⏎    // Changed since ==> false, 1},⏎    // Changed since
+undo-expected-not-told                src/tool/journal/undo_table.cc                 true, 1,⏎ ==> false, 1,⏎
+undo-torn-exit-status                 src/tool/journal/undo_table.cc                 false, 0,⏎     {"undone torn" ==> false, 1,⏎     {"undone torn"
 undo-unchanged-not-settled            src/tool/journal/undo.cc                       journal.Append(std::move(settles)); ==> static_cast<void>(settles);
 undo-takes-a-settled-change           src/tool/journal/change_search.cc              if (settlements.empty()) { ==> if (true) {
 undo-takes-another-files-change       src/tool/journal/change_search.cc              if (!file.IsNamedBy(read.entry.file, read.entry.identity)) continue; ==>
@@ -332,7 +332,7 @@ h31-single-dash-case-kept             src/tool/cli/options.cc                   
 h31-exclude-of-999-refused            src/tool/cli/options.cc                    options.exclude->Count() == kSectorCount) ==> options.exclude->Count() + 1 >= kSectorCount)
 h31-torn-ignores-owner                src/tool/journal/undo_table.cc             either(found.owner, before.owner, after.owner) && ==> true &&
 h31-dry-undo-named-undone             src/tool/journal/undo_table.cc             true, "undone", "would-undo", ==> true, "undone", "undone",
-h31-as-before-exits-1                 src/tool/journal/undo_table.cc             false, 0},⏎    // Torn by a power cut ==> false, 1},⏎    // Torn by a power cut
+h31-as-before-exits-1                 src/tool/journal/undo_table.cc             false, 0,⏎     {"already as before" ==> false, 1,⏎     {"already as before"
 h31-settling-before-as-expected       src/tool/journal/undo.cc                   settles.before = at.found; ==> settles.before = change.after;
 h31-missing-journal-told-as-found     src/tool/journal/undo.cc                   outcome.kind = NothingToUndo{false, journalled.path}; ==> outcome.kind = NothingToUndo{true, journalled.path};
 h31-one-byte-write-not-put-back       src/tool/record/record_write_back.cc       if (written > 0) { ==> if (written > 1) {
@@ -420,6 +420,8 @@ h33-count-clock-is-the-first          src/tool/journal/journal_format.cc        
 h33-history-makes-the-journal         src/tool/journal/history.cc            if (!journal.Open(false)) { ==> if (!journal.Open(true)) {
 h33-history-count-one-over            src/tool/journal/history.cc            if (static_cast<int>(history.changes.size()) == most) { ==> if (static_cast<int>(history.changes.size()) == most + 1) {
 h33-history-stopped-untold            src/tool/journal/history.cc            history.stopped = true; ==> history.stopped = false;
+history-settled-words-of-another     src/tool/report/report.cc              change.settled_how->history.settled ==> change.now->history.settled
+history-torn-now-named-as-after       src/tool/journal/undo_table.cc             {"undone torn", "torn",⏎ ==> {"undone torn", "as-after",⏎
 h33-history-found-not-shown           src/tool/report/report.cc              if (!(change.found == change.after) && !(change.found == change.before)) ==> if (false)
 h33-history-json-settled-inverted     src/tool/report/report.cc              .AddBool("settled", change.settled_how != nullptr); ==> .AddBool("settled", change.settled_how == nullptr);
 h33-history-missing-journal-exit-0    src/tool/report/outcome.cc             history.journal_found ? int{kExitDone} : int{kExitNoSector} ==> history.journal_found ? int{kExitDone} : int{kExitDone}

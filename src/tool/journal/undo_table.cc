@@ -26,7 +26,8 @@ constexpr UndoRule kUndoRules[] = {
      "Sector {sector}: fighters, owner and mode put back to {restored}.",
      "Sector {sector}: fighters, owner and mode would be put back to "
      "{restored}.",
-     false, 0},
+     false, 0,
+     {"undone", "as-after", "its record is as after it: an undo puts it back"}},
     // As before: the change never reached it, or was put back already.
     {[](const FighterFields& found, const FighterFields& before,
         const FighterFields&) { return found == before; },
@@ -35,7 +36,9 @@ constexpr UndoRule kUndoRules[] = {
      "nothing was written.",
      "Sector {sector} already holds what it held before that run ({found}); "
      "nothing was written.",
-     false, 0},
+     false, 0,
+     {"already as before", "as-before",
+      "its record is as before it: an undo settles it and writes nothing"}},
     // Torn by a power cut: put back as the change would be.
     {Torn, true, "undone-torn", "would-undo-torn",
      "Sector {sector}'s record was found torn, some of its fields as before "
@@ -44,7 +47,10 @@ constexpr UndoRule kUndoRules[] = {
      "Sector {sector}'s record was found torn, some of its fields as before "
      "that run and some as after it; fighters, owner and mode would be put "
      "back to {restored}.",
-     false, 0},
+     false, 0,
+     {"undone torn", "torn",
+      "its record is torn between before and after it: an undo puts it "
+      "back"}},
     // Changed since (the game wrote it): left as it is.
     {[](const FighterFields&, const FighterFields&, const FighterFields&) {
        return true;
@@ -55,7 +61,9 @@ constexpr UndoRule kUndoRules[] = {
      "before it.",
      "Sector {sector} has changed since that run (found {found}; expected "
      "{expected}); an undo would leave it as it is.",
-     true, 1},
+     true, 1,
+     {"changed since", "changed-since",
+      "its record has changed since: an undo leaves it"}},
 };
 
 }  // namespace

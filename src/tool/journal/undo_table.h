@@ -2,7 +2,8 @@
 // the change's line (as after it, as before it, torn between the two, or
 // changed since), and for each state what the undo writes, the line it
 // appends, the result's name in that line and in --json, the words on the
-// screen and the exit status. The line is a claim, the record the truth.
+// screen, the exit status and the words of --history. The line is a claim,
+// the record the truth.
 #ifndef RAMPARO_TOOL_JOURNAL_UNDO_TABLE_H_
 #define RAMPARO_TOOL_JOURNAL_UNDO_TABLE_H_
 
@@ -37,6 +38,14 @@ struct UndoRule {
   /// --json names the fields the line says the change left ("expected").
   bool tells_expected;
   int exit_status;
+  /// --history's words: how a change settled by this rule was settled
+  /// ("undone torn"), and how a change whose record is in this state
+  /// stands now: its --json name ("torn") and its words.
+  struct HistoryWords {
+    const char* settled;
+    const char* now;
+    const char* now_words;
+  } history;
 };
 
 /// The rule of the record whose fields are `found`, against `change`.

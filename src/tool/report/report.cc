@@ -611,31 +611,6 @@ std::string StepsEndText(const UndoSteps& steps, const Outcome& outcome) {
          PrintableName(outcome.journal_path) + ".";
 }
 
-/// The history's names for the undo table's rules: how a change was
-/// settled, and how its record stands now.
-struct HistoryWords {
-  const char* result;
-  const char* settled;
-  const char* now;
-  const char* now_words;
-};
-constexpr HistoryWords kHistoryWords[] = {
-    {"undone", "undone", "as-after",
-     "its record is as after it: an undo puts it back"},
-    {"already-as-before", "already as before", "as-before",
-     "its record is as before it: an undo settles it and writes nothing"},
-    {"undone-torn", "undone torn", "torn",
-     "its record is torn between before and after it: an undo puts it back"},
-    {"not-undone", "changed since", "changed-since",
-     "its record has changed since: an undo leaves it"},
-};
-
-const HistoryWords& WordsOf(const UndoRule& rule) {
-  for (const HistoryWords& words : kHistoryWords)
-    if (std::string_view(words.result) == rule.result) return words;
-  return kHistoryWords[std::size(kHistoryWords) - 1];
-}
-
 /// One change of the history on the screen; `next` for the one that the
 /// next --undo takes.
 std::string HistoryLine(const HistoryChange& change, bool next) {
@@ -646,8 +621,8 @@ std::string HistoryLine(const HistoryChange& change, bool next) {
                      FieldsText(change.after) + "; ";
   if (change.settled_how != nullptr)
     return text + "settled by line " + std::to_string(change.settled_by) +
-           ", " + WordsOf(*change.settled_how).settled + ".";
-  text += std::string("not settled: ") + WordsOf(*change.now).now_words;
+           ", " + change.settled_how->history.settled + ".";
+  text += std::string("not settled: ") + change.now->history.now_words;
   if (!(change.found == change.after) && !(change.found == change.before))
     text += " (" + FieldsText(change.found) + ")";
   return text + (next ? "; the next --undo takes it." : ".");
@@ -677,7 +652,7 @@ void AddHistoryJson(const History& history, const Outcome& outcome,
       item.AddNumber("settled_by", change.settled_by)
           .AddText("how", change.settled_how->result);
     else
-      item.AddText("now", WordsOf(*change.now).now)
+      item.AddText("now", change.now->history.now)
           .AddObject("found", FieldsJson(change.found))
           .AddBool("next", i == next);
     return item;
