@@ -257,9 +257,10 @@ count-beyond-16-bits-taken            src/tool/cli/options.cc                   
 changed-since-expected-as-found       src/tool/report/report.cc                     {"{expected}", FieldValues(undone.expected)}}); ==> {"{expected}", FieldValues(undone.at.found)}});
 changed-since-not-on-stderr           src/tool/report/report.cc                     undone != nullptr && undone->rule->exit_status != 0) ==> undone != nullptr && false)
 done-journal-line-dropped             src/tool/report/report.cc                     json.AddNumber("journal_line", outcome.journal_line);⏎  AddCloseJson(placed.close_failure, json); ==> AddCloseJson(placed.close_failure, json);
-undone-journal-line-dropped           src/tool/report/report.cc                     json.AddNumber("journal_line", outcome.journal_line);⏎  if (undone.rule->puts_back) ==> static_cast<void>(json);⏎  if (undone.rule->puts_back)
+undone-journal-line-dropped           src/tool/report/report.cc                     json.AddNumber("journal_line", undone.journal_line); ==> static_cast<void>(json);
 run-journal-line-not-taken            src/tool/run.cc                        if (journal) outcome.journal_line = journal->appended_line(); ==> static_cast<void>(journal);
-undo-journal-line-the-change          src/tool/run.cc                        outcome.journal_line = journal.appended_line();⏎  return outcome; ==> outcome.journal_line = journal.appended_line() - 1;⏎  return outcome;
+undo-journal-line-the-change          src/tool/journal/undo.cc                       undone.journal_line = journal.appended_line(); ==> undone.journal_line = journal.appended_line() - 1;
+undo-steps-journal-line-the-runs      src/tool/report/report.cc                     if (undone.journal_line != 0)⏎    json.AddNumber("journal_line", undone.journal_line); ==> if (outcome.journal_line != 0)⏎    json.AddNumber("journal_line", outcome.journal_line);
 output-lost-not-told                  src/tool/report/report.cc                     if (error == 0) return ExitStatusOf(outcome); ==> if (true) return ExitStatusOf(outcome);
 output-lost-error-not-first           src/tool/report/report.h                      if (first_error_ == 0) first_error_ = error; ==> first_error_ = error;
 output-lost-help-keeps-status         src/tool/report/report.cc                     if (!help && !std::holds_alternative<VersionShown>(outcome.kind)) ==> if (true)

@@ -158,9 +158,7 @@ Outcome UndoRun(const RunOptions& options, Platform& platform,
   if (options.undo_steps)
     return UndoChangesInSteps(file, journal, platform.clock,
                               *options.undo_steps);
-  Outcome outcome = UndoNewestChange(file, journal, platform.clock);
-  outcome.journal_line = journal.appended_line();
-  return outcome;
+  return UndoNewestChange(file, journal, platform.clock);
 }
 
 /// --history: the journal locked as an undo locks it, twdata.dat read.

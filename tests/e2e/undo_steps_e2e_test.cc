@@ -62,12 +62,19 @@ class UndoStepsE2eTest : public E2eTest {
     return object.value_or(JsonValue{});
   }
 
-  /// Each step's "result" and "line".
+  /// Each step's "result" and "line", and in brackets the "journal_line"
+  /// it appended, where it has one.
   static std::vector<std::string> Steps(const JsonValue& object) {
     std::vector<std::string> steps;
-    for (const JsonValue& step : object["steps"].items)
-      steps.push_back(step["result"].text + " " +
-                      std::to_string(static_cast<int>(step["line"].number)));
+    for (const JsonValue& step : object["steps"].items) {
+      std::string text = step["result"].text + " " +
+                         std::to_string(static_cast<int>(step["line"].number));
+      if (step.Has("journal_line"))
+        text += " (" +
+                std::to_string(static_cast<int>(step["journal_line"].number)) +
+                ")";
+      steps.push_back(text);
+    }
     return steps;
   }
 
@@ -100,7 +107,8 @@ TEST_F(UndoStepsE2eTest, UndoAllOverASharedJournalTakesBackThisFilesOnly) {
   EXPECT_EQ(object["steps_done"].number, 3);
   EXPECT_TRUE(object["ran_out"].boolean);
   EXPECT_EQ(Steps(object),
-            (std::vector<std::string>{"undone 5", "undone 3", "undone 1"}));
+            (std::vector<std::string>{"undone 5 (6)", "undone 3 (7)",
+                                      "undone 1 (8)"}));
   EXPECT_EQ(Differences(Data(), a_before), "");
   EXPECT_EQ(Differences(Data("b"), b_changed), "");
   const std::vector<std::string> lines = Lines(JournalText());
@@ -121,7 +129,7 @@ TEST_F(UndoStepsE2eTest, UndoAllOverASharedJournalTakesBackThisFilesOnly) {
   const ProcessResult b = Run({"-C", "b", "--undo=3", "--json"});
   EXPECT_EQ(b.status, ExitStatus::Exited(1));
   EXPECT_EQ(Steps(Object(b)),
-            (std::vector<std::string>{"undone 4", "undone 2"}));
+            (std::vector<std::string>{"undone 4 (9)", "undone 2 (10)"}));
   EXPECT_EQ(Differences(Data("b"), b_before), "");
   EXPECT_EQ(Differences(Data(), a_before), "");
 }
@@ -207,7 +215,8 @@ TEST_F(HandMadeStepsE2eTest, ADryRunSeesTheRecordsItsEarlierStepsPutBack) {
   const ProcessResult real = Run({"--undo=2", "--json"});
   EXPECT_EQ(real.status, ExitStatus::Exited(0));
   EXPECT_EQ(Steps(Object(real)),
-            (std::vector<std::string>{"undone 4", "already-as-before 3"}));
+            (std::vector<std::string>{"undone 4 (5)",
+                                      "already-as-before 3 (6)"}));
 }
 
 TEST_F(HandMadeStepsE2eTest, AFailureAtStepTwoLeavesStepOneDoneAndSettled) {
@@ -224,7 +233,7 @@ TEST_F(HandMadeStepsE2eTest, AFailureAtStepTwoLeavesStepOneDoneAndSettled) {
   const JsonValue object = Object(failed);
   EXPECT_EQ(object["result"].text, "error");
   EXPECT_EQ(object["steps_done"].number, 1);
-  EXPECT_EQ(Steps(object), (std::vector<std::string>{"undone 3"}));
+  EXPECT_EQ(Steps(object), (std::vector<std::string>{"undone 3 (4)"}));
   EXPECT_EQ(object["sector"].number, 6);
 
   // Step 1's put-back and its line stay; step 2 left both as they were.

@@ -100,6 +100,7 @@ bool UndoOne(const UndoTools& tools, const JournalledFile& journalled,
     file.CloseSectorFile();
     journal.Append(std::move(settles));
   }
+  undone.journal_line = journal.appended_line();
   return true;
 }
 

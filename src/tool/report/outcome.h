@@ -142,6 +142,9 @@ struct Undone {
   /// Where it writes: the fields it puts back, or would.
   std::optional<FighterFields> restored;
   std::optional<RunTimeError> close_failure;
+  /// The number of the line it appended, which settles the change; 0 in a
+  /// dry run.
+  int journal_line = 0;
 };
 
 /// --undo found no change left to put back for this twdata.dat.
@@ -237,8 +240,8 @@ struct Outcome {
   /// and the undo passed over.
   std::string journal_path;
   std::vector<int> passed_over;
-  /// The number of the journal line the run or the undo appended, and that
-  /// stays; 0 for none.
+  /// The number of the journal line the run appended, and that stays; 0
+  /// for none (an undo's is its own).
   int journal_line = 0;
 };
 

@@ -547,8 +547,8 @@ void AddUndoneJson(const Undone& undone, const Outcome& outcome,
       .AddText("journal", outcome.journal_path)
       .AddText(keys::kFile, undone.file)
       .AddNumber(keys::kLine, undone.change_line);
-  if (outcome.journal_line != 0)
-    json.AddNumber("journal_line", outcome.journal_line);
+  if (undone.journal_line != 0)
+    json.AddNumber("journal_line", undone.journal_line);
   if (undone.rule->puts_back)
     json.AddObject(keys::kBefore, FieldsJson(undone.at.found))
         .AddObject(keys::kAfter, FieldsJson(*undone.restored));
