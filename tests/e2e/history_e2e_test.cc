@@ -158,7 +158,7 @@ TEST_F(HistoryE2eTest, ItOnlyReadsAndTakesTheJournalsLockAsAnUndoDoes) {
   ExpectUntouched();
 }
 
-TEST_F(HistoryE2eTest, LinesCutShortAndDamageAreToldAsTheUndoTellsThem) {
+TEST_F(HistoryE2eTest, LinesCutShortAndDamageAreToldAsForAnUndo) {
   // A crash's line at the end is passed over, and told.
   const std::string cut = "{\"time\":\"2026-12-21T00:00:00.00Z\",\"fi";
   journal_ += cut;
@@ -180,12 +180,21 @@ TEST_F(HistoryE2eTest, LinesCutShortAndDamageAreToldAsTheUndoTellsThem) {
   const ProcessResult history = Run({"--history"});
   const ProcessResult undo = Run({"--undo"});
   EXPECT_EQ(history.status, ExitStatus::Exited(75));
-  EXPECT_EQ(history.stderr_bytes, undo.stderr_bytes);
-  EXPECT_THAT(history.stderr_bytes,
-              ::testing::HasSubstr("line 7 of the journal " +
-                                   JournalFullPath() +
-                                   " is not a journal entry: it is not a JSON "
-                                   "object"));
+  EXPECT_EQ(undo.status, ExitStatus::Exited(75));
+  // The same damage, each telling what it did not do.
+  const std::string damage = "ramparo: line 7 of the journal " +
+                             JournalFullPath() +
+                             " is not a journal entry: it is not a JSON object";
+  EXPECT_EQ(history.stderr_bytes,
+            damage + "; nothing was listed; mend or remove line 7, then list "
+                     "again\n");
+  EXPECT_EQ(undo.stderr_bytes,
+            damage + "; nothing was undone; mend or remove line 7, then undo "
+                     "again\n");
+  EXPECT_THAT(history.stdout_bytes,
+              ::testing::StartsWith(
+                  damage.substr(9).replace(0, 1, "L") +
+                  "; mend or remove line 7, then list again.\r\n"));
   ExpectUntouched();
 }
 

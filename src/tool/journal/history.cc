@@ -153,7 +153,7 @@ Outcome ListHistory(SectorFile& file, Journal& journal, int asked) {
   Outcome outcome;
   outcome.journal_path = journal.full_path();
   Progress progress;
-  progress.undo = true;
+  progress.history = true;
   RecordFailure(outcome, progress, [&] {
     file.OpenSectorFile();
     const JournalledFile journalled{file.FullPath(),

@@ -12,7 +12,7 @@ constexpr FailPhrase kFailPhrases[] = {
     {places::kJournalUntrustedLink, std::nullopt, "{journal} is {reason}", true},
     {places::kJournalUntrusted, std::nullopt, "{journal} {reason}", true},
     {places::kJournalDamaged, std::nullopt,
-     "{damage}; nothing was undone; {mend}", true},
+     "{damage}; {nothing}; {mend}", true},
     {places::kJournalLockHeldElsewhere, std::nullopt,
      "{journal} is locked by another program; gave up after {wait} (see "
      "--wait)",

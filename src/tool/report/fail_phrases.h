@@ -16,7 +16,8 @@ namespace ramparo {
 /// journal PATH", {record} "sector N's record in PATH" (or the path alone),
 /// {reason} the program's own reason, {why} the OS's error or that reason,
 /// {wait} how long the run waited, {limit} "the limit 'TEXT'", {damage} the
-/// damaged line and why, {mend} how to mend it.
+/// damaged line and why, {nothing} what the undo or the history did not do
+/// for it, {mend} how to mend it.
 struct FailPhrase {
   FailSite site;
   std::optional<FileStep> step;

@@ -210,7 +210,9 @@ struct Progress {
   /// --undo=N or --undo=all: the steps done and settled before the one
   /// that failed.
   std::optional<UndoSteps> undo_steps;
-  /// --history: the lines cut short that it passed over so far.
+  /// --history: it writes nothing, and a damaged line stops its listing;
+  /// the lines cut short that it passed over so far.
+  bool history = false;
   std::vector<int> passed_over_lines;
 };
 

@@ -217,9 +217,9 @@ std::string DamageText(const JournalDamage& damage, const std::string& path) {
          " is not a journal entry: " + damage.problem;
 }
 
-std::string MendAdvice(const JournalDamage& damage) {
+std::string MendAdvice(const JournalDamage& damage, const Progress& known) {
   return "mend or remove line " + std::to_string(damage.line) +
-         ", then undo again";
+         (known.history ? ", then list again" : ", then undo again");
 }
 
 /// `text` with each of `fills`' marks replaced by its value.
@@ -263,7 +263,9 @@ std::string PhraseText(const FailPhrase& phrase, const FailureTold& told) {
        {"{wait}", Seconds(told.wait)},
        {"{limit}", TheLimit(told.outcome)},
        {"{damage}", damage ? DamageText(*damage, path) : ""},
-       {"{mend}", damage ? MendAdvice(*damage) : ""}});
+       {"{nothing}", told.failed.known.history ? "nothing was listed"
+                                               : "nothing was undone"},
+       {"{mend}", damage ? MendAdvice(*damage, told.failed.known) : ""}});
 }
 
 /// "the file system of /mnt/tw gives no record locks (ENOLCK)": a lock
@@ -911,7 +913,7 @@ void ReportFailed(const Failed& failed, const Outcome& outcome,
   if (const std::optional<JournalDamage>& damage = failed.known.journal_damage) {
     std::string text = DamageText(*damage, PrintableName(outcome.journal_path));
     text.front() = 'L';
-    target.console.PrintText(text + "; " + MendAdvice(*damage) + ".", true);
+    target.console.PrintText(text + "; " + MendAdvice(*damage, failed.known) + ".", true);
   }
   EndRunAfterFailure(target.console, target.shown, failed.failure, [&] {
     const std::optional<UndoSteps>& steps = failed.known.undo_steps;
