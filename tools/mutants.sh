@@ -424,7 +424,7 @@ h33-history-stopped-untold            src/tool/journal/history.cc            his
 history-settled-words-of-another     src/tool/report/report.cc              change.settled_how->history.settled ==> change.now->history.settled
 history-torn-now-named-as-after       src/tool/journal/undo_table.cc             {"undone torn", "torn",⏎ ==> {"undone torn", "as-after",⏎
 history-damage-told-as-undos         src/tool/report/report.cc              {"{nothing}", told.failed.known.history ? "nothing was listed" ==> {"{nothing}", false ? "nothing was listed"
-history-mend-as-undos                src/tool/report/report.cc              (known.history ? ", then list again" : ", then undo again"); ==> (false ? ", then list again" : ", then undo again");
+history-mend-as-undos                src/tool/report/report.cc              (known.history ? ", then list again" : ", then undo again"); ==> (known.history && false ? ", then list again" : ", then undo again");
 history-taken-for-an-undo            src/tool/journal/history.cc            progress.history = true; ==> progress.undo = true;
 h33-history-found-not-shown           src/tool/report/report.cc              if (!(change.found == change.after) && !(change.found == change.before)) ==> if (false)
 h33-history-json-settled-inverted     src/tool/report/report.cc              .AddBool("settled", change.settled_how != nullptr); ==> .AddBool("settled", change.settled_how == nullptr);
