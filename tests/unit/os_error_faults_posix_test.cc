@@ -90,11 +90,14 @@ struct NameCase {
   const char* name;
 };
 
-/// The names a lock's refusal meets, and the first of two names of one
-/// error.
+/// The names a lock's refusal meets, the first of two names of one error,
+/// a closed pipe's and a full disk's, and the longest names, whole.
 const NameCase kNameCases[] = {
     {EDEADLK, "EDEADLK"}, {ENOLCK, "ENOLCK"},   {EAGAIN, "EAGAIN"},
     {EINVAL, "EINVAL"},   {EOPNOTSUPP, "EOPNOTSUPP"}, {EIO, "EIO"},
+    {EPIPE, "EPIPE"},     {ESPIPE, "ESPIPE"},   {ENOSPC, "ENOSPC"},
+    {ENOTRECOVERABLE, "ENOTRECOVERABLE"},
+    {EPROTONOSUPPORT, "EPROTONOSUPPORT"},
 };
 
 TEST(PosixErrorNamesTest, NamesEachErrorByItsFirstName) {

@@ -503,6 +503,32 @@ TEST_F(PlacementTest, OutputLostToStandardOutputIsToldAndTheStatusStays) {
   EXPECT_EQ(Run({"--survey"}), 0);
   EXPECT_THAT(console_.stdout_bytes, ::testing::HasSubstr("with a port"));
   EXPECT_EQ(console_.stderr_bytes, "ramparo: the report was lost: " + told);
+
+  // Told last, after an undo's own words on standard error.
+  SetUp();
+  env_.clear();
+  console_.stdout_error = 0;
+  EXPECT_EQ(Run({"--journal=/logs/j.log", "/F250"}), 0);
+  universe::SetField(data(), 106, kFighterCountOffset, 7);  // the game's
+  console_.stderr_bytes.clear();
+  console_.stdout_error = 5;
+  console_.stdout_failures = -1;
+  EXPECT_EQ(Run({"--undo", "--journal=/logs/j.log"}), 1);
+  EXPECT_THAT(console_.stderr_bytes,
+              ::testing::StartsWith("ramparo: sector 106 has changed since"));
+  EXPECT_THAT(console_.stderr_bytes,
+              ::testing::EndsWith(
+                  "before it\nramparo: the report was lost: " + told));
+}
+
+TEST_F(PlacementTest, RedirectedOutputStillClearsTheTerminal) {
+  // Standard output to a file, and a controlling terminal: the terminal
+  // is cleared and put back, and the text goes to the file.
+  console_.has_screen = true;
+  console_.stdout_console = false;
+  EXPECT_EQ(Run({"/F250"}), 0);
+  EXPECT_THAT(console_.screen_bytes, ::testing::HasSubstr("\x1B[2J"));
+  EXPECT_THAT(console_.stdout_bytes, ::testing::EndsWith("Done! \r\n"));
 }
 
 TEST_F(PlacementTest, FailedCloseAfterTheSaveIsToldBesideTheResult) {
