@@ -3,6 +3,7 @@
 // would judge it; the count it stops at; and that it only reads.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -196,6 +197,73 @@ TEST_F(HistoryE2eTest, LinesCutShortAndDamageAreToldAsForAnUndo) {
                   damage.substr(9).replace(0, 1, "L") +
                   "; mend or remove line 7, then list again.\r\n"));
   ExpectUntouched();
+}
+
+TEST_F(HistoryE2eTest, EachWayOfSettlingIsNamed) {
+  // The next four undos settle lines 4 to 1, one in each state.
+  for (int undo = 0; undo < 4; ++undo) Run({"--undo"});
+  const ProcessResult result = Run({"--history"});
+  EXPECT_EQ(result.status, ExitStatus::Exited(0)) << result.stderr_bytes;
+  EXPECT_THAT(result.stdout_bytes,
+              ::testing::StartsWith(
+                  Listed(5) + "settled by line 6, undone.\r\n" + Listed(4) +
+                  "settled by line 7, changed since.\r\n" + Listed(3) +
+                  "settled by line 8, undone torn.\r\n" + Listed(2) +
+                  "settled by line 9, already as before.\r\n" + Listed(1) +
+                  "settled by line 10, undone.\r\n"));
+  const std::optional<JsonValue> object =
+      ParseJson(Run({"--history", "--json"}).stdout_bytes);
+  ASSERT_TRUE(object);
+  std::vector<std::string> how;
+  for (const JsonValue& change : (*object)["changes"].items)
+    how.push_back(change["how"].text);
+  EXPECT_EQ(how, (std::vector<std::string>{"undone", "not-undone",
+                                           "undone-torn", "already-as-before",
+                                           "undone"}));
+}
+
+TEST_F(HistoryE2eTest, APortThatIsNotTheRecordsIsDamageAsForAnUndo) {
+  // Line 7, in the form with no "line" key, names sector 10, which has no
+  // port.
+  std::string line = ChangeLine(7, FilePath(), 10, 7, kBefore, kAfter);
+  line.erase(line.find("\"line\":7,"), 9);
+  journal_ += line;
+  ASSERT_TRUE(universe::WriteFile(
+      JournalPath().string(),
+      universe::Bytes(journal_.begin(), journal_.end())));
+  const std::string damage =
+      "ramparo: line 7 of the journal " + JournalFullPath() +
+      " is not a journal entry: its \"port\" is 7, where sector 10's "
+      "PortNumber is 0; ";
+  const ProcessResult history = Run({"--history"});
+  EXPECT_EQ(history.status, ExitStatus::Exited(75));
+  EXPECT_EQ(history.stderr_bytes,
+            damage + "nothing was listed; mend or remove line 7, then list "
+                     "again\n");
+  const ProcessResult undo = Run({"--undo"});
+  EXPECT_EQ(undo.status, ExitStatus::Exited(75));
+  EXPECT_EQ(undo.stderr_bytes,
+            damage + "nothing was undone; mend or remove line 7, then undo "
+                     "again\n");
+  ExpectUntouched();
+}
+
+TEST_F(HistoryE2eTest, AJournalFaultSaysThatNothingWasWritten) {
+  // A journal that is no regular file: the history writes nothing, where
+  // an undo undoes nothing.
+  const fs::path fifo = journal_dir_.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string refused = "ramparo: cannot use the journal " +
+                              fs::canonical(fifo).string() +
+                              ": it is not a regular file; nothing was ";
+  for (const auto& [asked, told] :
+       {std::pair{"--history", "written"}, std::pair{"--undo", "undone"}}) {
+    const ProcessResult result =
+        RunRedirected(RamparoAtFrozenTime({asked, "--journal=" + fifo.string()}),
+                      output_.path());
+    EXPECT_EQ(result.status, ExitStatus::Exited(75)) << asked;
+    EXPECT_EQ(result.stderr_bytes, refused + told + "\n");
+  }
 }
 
 TEST_F(HistoryE2eTest, AMissingJournalEndsWithOne) {
