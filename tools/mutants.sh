@@ -499,6 +499,37 @@ h34-errno-alias-wins                  src/platform/os_error_faults-posix.cc  RAM
 h34-errno-text-of-errno               src/platform/os_error_faults-posix.cc  words.text = strerror(error); ==> words.text = strerror(errno);
 h34-errno-guard-misspelt              src/platform/os_error_faults-posix.cc  #ifdef EREMOTEIO ==> #ifdef EREMOTE_IO
 h34-errno-unknown-bare-number         src/platform/os_error_faults-posix.cc  words.name = "errno " + std::to_string(error); ==> words.name = std::to_string(error);
+# A fresh reviewer's breaks of the damage, the letter case, the history's words and the undo's journal line
+h34b-damage-exit-57                       src/tool/journal/change_search.cc   RaiseRunTimeError(kPathFileAccessError, places::kJournalDamaged, ==> RaiseRunTimeError(kDeviceIoError, places::kJournalDamaged,
+h34b-damage-problem-dropped               src/tool/journal/change_search.cc   progress.journal_damage = std::move(damage); ==> progress.journal_damage = JournalDamage{damage.line, std::string()};
+h34b-port-mismatch-portless-taken         src/tool/journal/change_search.cc   if (change.port == port_number) return std::nullopt; ==> if (change.port == port_number || port_number == 0) return std::nullopt;
+h34b-port-words-portnumber-as-port        src/tool/journal/change_search.cc   "'s PortNumber is " + std::to_string(port_number) ==> "'s PortNumber is " + std::to_string(change.port)
+h34b-undo-port-unchecked                  src/tool/journal/undo.cc            PortMismatch(change, record.PortNumber())) ==> PortMismatch(change, change.port))
+h34b-history-port-unchecked               src/tool/journal/history.cc         PortMismatch(change, record.PortNumber())) { ==> PortMismatch(change, change.port)) {
+h34b-history-port-damage-entry-line       src/tool/journal/history.cc         damage->line = listed.line; ==>
+h34b-history-damage-skipped               src/tool/journal/history.cc         if (read.kind == LineOfFile::Kind::kDamaged)⏎      FailDamaged(listing, journal.LineNumberAt(read.offset), read.problem); ==> if (read.kind == LineOfFile::Kind::kDamaged) continue;
+h34b-lowered-keeps-capital-a              src/runtime/ascii_case.h            if (c >= 'A' && c <= 'Z') ==> if (c > 'A' && c <= 'Z')
+h34b-equal-ignoring-case-length-only      src/runtime/ascii_case.h            return a.size() == b.size() && AsciiLowered(a) == AsciiLowered(b); ==> return a.size() == b.size();
+h34b-help-forms-case-kept                 src/tool/cli/options.cc             const std::string lower = AsciiLowered(argument); ==> const std::string lower(argument);
+h34b-help-form-dash-help-missing          src/tool/cli/options.cc             {"/?", "-?", "/h", "-h", "/help", "-help"} ==> {"/?", "-?", "/h", "-h", "/help"}
+h34b-near-miss-case-an-edit               src/tool/cli/option_table.cc        const std::string lower = AsciiLowered(name); ==> const std::string lower(name);
+h34b-slip-long-name-case-kept             src/tool/cli/option_table.cc        return FindOption(AsciiLowered(name)); ==> return FindOption(name);
+h34b-journal-case-exact-name              src/tool/journal/journal.cc         EqualIgnoringAsciiCase(given.name, kSectorFileName) ==> given.name == kSectorFileName
+h34b-journal-case-bare-name-unchecked     src/tool/journal/journal.cc         given.folder.empty() ? "." : given.folder, ==> given.folder,
+h34b-history-as-before-settled-hyphened   src/tool/journal/undo_table.cc      {"already as before", "as-before", ==> {"already-as-before", "as-before",
+h34b-history-changed-since-now-result     src/tool/journal/undo_table.cc      {"changed since", "changed-since", ==> {"changed since", "not-undone",
+h34b-history-as-after-words-as-before     src/tool/journal/undo_table.cc      {"undone", "as-after", "its record is as after it: an undo puts it back"} ==> {"undone", "as-after", "its record is as before it: an undo puts it back"}
+h34b-history-changed-since-words-put-back src/tool/journal/undo_table.cc      "its record has changed since: an undo leaves it" ==> "its record has changed since: an undo puts it back"
+h34b-history-json-how-as-words            src/tool/report/report.cc           .AddText("how", change.settled_how->result); ==> .AddText("how", change.settled_how->history.settled);
+h34b-history-json-now-as-result           src/tool/report/report.cc           item.AddText("now", change.now->history.now) ==> item.AddText("now", change.now->result)
+h34b-history-screen-now-json-name         src/tool/report/report.cc           + change.now->history.now_words; ==> + change.now->history.now;
+h34b-undo-journal-line-the-undone         src/tool/journal/undo.cc            undone.journal_line = journal.appended_line(); ==> undone.journal_line = change.line;
+h34b-undo-journal-line-only-put-back      src/tool/journal/undo.cc            undone.journal_line = journal.appended_line(); ==> if (rule.puts_back) undone.journal_line = journal.appended_line();
+h34b-dry-undo-journal-line-zero-told      src/tool/report/report.cc           if (undone.journal_line != 0)⏎    json.AddNumber("journal_line", undone.journal_line); ==> json.AddNumber("journal_line", undone.journal_line);
+h34b-history-faults-told-as-undos         src/tool/report/report.cc           (told.failed.known.undo ? "; nothing was undone" ==> (told.failed.known.undo || told.failed.known.history ? "; nothing was undone"
+h34b-screen-mend-as-undos                 src/tool/report/report.cc           MendAdvice(*damage, failed.known) + ".", true); ==> MendAdvice(*damage, Progress{}) + ".", true);
+h34b-stderr-mend-as-undos                 src/tool/report/report.cc           {"{mend}", damage ? MendAdvice(*damage, told.failed.known) : ""} ==> {"{mend}", damage ? MendAdvice(*damage, Progress{}) : ""}
+h34b-damage-nothing-dropped               src/tool/report/fail_phrases.cc     "{damage}; {nothing}; {mend}", true}, ==> "{damage}; {mend}", true},
 TABLE
 }
 
