@@ -26,7 +26,7 @@ namespace {
 
 /// With NO87 set, its value (after leading blanks) comes first on
 /// standard output.
-void EchoNo87(Platform& platform, ConsoleDevice& device) {
+void EchoNo87(Platform& platform) {
   const char* value = platform.get_env("NO87");
   if (value == nullptr) return;
   std::string_view text(value);
@@ -34,7 +34,7 @@ void EchoNo87(Platform& platform, ConsoleDevice& device) {
   if (start == std::string_view::npos) return;
   std::string line(text.substr(start));
   line += "\r\n";
-  device.WriteStdout(line);
+  platform.console.WriteStdout(line);
 }
 
 /// With --json the screen texts, the error report and the key wait make
@@ -185,7 +185,7 @@ int RunRamparo(const std::vector<std::string>& arguments,
                     real_platform.timer, real_platform.get_env};
   RunOptions options;
   const std::optional<std::string> mistake = ParseOptions(arguments, &options);
-  if (!options.json) EchoNo87(platform, device);
+  if (!options.json) EchoNo87(platform);
   SilentConsoleDevice silent;
   ConsoleDevice& shown =
       options.json ? static_cast<ConsoleDevice&>(silent) : device;

@@ -258,9 +258,9 @@ TEST_F(HistoryE2eTest, AJournalFaultSaysThatNothingWasWritten) {
                               ": it is not a regular file; nothing was ";
   for (const auto& [asked, told] :
        {std::pair{"--history", "written"}, std::pair{"--undo", "undone"}}) {
-    const ProcessResult result =
-        RunRedirected(RamparoAtFrozenTime({asked, "--journal=" + fifo.string()}),
-                      output_.path());
+    const ProcessResult result = RunRedirected(
+        RamparoAtFrozenTime({asked, "--journal=" + fifo.string()}),
+        output_.path());
     EXPECT_EQ(result.status, ExitStatus::Exited(75)) << asked;
     EXPECT_EQ(result.stderr_bytes, refused + told + "\n");
   }

@@ -184,8 +184,9 @@ TEST_P(ReplyE2eTest, TellsWhatTheRunKnewBesideItsResult) {
     told += "ramparo: " + line + "\n";
   }
   const auto lost = [&](const char* what) {
-    return reply.output_lost ? "ramparo: the " + std::string(what) + kLost + "\n"
-                             : std::string();
+    return reply.output_lost
+               ? "ramparo: the " + std::string(what) + kLost + "\n"
+               : std::string();
   };
 
   const ProcessResult plain = RunReply(reply, false);

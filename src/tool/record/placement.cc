@@ -76,8 +76,9 @@ struct Drawn {
 /// is one, is rejected unread. Out of line, so that the file system's open
 /// is inlined into this loop rather than called through its table:
 /// bench/README.md.
-[[gnu::noinline]] Drawn DrawSector(RandomState& random, const SectorSet* excluded,
-                 SectorFile& file, Journal* journal, SectorRecord& record) {
+[[gnu::noinline]] Drawn DrawSector(RandomState& random,
+                                   const SectorSet* excluded, SectorFile& file,
+                                   Journal* journal, SectorRecord& record) {
   RejectedSectors rejected;
   bool port_seen = false;
   for (;;) {

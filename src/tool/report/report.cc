@@ -913,7 +913,8 @@ void ReportFailed(const Failed& failed, const Outcome& outcome,
   if (const std::optional<JournalDamage>& damage = failed.known.journal_damage) {
     std::string text = DamageText(*damage, PrintableName(outcome.journal_path));
     text.front() = 'L';
-    target.console.PrintText(text + "; " + MendAdvice(*damage, failed.known) + ".", true);
+    target.console.PrintText(
+        text + "; " + MendAdvice(*damage, failed.known) + ".", true);
   }
   EndRunAfterFailure(target.console, target.shown, failed.failure, [&] {
     const std::optional<UndoSteps>& steps = failed.known.undo_steps;
@@ -949,10 +950,10 @@ const std::optional<RunTimeError>* CloseFailureOf(const Outcome& outcome) {
   return nullptr;
 }
 
-/// The exit status, once standard output's loss, where it lost anything,
-/// is told last on standard error. The status still tells what became of
-/// the file; the help and the version, whose text is all they give, end
-/// with the failed write's number instead.
+/// Tells last on standard error that standard output lost what it was
+/// given, where it did, and gives the exit status. That status still
+/// tells what became of the file; the help and the version, whose text is
+/// all they give, end with the failed write's number instead.
 int TellLostOutput(const Outcome& outcome, const ReportTarget& target) {
   const int32_t error = target.device.first_error();
   if (error == 0) return ExitStatusOf(outcome);
