@@ -530,6 +530,37 @@ h34b-history-faults-told-as-undos         src/tool/report/report.cc           (t
 h34b-screen-mend-as-undos                 src/tool/report/report.cc           MendAdvice(*damage, failed.known) + ".", true); ==> MendAdvice(*damage, Progress{}) + ".", true);
 h34b-stderr-mend-as-undos                 src/tool/report/report.cc           {"{mend}", damage ? MendAdvice(*damage, told.failed.known) : ""} ==> {"{mend}", damage ? MendAdvice(*damage, Progress{}) : ""}
 h34b-damage-nothing-dropped               src/tool/report/fail_phrases.cc     "{damage}; {nothing}; {mend}", true}, ==> "{damage}; {mend}", true},
+# A fresh reviewer's 30 breaks of what steers a run, what it heard, and the looks before a change (h35).
+h35-null-stream-closed-again           src/platform/standard_streams-posix.cc   if (opened != fd) { ==> if (opened == fd) {
+h35-folder-walk-follows-links          src/platform/file_system-posix.cc        if (const int fd = OpenFolder(folder->fd(), name.c_str(), O_NOFOLLOW); ==> if (const int fd = OpenFolder(folder->fd(), name.c_str(), 0);
+h35-hard-links-judged-by-file          src/tool/trust.cc                        if (HardLinksTrusted(file, folder.writers)) return std::nullopt; ==> if (HardLinksTrusted(file, file.writers)) return std::nullopt;
+h35-repeat-in-fields-ignored           src/tool/journal/journal_format.cc       if (repeated && !members->repeated_key) { ==> if (repeated && members->repeated_key) {
+h35-put-back-fields-unflushed          src/tool/record/record_write_back.cc     PutBackResult put_back{PutBack(kFighterFieldsBegin, kFighterFieldsSize)};⏎  FlushPutBack(put_back); ==> PutBackResult put_back{PutBack(kFighterFieldsBegin, kFighterFieldsSize)};
+h35-cut-back-error-unnamed             src/tool/journal/journal.cc              if (status.os_error != 0) left.error = DescribeOsError(status.os_error); ==> left.error = std::nullopt;
+h35-journal-read-errno-dropped         src/tool/journal/change_search.cc        FileFailureCause(FileStep::kRead, journal.full_path(), status.os_error)); ==> FileFailureCause(FileStep::kRead, journal.full_path()));
+h35-no-locks-names-the-file            src/tool/record/sector_file.cc           NoRecordLocksReason(file_system_.FullPath(options_.directory, "")); ==> NoRecordLocksReason(FullPath());
+h35-enolck-unnamed                     src/platform/os_error_faults-posix.cc    RAMPARO_ERRNO(ENOLCK),⏎    RAMPARO_ERRNO(ENOSYS), ==> RAMPARO_ERRNO(ENOSYS),
+h35-many-cases-first-name-repeated     src/tool/record/sector_file.cc           listed += PrintableName(names[i]); ==> listed += PrintableName(names[0]);
+h35-undo-count-twice-first-wins        src/tool/cli/options.cc                  if (again) return GivenAgain(read, options.undo_steps == steps, scan); ==> if (again) return std::nullopt;
+h35-history-count-twice-first-wins     src/tool/cli/options.cc                  if (again) return GivenAgain(read, options.history == count, scan); ==> if (again) return std::nullopt;
+h35-lowercase-c-note-inverted          src/tool/cli/command_line.cc             return !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '&' || ==> return ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '&' ||
+h35-prefix-apart-needs-three-words     src/tool/cli/command_line.cc             if (words.size() < 2 || !IsPrefix(words[0])) return std::nullopt; ==> if (words.size() < 3 || !IsPrefix(words[0])) return std::nullopt;
+h35-near-miss-substitution-costs-two   src/tool/cli/option_table.cc             last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)}); ==> last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 2)});
+h35-changed-since-found-expected-swapped src/tool/journal/undo_table.cc         "Sector {sector} has changed since that run (found {found}; expected "⏎     "{expected}); nothing was undone. ==> "Sector {sector} has changed since that run (found {expected}; expected "⏎     "{found}); nothing was undone.
+h35-too-short-size-plain               src/tool/report/report.cc                return name + " is " + WithThousands(file.size) + ==> return name + " is " + std::to_string(file.size) +
+h35-socket-reason-not-in-json          src/tool/record/sector_file.cc           cause.reason = kNotRegularReason;⏎    cause.reason_in_json = true; ==> cause.reason = kNotRegularReason;
+h35-missing-file-reason-not-in-json    src/tool/record/sector_file.cc           cause.reason_in_json = true;⏎  RaiseRunTimeError(ErrorCodeFor(IoFault::kNotFound, FileStep::kOpen), ==> RaiseRunTimeError(ErrorCodeFor(IoFault::kNotFound, FileStep::kOpen),
+h35-enfile-unmapped                    src/platform/os_error_faults-posix.cc    ErrnoFault{EMFILE, OsCall::kAny, IoFault::kTooManyHandles},⏎    ErrnoFault{ENFILE, OsCall::kAny, IoFault::kTooManyHandles}, ==> ErrnoFault{EMFILE, OsCall::kAny, IoFault::kTooManyHandles},
+h35-group-named-by-owner               src/platform/link_rule.cc                if (writers.group) return "the group " + names.group; ==> if (writers.group) return "the group " + names.owner;
+h35-survey-list-none-dropped           src/tool/report/sector_ranges.cc         if (items.empty()) return {std::string(indent) + "none"}; ==> if (items.empty()) return {};
+h35-sector-shown-json-mode-is-owner    src/tool/report/report.cc                .AddNumber(keys::kMode, shown.at.found.mode) ==> .AddNumber(keys::kMode, shown.at.found.owner)
+h35-journal-clock-only-with-limit      src/tool/journal/journal_format.cc       if (entry.draw_times) AddDrawTimes(*entry.draw_times, json); ==> if (entry.limit && entry.draw_times) AddDrawTimes(*entry.draw_times, json);
+h35-plan-clock-first-time-twice        src/tool/record/draw_times.cc            value += "," + TimeText(*count); ==> value += "," + TimeText(times.sectors);
+h35-history-next-on-every-unsettled    src/tool/report/report.cc                const bool next = change.settled_how == nullptr && !next_found; ==> const bool next = change.settled_how == nullptr;
+h35-history-settled-by-key             src/tool/report/report.cc                item.AddNumber("settled_by", change.settled_by) ==> item.AddNumber("settled_line", change.settled_by)
+h35-undo-steps-would-be-swapped        src/tool/report/report.cc                (steps.dry_run ? " would be taken" : " taken") ==> (steps.dry_run ? " taken" : " would be taken")
+h35-undo-steps-asked-all-as-zero       src/tool/report/report.cc                if (steps.asked > 0)⏎    json.AddNumber("asked", steps.asked); ==> if (steps.asked >= 0)⏎    json.AddNumber("asked", steps.asked);
+h35-stdout-errno-lost                  src/platform/console_device-posix.cc     if (written < 0) error = errno; ==> if (written < 0) error = EIO;
 TABLE
 }
 
