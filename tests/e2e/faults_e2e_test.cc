@@ -388,6 +388,12 @@ INSTANTIATE_TEST_SUITE_P(
         GiveUpCase{"EndsBeforeSectorOne", universe::MakeBareUniverse(1, 19151),
                    "ramparo: twdata.dat is 19,151 bytes, too short to hold any "
                    "sector's record; is it the game's data file?\n"},
+        GiveUpCase{"HundredsOfBytes", universe::Bytes(500, 0),
+                   "ramparo: twdata.dat is 500 bytes, too short to hold any "
+                   "sector's record; is it the game's data file?\n"},
+        GiveUpCase{"AThousandBytes", universe::Bytes(1000, 0),
+                   "ramparo: twdata.dat is 1,000 bytes, too short to hold any "
+                   "sector's record; is it the game's data file?\n"},
         // One byte short of sector 1's record.
         GiveUpCase{"EndsOneByteShortOfSectorOnesRecord",
                    universe::MakeBareUniverse(2, 19277),

@@ -307,6 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "changes from 1 to 5000)"},
         HistoryMistake{"WithUndo", {"--history", "--undo", "--journal=j.log"},
                        "options '--history' and '--undo' do not go together"},
+        HistoryMistake{"TwoCounts",
+                       {"--history=3", "--history=4", "--journal=j.log"},
+                       "--history is given twice, as 3 and 4"},
+        HistoryMistake{"AloneAndCounted",
+                       {"--history", "--journal=j.log", "--history=2"},
+                       "--history is given both alone and as --history=N"},
         HistoryMistake{"WithALimit", {"--history", "--journal=j.log", "/F250"},
                        "option '--history' takes no limit, but was given "
                        "'/F250'"}),

@@ -1,8 +1,9 @@
 // Faults that end a run before the record is touched, met for real: a file
 // system that gives no record locks (strace's injection into the lock's
 // fcntl), a lock refused for another cause, and a journal whose reads fail.
-// Each row is run as a run, a dry run and an undo where it applies; the
-// exit status, the cause line, and both files byte for byte are checked.
+// Each row is run as a run, a dry run, an undo or a history where it
+// applies; the exit status, the cause line, and both files byte for byte are
+// checked.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 constexpr int kSector = 551;
 
 /// How a row is run.
-enum class Mode { kRun, kDryRun, kUndo };
+enum class Mode { kRun, kDryRun, kUndo, kHistory };
 
 std::vector<std::string> ArgumentsOf(Mode mode) {
   switch (mode) {
@@ -37,6 +38,8 @@ std::vector<std::string> ArgumentsOf(Mode mode) {
       return {"/F250", "--journal=changes.log", "--dry-run"};
     case Mode::kUndo:
       break;
+    case Mode::kHistory:
+      return {"--history", "--journal=changes.log"};
   }
   return {"--undo", "--journal=changes.log"};
 }
@@ -46,8 +49,8 @@ const char* NameOf(Mode mode) {
 }
 
 /// A folder with twdata.dat and a journal that already holds a line: for
-/// a run, of sector 551's change in another folder; for an undo, of its
-/// change here.
+/// a run, of sector 551's change in another folder; for an undo or a
+/// history, of its change here.
 class RefusalE2eTest : public E2eTest {
  protected:
   fs::path DataPath() const { return scratch_.path() / "twdata.dat"; }
@@ -62,7 +65,7 @@ class RefusalE2eTest : public E2eTest {
     Command first = RamparoAtFrozenTime(
         {"/F250", "--journal=" + JournalPath().string()}, kNoon);
     ScratchDirectory other;
-    if (mode != Mode::kUndo) {
+    if (mode == Mode::kRun || mode == Mode::kDryRun) {
       fs::copy_file(DataPath(), other.path() / "twdata.dat");
       first.working_directory = other.path();
     }
@@ -185,18 +188,24 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
-/// A read of the journal that fails in a run: the nth of the run's reads
-/// of it (the piece its last line is in, then its last byte).
+/// A read of the journal that fails: the nth of a run's reads of it (the
+/// piece its last line is in, then its last byte), or the first of an
+/// undo's or a history's.
 struct JournalReadFault {
   const char* name;
+  Mode mode;
   int when;
+  /// What the cause line says of the files.
+  const char* nothing;
 };
 
 void PrintTo(const JournalReadFault& c, std::ostream* out) { *out << c.name; }
 
 const JournalReadFault kJournalReadFaults[] = {
-    {"TheLastLine", 1},
-    {"TheLastByte", 2},
+    {"TheLastLine", Mode::kRun, 1, "nothing was written"},
+    {"TheLastByte", Mode::kRun, 2, "nothing was written"},
+    {"AnUndosFirst", Mode::kUndo, 1, "nothing was undone"},
+    {"AHistorysFirst", Mode::kHistory, 1, "nothing was written"},
 };
 
 class JournalReadFaultE2eTest
@@ -205,14 +214,15 @@ class JournalReadFaultE2eTest
 
 TEST_P(JournalReadFaultE2eTest, EndsTheRunBeforeTheRecordIsTouched) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
-  Prepare(Mode::kRun);
+  const JournalReadFault& c = GetParam();
+  Prepare(c.mode);
   const ProcessResult result =
-      RunInjected(ArgumentsOf(Mode::kRun), JournalPath(),
-                  "pread64:error=EIO:when=" + std::to_string(GetParam().when));
+      RunInjected(ArgumentsOf(c.mode), JournalPath(),
+                  "pread64:error=EIO:when=" + std::to_string(c.when));
   EXPECT_EQ(result.status, ExitStatus::Exited(57));
   EXPECT_EQ(result.stderr_bytes,
             "ramparo: cannot read the journal " + Folder() +
-                "/changes.log: Input/output error (EIO); nothing was written\n");
+                "/changes.log: Input/output error (EIO); " + c.nothing + "\n");
   EXPECT_THAT(result.stdout_bytes,
               ::testing::HasSubstr("\r\nDevice I/O error in module RAMPARO"));
   ExpectUntouched(GetParam().name);

@@ -253,6 +253,8 @@ const OptionsCase kCases[] = {
      "unknown option '--dryrun' (did you mean '--dry-run'?)", {}},
     {"CapitalWithItsValue", {"--Directory=x"},
      "unknown option '--Directory=x' (did you mean '--directory=x'?)", {}},
+    {"ALetterWrongAndAHyphenLeftOut", {"--dryrum"},
+     "unknown option '--dryrum' (did you mean '--dry-run'?)", {}},
     {"TwoEditsAway", {"--jurnl=j"},
      "unknown option '--jurnl=j' (did you mean '--journal=j'?)", {}},
     {"ThreeEditsAwayIsNoNearMiss", {"--jrnl=j"}, "unknown option '--jrnl=j'",
