@@ -561,6 +561,38 @@ h35-history-settled-by-key             src/tool/report/report.cc                
 h35-undo-steps-would-be-swapped        src/tool/report/report.cc                (steps.dry_run ? " would be taken" : " taken") ==> (steps.dry_run ? " taken" : " would be taken")
 h35-undo-steps-asked-all-as-zero       src/tool/report/report.cc                if (steps.asked > 0)⏎    json.AddNumber("asked", steps.asked); ==> if (steps.asked >= 0)⏎    json.AddNumber("asked", steps.asked);
 h35-stdout-errno-lost                  src/platform/console_device-posix.cc     if (written < 0) error = errno; ==> if (written < 0) error = EIO;
+
+# A fresh reviewer's 30 breaks across the four issues (h37).
+h37-enolck-as-other-lock-fault        src/platform/os_error_faults-posix.cc   ErrnoFault{ENOLCK, OsCall::kLock, IoFault::kNotSupported}, ==> ErrnoFault{ENOLCK, OsCall::kLock, IoFault::kOther},
+h37-link-on-path-not-walked           src/platform/file_system-posix.cc       return error == ELOOP || error == ENOSYS || error == EPERM || ==> return error == ENOSYS || error == EPERM ||
+h37-birth-time-mask-inverted          src/platform/file_system-posix.cc       if ((extended.stx_mask & STATX_BTIME) != 0 && extended.stx_btime.tv_sec > 0) ==> if ((extended.stx_mask & STATX_BTIME) == 0 && extended.stx_btime.tv_sec > 0)
+h37-hard-links-only-at-write          src/tool/record/sector_file.cc          RefuseHardLinks(status, {});⏎ ==>
+h37-put-back-flush-errno-untold       src/tool/record/record_write_back.cc    if (put_back.flush_failed->os_error != 0) ==> if (put_back.flush_failed->os_error == 0)
+h37-link-on-way-says-file             src/platform/link_rule.cc               to_a_folder ? "replace the link with the folder" ==> to_a_folder ? "replace the link with the file"
+h37-repeat-in-object-unnamed          src/tool/journal/journal_format.cc      : "its \"" + members.repeated_in + "\" gives \"") + ==> : "it gives \"") +
+h37-case-journal-here-taken           src/tool/journal/journal.cc             file_system_.GetPathStatus(given.folder.empty() ? "." : given.folder, ==> file_system_.GetPathStatus(given.folder,
+h37-help-count-form-plain             src/tool/cli/option_table.cc            ? Shown(row.id) + "[=" + std::string(row.value) + "]" ==> ? Shown(row.id) + "=" + std::string(row.value)
+h37-undo-goes-with-survey             src/tool/cli/option_table.cc            OptionId::kFighters, OptionId::kSurvey}; ==> OptionId::kFighters};
+h37-dry-missing-folder-says-open      src/tool/report/fail_phrases.cc         {places::kJournalFolder, std::nullopt, "cannot create {journal}: {why}", ==> {places::kJournalFolder, std::nullopt, "cannot open {journal}: {why}",
+h37-journal-not-regular-says-open     src/tool/report/fail_phrases.cc         "cannot use {journal}: it is not a regular file", false}, ==> "cannot open {journal}: it is not a regular file", false},
+h37-short-write-as-device-error       src/tool/report/file_error_codes.cc     if (status.ok() && done != count) return IoStatus(IoFault::kNoSpace); ==> if (status.ok() && done != count) return IoStatus(IoFault::kDeviceError);
+h37-changed-since-json-no-expected    src/tool/journal/undo_table.cc          true, 1, ==> false, 1,
+h37-line-end-scan-looks-for-cr        src/tool/journal/lines_from_the_end.cc  constexpr uint64_t kLineEnds = kOnes * '\n'; ==> constexpr uint64_t kLineEnds = kOnes * '\r';
+h37-near-miss-case-alone              src/tool/cli/options.cc                 if (row == nullptr) return Unknown(argument, NearestOption(name)); ==> if (row == nullptr) return Unknown(argument, FindIgnoringCase(name));
+h37-given-twice-values-swapped        src/tool/cli/options.cc                 PrintableName(*first) +⏎         " and " + PrintableName(read.value); ==> PrintableName(read.value) +⏎         " and " + PrintableName(*first);
+h37-exclude-blank-in-range-refused    src/tool/record/sector_set.cc           text = Trimmed(text);⏎ ==>
+h37-no-limit-ways-swapped             src/tool/run.cc                         WrittenWithValue(OptionId::kFighters) + " with " +⏎         WrittenWithValue(OptionId::kSector); ==> WrittenWithValue(OptionId::kSector) + " with " +⏎         WrittenWithValue(OptionId::kFighters);
+h37-limit-taken-says-given            src/tool/run.cc                         "no limit was left: option '" + options.took_next + "' took " + ==> "no limit was given: option '" + options.took_next + "' took " +
+h37-no-prefix-note-second-char        src/tool/cli/command_line.cc            " does not begin with /F; read from its third " ==> " does not begin with /F; read from its second "
+h37-cause-reason-key-why              src/tool/report/report.cc               if (cause->reason_in_json) words.AddText("reason", cause->reason); ==> if (cause->reason_in_json) words.AddText("why", cause->reason);
+h37-too-short-says-a-sector           src/tool/report/report.cc               " bytes, too short to hold any sector's record; is it the game's " ==> " bytes, too short to hold a sector's record; is it the game's "
+h37-clock-hour-24-taken               src/tool/record/draw_times.cc           const std::optional<int> hour = TwoDigits(text, 0, 23); ==> const std::optional<int> hour = TwoDigits(text, 0, 24);
+h37-count-clock-hundredth-same        src/tool/record/draw_times.cc           return a.hour == b.hour && a.minute == b.minute && a.second == b.second &&⏎         a.hundredth == b.hundredth; ==> return a.hour == b.hour && a.minute == b.minute && a.second == b.second;
+h37-list-pair-loses-second            src/tool/report/sector_ranges.cc        if (last > first) item += "-" + std::to_string(sectors[last]); ==> if (last > first + 1) item += "-" + std::to_string(sectors[last]);
+h37-history-next-is-oldest            src/tool/report/report.cc               for (std::size_t i = count; i-- > 0;) ==> for (std::size_t i = 0; i < count; ++i)
+h37-steps-dry-result-as-real          src/tool/report/report.cc               step.dry_run ? step.rule->dry_result : step.rule->result); ==> step.rule->result);
+h37-undo-all-ran-out-exits-1          src/tool/report/outcome.cc              int status = steps.ran_out && steps.asked > 0 ? int{kExitNoSector} ==> int status = steps.ran_out ? int{kExitNoSector}
+h37-history-torn-word-hyphen          src/tool/journal/undo_table.cc          {"undone torn", "torn", ==> {"undone-torn", "torn",
 TABLE
 }
 
