@@ -561,6 +561,37 @@ h35-history-settled-by-key             src/tool/report/report.cc                
 h35-undo-steps-would-be-swapped        src/tool/report/report.cc                (steps.dry_run ? " would be taken" : " taken") ==> (steps.dry_run ? " taken" : " would be taken")
 h35-undo-steps-asked-all-as-zero       src/tool/report/report.cc                if (steps.asked > 0)⏎    json.AddNumber("asked", steps.asked); ==> if (steps.asked >= 0)⏎    json.AddNumber("asked", steps.asked);
 h35-stdout-errno-lost                  src/platform/console_device-posix.cc     if (written < 0) error = errno; ==> if (written < 0) error = EIO;
+# A fresh reviewer's 30 breaks of the lighter house and of what the tool steers, hears and shows (h36).
+h36-list-goes-with-sector             src/tool/cli/option_table.cc                  constexpr OptionId kNotWithList[] = {OptionId::kSector}; ==> constexpr OptionId kNotWithList[] = {OptionId::kExclude};
+h36-history-goes-with-dry-run         src/tool/cli/option_table.cc                  OptionId::kSurvey,  OptionId::kUndo,   OptionId::kDryRun}; ==> OptionId::kSurvey,  OptionId::kUndo};
+h36-help-hides-optional-value         src/tool/cli/option_table.cc                  ? Shown(row.id) + "[=" + std::string(row.value) + "]" ==> ? WrittenWithValue(row.id)
+h36-changed-since-no-expected         src/tool/journal/undo_table.cc                true, 1,⏎     {"changed since" ==> false, 1,⏎     {"changed since"
+h36-journal-not-regular-whole         src/tool/report/fail_phrases.cc               "cannot use {journal}: it is not a regular file", false}, ==> "cannot use {journal}: it is not a regular file", true},
+h36-overlong-reason-dropped           src/tool/record/sector_file.cc                if (status.fault == IoFault::kOverlongTransfer)⏎    cause.reason = kOverlongReason; ==> // The OS's words say why.
+h36-failed-write-told-as-reserve      src/tool/record/record_write_back.cc          aftermath.reserving = failed.step == ChangeStep::kReserve; ==> aftermath.reserving = failed.step != ChangeStep::kFlush;
+h36-line-zero-numbered                src/tool/journal/journal_format.cc            if (!InRange(members.line, 1, INT32_MAX)) ==> if (!InRange(members.line, 0, INT32_MAX))
+h36-walk-link-on-way-refused          src/platform/file_system-posix.cc             return error == ELOOP || error == ENOSYS || error == EPERM || ==> return error == ENOSYS || error == EPERM ||
+h36-link-judged-by-its-owner          src/platform/file_system-posix.cc             const Writers writers = WritersOf(held.st_uid, held.st_gid, held.st_mode); ==> const Writers writers = WritersOf(entry.st_uid, entry.st_gid, held.st_mode);
+h36-hard-links-unchecked-at-open      src/tool/record/sector_file.cc                RefuseHardLinks(status, {}); ==> // The write looks at its links.
+h36-birth-time-never-taken            src/platform/file_system-posix.cc             if ((extended.stx_mask & STATX_BTIME) != 0 && extended.stx_btime.tv_sec > 0) ==> if ((extended.stx_mask & STATX_BTIME) == 0 && extended.stx_btime.tv_sec > 0)
+h36-names-in-many-cases-exit-70       src/tool/record/sector_file.cc                RaiseRunTimeError(kPathFileAccessError, places::kSectorFileNamedTwice, ==> RaiseRunTimeError(kPermissionDenied, places::kSectorFileNamedTwice,
+h36-kernel-statfs-inverted            src/platform/file_system-posix.cc             fstatfs(fd, &volume) == 0 && IsKernelFileSystem(volume.f_type); ==> fstatfs(fd, &volume) != 0 && IsKernelFileSystem(volume.f_type);
+h36-line-left-told-kept               src/tool/report/report.cc                     : "journal_line_left", ==> : "journal_line_kept",
+h36-enolck-as-other                   src/platform/os_error_faults-posix.cc         ErrnoFault{ENOLCK, OsCall::kLock, IoFault::kNotSupported}, ==> ErrnoFault{ENOLCK, OsCall::kLock, IoFault::kOther},
+h36-dir-not-relative                  src/tool/cli/options.cc                       options.directory =⏎          PathFrom(options.directory, std::string(read.value)); ==> options.directory = std::string(read.value);
+h36-given-twice-order-swapped         src/tool/cli/options.cc                       " is given twice, as " + PrintableName(*first) +⏎         " and " + PrintableName(read.value); ==> " is given twice, as " + PrintableName(read.value) +⏎         " and " + PrintableName(*first);
+h36-hint-takes-sign-before-limit      src/tool/cli/command_line.cc                  if (digit != std::string_view::npos && digit >= 3 && ==> if (digit != std::string_view::npos && digit >= 2 &&
+h36-list-trailing-tab-kept            src/tool/record/sector_set.cc                 return text.substr(first, text.find_last_not_of(" \t") - first + 1); ==> return text.substr(first, text.find_last_not_of(' ') - first + 1);
+h36-too-short-wording                 src/tool/report/report.cc                     " bytes, too short to hold any sector's record; is it the game's " ==> " bytes, too short to hold sector 1's record; is it the game's "
+h36-cause-reason-key                  src/tool/report/report.cc                     if (cause->reason_in_json) words.AddText("reason", cause->reason); ==> if (cause->reason_in_json) words.AddText("why", cause->reason);
+h36-enomem-as-other                   src/platform/os_error_faults-posix.cc         ErrnoFault{ENOMEM, OsCall::kAny, IoFault::kNoMemory}, ==> ErrnoFault{ENOMEM, OsCall::kAny, IoFault::kOther},
+h36-qualifying-list-key               src/tool/report/report.cc                     json.AddNumbers("qualifying_sectors", lists.qualifying) ==> json.AddNumbers("qualifying", lists.qualifying)
+h36-sector-mode-as-owner              src/tool/report/report.cc                     .AddNumber(keys::kMode, shown.at.found.mode)⏎      .AddBool ==> .AddNumber(keys::kMode, shown.at.found.owner)⏎      .AddBool
+h36-same-time-ignores-hundredths      src/tool/record/draw_times.cc                 return a.hour == b.hour && a.minute == b.minute && a.second == b.second &&⏎         a.hundredth == b.hundredth; ==> return a.hour == b.hour && a.minute == b.minute && a.second == b.second;
+h36-plan-clock-on-real-run            src/tool/report/report.cc                     if (placed == nullptr || !placed->dry_run || !outcome.draw_times || ==> if (placed == nullptr || !outcome.draw_times ||
+h36-history-next-oldest               src/tool/report/report.cc                     for (std::size_t i = count; i-- > 0;) ==> for (std::size_t i = 0; i < count; ++i)
+h36-undo-all-ran-out-exits-1          src/tool/report/outcome.cc                    int status = steps.ran_out && steps.asked > 0 ? int{kExitNoSector} ==> int status = steps.ran_out ? int{kExitNoSector}
+h36-failed-step-number                src/tool/report/report.cc                     return "; it was step " + std::to_string(done + 1) + ", and the " + ==> return "; it was step " + std::to_string(done) + ", and the " +
 
 # A fresh reviewer's 30 breaks across the four issues (h37).
 h37-enolck-as-other-lock-fault        src/platform/os_error_faults-posix.cc   ErrnoFault{ENOLCK, OsCall::kLock, IoFault::kNotSupported}, ==> ErrnoFault{ENOLCK, OsCall::kLock, IoFault::kOther},

@@ -241,6 +241,9 @@ TEST_F(OtherUsersPathE2eTest, AFileOfTwoHardLinksInAnotherUsersFolderIsNotTruste
   const std::vector<Case> cases = {
       {{"-C", srv_.string(), "/F250"}, data_cause},
       {{"-C", srv_.string(), "--dry-run", "/F250"}, data_cause},
+      // Not read either: the first open judges the links.
+      {{"-C", srv_.string(), "--survey"}, data_cause},
+      {{"-C", srv_.string(), "--survey", "--sector=5"}, data_cause},
       {{journal, "/F250"},
        "ramparo: the journal " + (srv_ / "changes.log").string() +
            " has 2 hard links in a folder that the user 'nobody' can "
