@@ -594,18 +594,18 @@ h36-undo-all-ran-out-exits-1          src/tool/report/outcome.cc                
 h36-failed-step-number                src/tool/report/report.cc                     return "; it was step " + std::to_string(done + 1) + ", and the " + ==> return "; it was step " + std::to_string(done) + ", and the " +
 
 # A fresh reviewer's 30 breaks across the four issues (h37).
-h37-enolck-as-other-lock-fault        src/platform/os_error_faults-posix.cc   ErrnoFault{ENOLCK, OsCall::kLock, IoFault::kNotSupported}, ==> ErrnoFault{ENOLCK, OsCall::kLock, IoFault::kOther},
-h37-link-on-path-not-walked           src/platform/file_system-posix.cc       return error == ELOOP || error == ENOSYS || error == EPERM || ==> return error == ENOSYS || error == EPERM ||
-h37-birth-time-mask-inverted          src/platform/file_system-posix.cc       if ((extended.stx_mask & STATX_BTIME) != 0 && extended.stx_btime.tv_sec > 0) ==> if ((extended.stx_mask & STATX_BTIME) == 0 && extended.stx_btime.tv_sec > 0)
+h37-eopnotsupp-lock-as-other-fault    src/platform/os_error_faults-posix.cc   ErrnoFault{EOPNOTSUPP, OsCall::kLock, IoFault::kNotSupported},⏎ ==>
+h37-fortieth-link-refused             src/platform/file_system-posix.cc       if (++hops_ > kHopLimit) return OsErrorStatus(ELOOP); ==> if (++hops_ >= kHopLimit) return OsErrorStatus(ELOOP);
+h37-case-names-advice-words           src/tool/record/sector_file.cc          ", each twdata.dat in another letter case; rename all but " ==> ", each twdata.dat in another letter case; rename all of them but "
 h37-hard-links-only-at-write          src/tool/record/sector_file.cc          RefuseHardLinks(status, {});⏎ ==>
 h37-put-back-flush-errno-untold       src/tool/record/record_write_back.cc    if (put_back.flush_failed->os_error != 0) ==> if (put_back.flush_failed->os_error == 0)
 h37-link-on-way-says-file             src/platform/link_rule.cc               to_a_folder ? "replace the link with the folder" ==> to_a_folder ? "replace the link with the file"
 h37-repeat-in-object-unnamed          src/tool/journal/journal_format.cc      : "its \"" + members.repeated_in + "\" gives \"") + ==> : "it gives \"") +
 h37-case-journal-here-taken           src/tool/journal/journal.cc             file_system_.GetPathStatus(given.folder.empty() ? "." : given.folder, ==> file_system_.GetPathStatus(given.folder,
-h37-help-count-form-plain             src/tool/cli/option_table.cc            ? Shown(row.id) + "[=" + std::string(row.value) + "]" ==> ? Shown(row.id) + "=" + std::string(row.value)
+h37-help-short-form-joined            src/tool/cli/option_table.cc            forms.push_back(letter + " " + std::string(row.value) + ", " + letter + ==> forms.push_back(letter + std::string(row.value) + ", " + letter +
 h37-undo-goes-with-survey             src/tool/cli/option_table.cc            OptionId::kFighters, OptionId::kSurvey}; ==> OptionId::kFighters};
 h37-dry-missing-folder-says-open      src/tool/report/fail_phrases.cc         {places::kJournalFolder, std::nullopt, "cannot create {journal}: {why}", ==> {places::kJournalFolder, std::nullopt, "cannot open {journal}: {why}",
-h37-journal-not-regular-says-open     src/tool/report/fail_phrases.cc         "cannot use {journal}: it is not a regular file", false}, ==> "cannot open {journal}: it is not a regular file", false},
+h37-dry-undo-put-back-as              src/tool/journal/undo_table.cc          "Sector {sector}: fighters, owner and mode would be put back to " ==> "Sector {sector}: fighters, owner and mode would be put back as "
 h37-short-write-as-device-error       src/tool/report/file_error_codes.cc     if (status.ok() && done != count) return IoStatus(IoFault::kNoSpace); ==> if (status.ok() && done != count) return IoStatus(IoFault::kDeviceError);
 h37-changed-since-json-no-expected    src/tool/journal/undo_table.cc          true, 1, ==> false, 1,
 h37-line-end-scan-looks-for-cr        src/tool/journal/lines_from_the_end.cc  constexpr uint64_t kLineEnds = kOnes * '\n'; ==> constexpr uint64_t kLineEnds = kOnes * '\r';
@@ -615,14 +615,14 @@ h37-exclude-blank-in-range-refused    src/tool/record/sector_set.cc           te
 h37-no-limit-ways-swapped             src/tool/run.cc                         WrittenWithValue(OptionId::kFighters) + " with " +⏎         WrittenWithValue(OptionId::kSector); ==> WrittenWithValue(OptionId::kSector) + " with " +⏎         WrittenWithValue(OptionId::kFighters);
 h37-limit-taken-says-given            src/tool/run.cc                         "no limit was left: option '" + options.took_next + "' took " + ==> "no limit was given: option '" + options.took_next + "' took " +
 h37-no-prefix-note-second-char        src/tool/cli/command_line.cc            " does not begin with /F; read from its third " ==> " does not begin with /F; read from its second "
-h37-cause-reason-key-why              src/tool/report/report.cc               if (cause->reason_in_json) words.AddText("reason", cause->reason); ==> if (cause->reason_in_json) words.AddText("why", cause->reason);
-h37-too-short-says-a-sector           src/tool/report/report.cc               " bytes, too short to hold any sector's record; is it the game's " ==> " bytes, too short to hold a sector's record; is it the game's "
+h37-portless-run-not-excluded         src/tool/record/placement.cc            none.portless = PortlessFileOf(file, choices.excluded != nullptr); ==> none.portless = PortlessFileOf(file, false);
+h37-enfile-not-too-many-files         src/platform/os_error_faults-posix.cc   ErrnoFault{ENFILE, OsCall::kAny, IoFault::kTooManyHandles},⏎ ==>
 h37-clock-hour-24-taken               src/tool/record/draw_times.cc           const std::optional<int> hour = TwoDigits(text, 0, 23); ==> const std::optional<int> hour = TwoDigits(text, 0, 24);
-h37-count-clock-hundredth-same        src/tool/record/draw_times.cc           return a.hour == b.hour && a.minute == b.minute && a.second == b.second &&⏎         a.hundredth == b.hundredth; ==> return a.hour == b.hour && a.minute == b.minute && a.second == b.second;
+h37-clock-without-dot-taken           src/tool/record/draw_times.cc           if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') ==> if (text.size() != 11 || text[2] != ':' || text[5] != ':')
 h37-list-pair-loses-second            src/tool/report/sector_ranges.cc        if (last > first) item += "-" + std::to_string(sectors[last]); ==> if (last > first + 1) item += "-" + std::to_string(sectors[last]);
-h37-history-next-is-oldest            src/tool/report/report.cc               for (std::size_t i = count; i-- > 0;) ==> for (std::size_t i = 0; i < count; ++i)
+h37-history-none-left-swapped         src/tool/report/report.cc               : (next_found ? "." : "; none is left to undo.")), ==> : (next_found ? "; none is left to undo." : ".")),
 h37-steps-dry-result-as-real          src/tool/report/report.cc               step.dry_run ? step.rule->dry_result : step.rule->result); ==> step.rule->result);
-h37-undo-all-ran-out-exits-1          src/tool/report/outcome.cc              int status = steps.ran_out && steps.asked > 0 ? int{kExitNoSector} ==> int status = steps.ran_out ? int{kExitNoSector}
+h37-sector-bar-left-out-word          src/tool/report/report.cc               return "kept out by --exclude"; ==> return "left out by --exclude";
 h37-history-torn-word-hyphen          src/tool/journal/undo_table.cc          {"undone torn", "torn", ==> {"undone-torn", "torn",
 TABLE
 }
